@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/querypart.h"
+#include "core/scanner.h"
+#include "errors/error.h"
+
+namespace halvorix::core {
+
+// Groups the scanner's tokens into query parts: whole statements, and for a multi-row INSERT or
+// REPLACE its head, each value row and the ON ... clause after the last row.
+class parser {
+ public:
+  explicit parser(scanner& s) : S(s) {}
+
+  // The next part; queryPartTypeEOFParse once the input is exhausted. The only errors are the
+  // scanner's; the part returned with one is incomplete.
+  std::pair<queryPart, MaybeError> parseNext();
+
+  // The same, filling `part` (emptied first) so that its storage is reused.
+  MaybeError parseNext(queryPart& part);
+
+ private:
+  // Appends the next token to `part`'s text and gives its type; `keep` adds it to the tokens.
+  MaybeError scan(queryPart& part, tokenType& type);
+  void keep(queryPart& part, tokenType type, std::size_t begin) { part.addToken(type, begin); }
+  // Takes the token appended last back out of `part`; the next `scan` delivers it again.
+  void unscan(queryPart& part, tokenType type, std::size_t begin);
+  MaybeError parseQueryPart(queryPart& part, bool versionedOpener);
+  MaybeError parseClientCommand(queryPart& part, queryPartType type);
+
+  scanner& S;
+  bool hasUnreadToken = false;
+  token unreadToken;
+
+  bool inInsert = false;
+  bool scanningValues = false;
+  bool inQueryPartTypeInsertFinish = false;
+  std::int64_t openBraces = 0;
+};
+
+std::unique_ptr<parser> newParser(scanner& s);
+
+}  // namespace halvorix::core

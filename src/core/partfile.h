@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "errors/error.h"
+
+namespace halvorix::core {
+
+// A file written through one write buffer. Creating truncates; permission bits 0666 less the
+// umask. Unlike a plain buffered stream it reports a failed flush or close, so that a full disk
+// is never taken for success.
+class partFile {
+ public:
+  // 64 KiB: a quarter of the system calls of 4 KiB blocks at the same copying cost.
+  static constexpr std::size_t writeBufferSize = 64 * 1024;
+
+  partFile() = default;
+  ~partFile();
+  partFile(const partFile&) = delete;
+  partFile& operator=(const partFile&) = delete;
+
+  [[nodiscard]] MaybeError create(const std::string& path);
+  [[nodiscard]] MaybeError write(std::string_view data);
+  // Writes what is buffered and closes the file; the first failure of the file is reported.
+  [[nodiscard]] MaybeError close();
+  bool isOpen() const noexcept { return fd_ >= 0; }
+  const std::string& path() const noexcept { return path_; }
+
+ private:
+  [[nodiscard]] MaybeError flush();
+  [[nodiscard]] MaybeError writeAll(const char* data, std::size_t n);
+
+  int fd_ = -1;
+  std::string path_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t used_ = 0;
+  MaybeError err_;  // the first write failure; every later write reports it again
+};
+
+}  // namespace halvorix::core

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/token.h"
+#include "errors/error.h"
+#include "runereader/runereader.h"
+
+namespace halvorix::core {
+
+// Cuts the input into tokens. Line comments («# ...», «-- ...») are dropped with their line feed;
+// block comments («/* ... */», but not «/*!», «/*M!» or «/*+») are kept and count as whitespace.
+// Every token's text is the input's own bytes.
+class scanner {
+ public:
+  explicit scanner(runereader::ByteSource& source);
+
+  // The next token; tokenTypeEOF at the end of the input. The error is an unterminated quote, or
+  // the failure of the byte source once the input read before it is used up; the token returned
+  // with an error is not to be used.
+  std::pair<token, MaybeError> scan();
+
+  // Like `scan`, but appends the token's text to `out` and gives only its type.
+  MaybeError scanAppend(std::string& out, tokenType& type);
+
+  // Appends the rest of the current line, through its line feed, to `out`, as it stands.
+  MaybeError scanRestOfLine(std::string& out);
+
+  // Whether the input after the read position begins with `text` (at most 63 bytes).
+  bool nextBytesAre(std::string_view text);
+
+  // The statement delimiter in force; ";" unless a DELIMITER command changed it. With another
+  // delimiter, that text is the tokenTypeQueryTerminator and a ";" is an ordinary lexeme.
+  void setDelimiter(std::string_view delimiter);
+  const std::string& delimiter() const noexcept { return delimiter_; }
+
+ private:
+  enum charClass : std::uint8_t {
+    classWord,
+    classWhitespace,
+    classSingle,
+    classQuote,
+    classPound,
+    classMinus,
+    classSlash,
+    classHigh,       // a byte of a multi-byte character; EF may begin U+FEFF, which is whitespace
+    classDelimiter,  // first byte of a delimiter other than ";"
+  };
+
+  static const std::array<charClass, 256> baseClasses;
+
+  charClass classAt(unsigned char c) const noexcept { return classes_[c]; }
+  charClass resolve(unsigned char c);
+  bool atDelimiter();
+  bool atLineComment();
+  bool atBlockComment();
+  bool atByteOrderMark();
+
+  void skipLine();
+  MaybeError scanBlockComment(std::string& out);
+  MaybeError scanWhitespace(std::string& out);
+  void scanIdentifierOrKeyword(std::string& out, std::size_t start, tokenType& type);
+  MaybeError scanString(char quote, std::string& out);
+
+  runereader::RuneReader r;
+  std::array<charClass, 256> classes_;
+  std::string delimiter_ = ";";
+};
+
+std::unique_ptr<scanner> newScanner(runereader::ByteSource& source);
+
+}  // namespace halvorix::core

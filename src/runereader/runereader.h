@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "errors/error.h"
+#include "runereader/bytesource.h"
+
+namespace halvorix::runereader {
+
+// A Unicode code point.
+using rune = std::int32_t;
+
+// The end of the input; never a character of it. (`EOF` itself is a macro of <cstdio>.)
+inline constexpr rune runeEOF = -1;
+// What a byte that does not begin valid UTF-8 decodes to.
+inline constexpr rune runeError = 0xFFFD;
+
+// Decodes a byte source into runes that can be read one at a time, stepped back by one and looked
+// ahead into. Besides the rune interface it offers direct access to the undecoded bytes, so that a
+// scanner can copy long runs of input in one go and keep every byte exactly as it came.
+//
+// The first failure of the byte source ends the input: everything before it is delivered, then
+// the end of the input, and `Err()` holds the failure.
+class RuneReader {
+ public:
+  // Bytes asked of the source per read. 64 KiB: with 4 KiB blocks the system calls alone cost a
+  // fifth of the reading chain's time (see bench/readingchain_bench.cpp).
+  static constexpr std::size_t readBufferSize = 64 * 1024;
+  // How far `PeekByte` can look ahead of the read position.
+  static constexpr std::size_t maxByteLookAhead = 64;
+
+  explicit RuneReader(ByteSource& source);
+  RuneReader(const RuneReader&) = delete;
+  RuneReader& operator=(const RuneReader&) = delete;
+
+  // The next rune, or runeEOF at the end of the input.
+  rune Read();
+  // Hands the rune of the most recent Read back; only one step back is possible.
+  void Unread();
+  // The next n runes that Read would return, without consuming them. The list ends early with
+  // runeEOF at the end of the input, or comes with the source's failure.
+  std::pair<std::vector<rune>, MaybeError> Peek(std::size_t n);
+
+  // The first failure of the byte source, if there was one.
+  const MaybeError& Err() const noexcept { return err_; }
+
+  // --- Byte access, for a scanner that reads whole runs at a time. These must only be used
+  // --- while no rune is pending (nothing unread or peeked): `Pending()` is false.
+  bool Pending() const noexcept { return frontCount_ > 0; }
+  // The bytes buffered after the read position; refills the buffer when it is empty. Empty only
+  // at the end of the input (or at the source's failure).
+  std::string_view Available() {
+    if (pos_ == end_) fill(1);
+    return {buf_.get() + pos_, end_ - pos_};
+  }
+  // Consumes n bytes of what `Available` or `PeekByte` showed. Nothing is left to Unread.
+  void Consume(std::size_t n) noexcept {
+    pos_ += n;
+    lastRead_ = Entry{};
+  }
+  // The byte k positions after the read position (k < maxByteLookAhead), or -1 past the end.
+  int PeekByte(std::size_t k) {
+    if (pos_ + k >= end_ && !fill(k + 1)) return -1;
+    return static_cast<unsigned char>(buf_[pos_ + k]);
+  }
+
+ private:
+  struct Entry {
+    rune r = runeEOF;
+    std::uint8_t len = 0;  // input bytes of the rune
+    char bytes[4] = {};
+  };
+
+  // Decodes one rune at the read position; runeEOF at the end of the input.
+  Entry decode();
+  // Makes at least `want` bytes available after the read position, unless the input ends first.
+  // Returns whether they are.
+  bool fill(std::size_t want);
+
+  void pushBack(const Entry& e);
+  void pushFront(const Entry& e);
+  Entry popFront();
+
+  ByteSource& source_;
+  std::unique_ptr<char[]> buf_;  // readBufferSize + maxByteLookAhead bytes
+  std::size_t pos_ = 0;          // read position in buf_
+  std::size_t end_ = 0;          // end of the valid bytes in buf_
+  bool atEnd_ = false;           // the source reported the end of the input or failed
+  MaybeError err_;
+
+  // frontBuffer: runes already decoded (peeked) or handed back, as a ring.
+  std::vector<Entry> front_;
+  std::size_t frontHead_ = 0;
+  std::size_t frontCount_ = 0;
+  Entry lastRead_;
+};
+
+// Wraps a byte source; the reader does not own it.
+inline std::unique_ptr<RuneReader> NewRuneReader(ByteSource& source) {
+  return std::make_unique<RuneReader>(source);
+}
+
+}  // namespace halvorix::runereader
