@@ -157,7 +157,8 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
     if (opener > 0) {
       if (opener == 1 && t == tokenTypeAsterisk) {
         opener = 2;
-      } else if (opener == 2 && t == tokenTypeLexeme && isVersionMark(part.Literal(part.Tokens.size() - 1))) {
+      } else if (opener == 2 && t == tokenTypeLexeme &&
+                 isVersionMark(part.Literal(part.Tokens.size() - 1))) {
         opener = 3;
       } else if (opener == 3 && t == tokenTypeWhitespace) {
         // still the opener

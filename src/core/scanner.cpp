@@ -18,22 +18,42 @@ const std::array<scanner::charClass, 256> scanner::baseClasses = [] {
   for (int c = 0; c < 256; ++c) {
     charClass k = c >= 0x80 ? classHigh : classWord;
     switch (c) {
-      case ' ': case '\t': case '\n': case '\r': k = classWhitespace; break;
-      case ';': case ',': case '(': case ')': case '*': k = classSingle; break;
-      case '\'': case '"': case '`': k = classQuote; break;
-      case '#': k = classPound; break;
-      case '-': k = classMinus; break;
-      case '/': k = classSlash; break;
-      default: break;
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+        k = classWhitespace;
+        break;
+      case ';':
+      case ',':
+      case '(':
+      case ')':
+      case '*':
+        k = classSingle;
+        break;
+      case '\'':
+      case '"':
+      case '`':
+        k = classQuote;
+        break;
+      case '#':
+        k = classPound;
+        break;
+      case '-':
+        k = classMinus;
+        break;
+      case '/':
+        k = classSlash;
+        break;
+      default:
+        break;
     }
     t[static_cast<std::size_t>(c)] = k;
   }
   return t;
 }();
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 scanner::scanner(runereader::ByteSource& source) : r(source) { setDelimiter(";"); }
 
@@ -57,7 +77,8 @@ bool scanner::nextBytesAre(std::string_view text) {
 
 bool scanner::atDelimiter() { return delimiter_ != ";" && nextBytesAre(delimiter_); }
 
-// «--» followed by a blank, tab, line feed or carriage return. A «--» at the very end is no comment.
+// «--» followed by a blank, tab, line feed or carriage return. A «--» at the very end is no
+// comment.
 bool scanner::atLineComment() { return r.PeekByte(1) == '-' && isBlank(r.PeekByte(2)); }
 
 // «/*», unless it opens a versioned comment («/*!», «/*M!») or an optimizer hint («/*+»).
@@ -119,7 +140,8 @@ MaybeError scanner::scanWhitespace(std::string& out) {
     const std::string_view avail = r.Available();
     if (avail.empty()) return std::nullopt;
     std::size_t i = 0;
-    while (i < avail.size() && classAt(static_cast<unsigned char>(avail[i])) == classWhitespace) ++i;
+    while (i < avail.size() && classAt(static_cast<unsigned char>(avail[i])) == classWhitespace)
+      ++i;
     out.append(avail.data(), i);
     r.Consume(i);
     if (i < avail.size()) {
@@ -172,6 +194,9 @@ void scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, token
     if (i == avail.size()) continue;
     bool wordGoesOn = false;
     switch (resolve(static_cast<unsigned char>(avail[i]))) {
+      case classQuote:  // a grave accent inside a word is part of it
+        if (avail[i] != '`') break;
+        [[fallthrough]];
       case classWord:
         out.push_back(avail[i]);
         r.Consume(1);

@@ -29,7 +29,8 @@ tokenType keywordType(std::string_view word) {
     const auto c = static_cast<unsigned char>(word[i]);
     if (c < 0x80) {
       lower[n++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    } else if (c == 0xC4 && i + 1 < word.size() && static_cast<unsigned char>(word[i + 1]) == 0xB0) {
+    } else if (c == 0xC4 && i + 1 < word.size() &&
+               static_cast<unsigned char>(word[i + 1]) == 0xB0) {
       lower[n++] = 'i';  // U+0130
       i += 1;
     } else if (c == 0xE2 && word.substr(i, 3) == "\xE2\x84\xAA") {

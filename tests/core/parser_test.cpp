@@ -1,0 +1,265 @@
+#include "core/parser.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "testhelpers.h"
+
+namespace halvorix::core {
+namespace {
+
+using testing::parseAll;
+using V = std::vector<std::string>;
+
+struct ParseCase {
+  std::string input;
+  V want;
+};
+
+TEST(Parser, Parts) {
+  const ParseCase cases[] = {
+      {"INSERT INTO t VALUES (1,'a'),(2,'b');\n",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1,'a'),", "InsertValue:(2,'b');",
+        "EOFParse:\n"}},
+      {"-- dump\n--\n\nSET NAMES utf8mb4;\nUSE db;\n\nINSERT INTO t (id,v) VALUES "
+       "(1,'x'),\n(2,'y');"
+       "\nSELECT 1;",
+       {"Set:\nSET NAMES utf8mb4;\n", "Use:USE db;\n\n", "InsertStart:INSERT INTO t (id,v) VALUES ",
+        "InsertValue:(1,'x'),", "InsertValue:\n(2,'y');", "Query:\nSELECT 1;", "EOFParse:"}},
+      {"INSERT INTO t VALUES (1) ,(2) ON DUPLICATE KEY UPDATE b = VALUES(b);\nSET x=1;",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1) ,", "InsertValue:(2) ",
+        "InsertFinish:ON DUPLICATE KEY UPDATE b = VALUES(b);\n", "Set:SET x=1;", "EOFParse:"}},
+      {"INSERT INTO t VALUES\n(1),\n(2);\n\nINSERT INTO t VALUES\n(3);\n",
+       {"InsertStart:INSERT INTO t VALUES\n", "InsertValue:(1),", "InsertValue:\n(2);",
+        "InsertStart:\n\nINSERT INTO t VALUES\n", "InsertValue:(3);", "EOFParse:\n"}},
+      {"INSERT INTO t (a,b) VALUES (1,(2)),\n (3,'x)y') ;\nUSE db;\n",
+       {"InsertStart:INSERT INTO t (a,b) VALUES ", "InsertValue:(1,(2)),",
+        "InsertValue:\n (3,'x)y') ;", "Use:\nUSE db;\n", "EOFParse:"}},
+      {"insert into t values(1),(2)",
+       {"InsertStart:insert into t values", "InsertValue:(1),", "InsertValue:(2)", "EOFParse:"}},
+      {"SELECT 1", {"Query:SELECT 1", "EOFParse:"}},
+      {"INSERT INTO t VALUES (1),(2) ON DUPLICATE KEY UPDATE c=1",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2) ",
+        "InsertFinish:ON DUPLICATE KEY UPDATE c=1", "EOFParse:"}},
+      {"INSERT INTO t SELECT * FROM s;\nREPLACE t VALUE (1);\n",
+       {"InsertStart:INSERT INTO t SELECT * FROM s;\n", "InsertStart:REPLACE t VALUE (1);\n",
+        "EOFParse:"}},
+      {"INSERT INTO t SET a=1, b=2;", {"InsertStart:INSERT INTO t SET a=1, b=2;", "EOFParse:"}},
+      {"  SELECT 1;\n\nSELECT 2 ;  \n",
+       {"Query:  SELECT 1;\n\n", "Query:SELECT 2 ;  \n", "EOFParse:"}},
+      {"INSERT INTO t VALUES (1), (2);   \n\nSELECT 1;",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue: (2);",
+        "Query:   \n\nSELECT 1;", "EOFParse:"}},
+      {"INSERT INTO t VALUES (1,2;\nSELECT 3;",
+       {"InsertStart:INSERT INTO t VALUES ", "Query:(1,2;\n", "Query:SELECT 3;", "EOFParse:"}},
+      {"INSERT INTO t VALUES (1),(2)ON;\n",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2)", "Query:ON;\n",
+        "EOFParse:"}},
+      {"INSERT INTO t VALUES (1),(2) AS n ON DUPLICATE KEY UPDATE a = n.a;",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2) ",
+        "Query:AS n ON DUPLICATE KEY UPDATE a = n.a;", "EOFParse:"}},
+      {"SET NAMES utf8;USE`db`;\n", {"Set:SET NAMES utf8;", "Query:USE`db`;\n", "EOFParse:"}},
+      {"(SELECT 1) UNION (SELECT 2);\n", {"Query:(SELECT 1) UNION (SELECT 2);\n", "EOFParse:"}},
+      {" \n\t", {"EOFParse: \n\t"}},
+      {"", {"EOFParse:"}},
+      {"INSERT INTO t VALUES ('a;b'),('c');",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:('a;b'),", "InsertValue:('c');",
+        "EOFParse:"}},
+      {"INSERT INTO t VALUES (1),\n-- c\n(2);",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:\n(2);",
+        "EOFParse:"}},
+      {"REPLACE INTO t VALUES (1),(2);",
+       {"InsertStart:REPLACE INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2);", "EOFParse:"}},
+      {"INSERT INTO t VALUES (1),(2);\nINSERT INTO t VALUES (3) ON DUPLICATE KEY UPDATE a=1;\n",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2);",
+        "InsertStart:\nINSERT INTO t VALUES ", "InsertValue:(3) ",
+        "InsertFinish:ON DUPLICATE KEY UPDATE a=1;\n", "EOFParse:"}},
+      {"SELECT 1;;SELECT 2;", {"Query:SELECT 1;", "Query:;SELECT 2;", "EOFParse:"}},
+      {";", {"Query:;", "EOFParse:"}},
+      {"set autocommit=0;\nUSE db", {"Set:set autocommit=0;\n", "Use:USE db", "EOFParse:"}},
+      {"INSERT INTO t VALUES (1),(2) ON;",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2) ", "Query:ON;",
+        "EOFParse:"}},
+      // NUL is an ordinary character: it neither ends a part nor the input.
+      {std::string("SELECT 1;\0SELECT 2;", 19),
+       {"Query:SELECT 1;", std::string("Query:\0SELECT 2;", 16), "EOFParse:"}},
+      {std::string("SELECT 'a\0b';", 13), {std::string("Query:SELECT 'a\0b';", 19), "EOFParse:"}},
+      // Invalid UTF-8 is kept byte for byte.
+      {"INSERT INTO t VALUES ('\xFF\xC3'),('\xE9');",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:('\xFF\xC3'),", "InsertValue:('\xE9');",
+        "EOFParse:"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseAll(c.input), c.want) << "input: " << c.input;
+  }
+}
+
+TEST(Parser, DumpFormat) {
+  const ParseCase cases[] = {
+      // SET statements inside versioned comments are SET statements.
+      {"/*!40101 SET NAMES utf8 */;\n/*!40000 ALTER TABLE `t` DISABLE KEYS */;\n"
+       "/*M!100101 SET @x=1 */;\n",
+       {"Set:/*!40101 SET NAMES utf8 */;\n", "Query:/*!40000 ALTER TABLE `t` DISABLE KEYS */;\n",
+        "Set:/*M!100101 SET @x=1 */;\n", "EOFParse:"}},
+      // Block comments count as whitespace and keep their text; #, -- and ; inside are nothing.
+      {"/* see #42 -- ; */ SET a=1;\nSELECT /* ; */ 1;",
+       {"Set:/* see #42 -- ; */ SET a=1;\n", "Query:SELECT /* ; */ 1;", "EOFParse:"}},
+      // The sandbox line is a part of its own.
+      {"/*M!999999\\- enable the sandbox mode */\n/*!40101 SET NAMES utf8mb4 */;\n",
+       {"Sandbox:/*M!999999\\- enable the sandbox mode */\n",
+        "Set:/*!40101 SET NAMES utf8mb4 */;\n", "EOFParse:"}},
+      // DELIMITER blocks: statements end at the delimiter; routines stay whole.
+      {"DELIMITER ;;\nCREATE TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET a=1; END ;;\n"
+       "DELIMITER ;\nSELECT 1;\n",
+       {"Delimiter:DELIMITER ;;\n",
+        "Query:CREATE TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET a=1; END ;;\n",
+        "Delimiter:DELIMITER ;\n", "Query:SELECT 1;\n", "EOFParse:"}},
+      {"delimiter $$\nCREATE PROCEDURE p() BEGIN\n  /* it's # 1 */ INSERT INTO t VALUES (1),(2);\n"
+       "  -- done; really\n  SELECT ';$$';\nEND$$\n/*!50003 SET sql_mode = '' */ $$\n"
+       "DELIMITER ;\nINSERT INTO t VALUES (3);",
+       {"Delimiter:delimiter $$\n",
+        "Query:CREATE PROCEDURE p() BEGIN\n  /* it's # 1 */ INSERT INTO t VALUES (1),(2);\n"
+        "    SELECT ';$$';\nEND$$\n",
+        "Set:/*!50003 SET sql_mode = '' */ $$\n", "Delimiter:DELIMITER ;\n",
+        "InsertStart:INSERT INTO t VALUES ", "InsertValue:(3);", "EOFParse:"}},
+      {"DELIMITER //\nINSERT INTO t VALUES (1),(2)//\n",
+       {"Delimiter:DELIMITER //\n", "Query:INSERT INTO t VALUES (1),(2)//\n", "EOFParse:"}},
+      // Without a delimiter text, DELIMITER is an ordinary word.
+      {"DELIMITER;\n", {"Query:DELIMITER;\n", "EOFParse:"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseAll(c.input), c.want) << "input: " << c.input;
+  }
+}
+
+TEST(Parser, ErrorsAndEnd) {
+  std::string err;
+  parseAll("SELECT 'a\n", &err);
+  EXPECT_EQ(err, "missing closing ' quote");
+
+  runereader::StringByteSource src("SELECT 1;");
+  scanner s(src);
+  parser p(s);
+  EXPECT_EQ(p.parseNext().first.Type, queryPartTypeQuery);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(p.parseNext().first.Type, queryPartTypeEOFParse);
+}
+
+// A source that delivers some bytes and then fails.
+class FailingSource final : public runereader::ByteSource {
+ public:
+  explicit FailingSource(std::string text) : text_(std::move(text)) {}
+  runereader::ReadResult ReadSome(char* buf, std::size_t len) override {
+    if (done_) return {0, Error("read dump.sql: input/output error")};
+    done_ = true;
+    const std::size_t n = std::min(len, text_.size());
+    text_.copy(buf, n);
+    return {n, std::nullopt};
+  }
+
+ private:
+  std::string text_;
+  bool done_ = false;
+};
+
+TEST(Parser, ReadFailureReachesParseNext) {
+  for (const std::string text : {"SELECT 1;\nSELECT 2", "SELECT 1;\nSELECT '2", "SELECT 1;\n"}) {
+    FailingSource src(text);
+    scanner s(src);
+    parser p(s);
+    MaybeError err;
+    for (int i = 0; i < 4 && !err; ++i) {
+      auto next = p.parseNext();
+      err = next.second;
+      ASSERT_TRUE(err || next.first.Type != queryPartTypeEOFParse)
+          << "read failure taken for the end: " << text;
+    }
+    ASSERT_TRUE(err) << text;
+    EXPECT_EQ(err->Message(), "read dump.sql: input/output error");
+  }
+}
+
+TEST(Parser, TerminateStatement) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"(1,'a'),", "(1,'a');"}, {"(1) ,", "(1) ;"}, {"(2) ", "(2) "}, {"SELECT 1;", "SELECT 1;"}};
+  for (const auto& [row, want] : cases) {
+    const std::string input = "INSERT INTO t VALUES " + row + "(9)";
+    runereader::StringByteSource src(input);
+    scanner s(src);
+    parser p(s);
+    (void)p.parseNext();
+    auto part = p.parseNext().first;
+    if (row == "SELECT 1;") {
+      part.clear();
+      part.append(tokenTypeLexeme, "SELECT");
+      part.append(tokenTypeWhitespace, " ");
+      part.append(tokenTypeLexeme, "1");
+      part.append(tokenTypeQueryTerminator, ";");
+    }
+    part.TerminateStatement();
+    EXPECT_EQ(part.String(), want);
+  }
+}
+
+// The texts of all parts, joined, are the input less its line comments, byte for byte.
+TEST(Parser, PartsGiveBackTheInputLessLineComments) {
+  std::mt19937 rng(20261215);
+  const std::vector<std::string> pieces = {"INSERT INTO t VALUES ",
+                                           "(1,'a;b')",
+                                           ",",
+                                           ";",
+                                           "\n",
+                                           "\r\n",
+                                           " ",
+                                           "\xEF\xBB\xBF",
+                                           std::string("\0", 1),
+                                           "\xFF",
+                                           "\xC3",
+                                           "\xE9",
+                                           "caf\xC3\xA9",
+                                           "'x\\'y'",
+                                           "\"q\"",
+                                           "`id`",
+                                           "SET @a=1",
+                                           "USE db",
+                                           "(",
+                                           ")",
+                                           "ON DUPLICATE KEY UPDATE a=1",
+                                           "/* c # ; */",
+                                           "-x",
+                                           "*",
+                                           "DELIMITER ;;\n",
+                                           "DELIMITER ;\n",
+                                           "$$",
+                                           "\xF0\x9F\x98\x80",
+                                           "VALUES",
+                                           "REPLACE"};
+  const std::vector<std::pair<std::string, std::string>> comments = {
+      {"-- note\n", ""}, {"# hash ; '\n", ""}, {"--\t\n", ""}};
+  for (int round = 0; round < 300; ++round) {
+    std::string input, expected;
+    const int n = static_cast<int>(rng() % 80);
+    for (int i = 0; i < n; ++i) {
+      if (rng() % 10 == 0) {
+        const auto& c = comments[rng() % comments.size()];
+        // A line comment only starts where the scanner is outside a quoted text.
+        input += " " + c.first;
+        expected += " " + c.second;
+      } else {
+        const auto& p = pieces[rng() % pieces.size()];
+        input += p;
+        expected += p;
+      }
+    }
+    std::string err;
+    std::string joined;
+    for (const auto& part : parseAll(input, &err)) joined += part.substr(part.find(':') + 1);
+    if (!err.empty()) continue;  // an unterminated quote swallowed a comment: nothing to compare
+    EXPECT_EQ(joined, expected) << "input: " << input;
+  }
+}
+
+}  // namespace
+}  // namespace halvorix::core

@@ -1,0 +1,131 @@
+#include "core/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testhelpers.h"
+
+namespace halvorix::core {
+namespace {
+
+using testing::scanAll;
+using V = std::vector<std::string>;
+
+struct ScanCase {
+  std::string input;
+  V want;
+};
+
+TEST(Scanner, Tokens) {
+  const ScanCase cases[] = {
+      {"INSERT INTO t VALUES (1,'it''s',\"a\\\"b\");",
+       {"INSERT:INSERT", "WS: ", "LEX:INTO", "WS: ", "LEX:t", "WS: ", "VALUES:VALUES",
+        "WS: ", "LB:(", "LEX:1", "COMMA:,", "STR:'it'", "STR:'s'", "COMMA:,", "STR:\"a\\\"b\"",
+        "RB:)", "TERM:;", "EOF:"}},
+      {"Insert", {"INSERT:Insert", "EOF:"}},
+      {"values(", {"VALUES:values", "LB:(", "EOF:"}},
+      {"VALUE", {"LEX:VALUE", "EOF:"}},
+      {"\xC4\xB0NSERT", {"INSERT:\xC4\xB0NSERT", "EOF:"}},  // İ lower-cases to i
+      {"USE`db`;", {"LEX:USE`db`", "TERM:;", "EOF:"}},
+      {"USE `db`;", {"USE:USE", "WS: ", "LEX:`db`", "TERM:;", "EOF:"}},
+      {"SET x = -1 - 2;",
+       {"SET:SET", "WS: ", "LEX:x", "WS: ", "LEX:=", "WS: ", "LEX:-1", "WS: ", "LEX:-",
+        "WS: ", "LEX:2", "TERM:;", "EOF:"}},
+      {"a#x\nb", {"LEX:ab", "EOF:"}},
+      {"x-- c\ny", {"LEX:xy", "EOF:"}},
+      {"SELECT 1;-- note\r\nSELECT 2;",
+       {"LEX:SELECT", "WS: ", "LEX:1", "TERM:;", "LEX:SELECT", "WS: ", "LEX:2", "TERM:;", "EOF:"}},
+      {"a -- c\n b", {"LEX:a", "WS:  ", "LEX:b", "EOF:"}},
+      {"'-- x' # y\n;", {"STR:'-- x'", "WS: ", "TERM:;", "EOF:"}},
+      {"# only a comment", {"EOF:"}},
+      {"--\n-- x\n#y\nz", {"LEX:z", "EOF:"}},
+      {"--\t1", {"EOF:"}},
+      {"a--b", {"LEX:a--b", "EOF:"}},
+      {"5-3", {"LEX:5-3", "EOF:"}},
+      {"--x-", {"LEX:--x-", "EOF:"}},
+      {"--", {"LEX:--", "EOF:"}},
+      {"/*!40101 SET NAMES utf8 */;",
+       {"LEX:/", "AST:*", "LEX:!40101", "WS: ", "SET:SET", "WS: ", "LEX:NAMES", "WS: ", "LEX:utf8",
+        "WS: ", "AST:*", "LEX:/", "TERM:;", "EOF:"}},
+      {"N'x'", {"LEX:N", "STR:'x'", "EOF:"}},
+      {"a*b", {"LEX:a", "AST:*", "LEX:b", "EOF:"}},
+      {"REPLACE(", {"REPLACE:REPLACE", "LB:(", "EOF:"}},
+      {"x\r\n\ty", {"LEX:x", "WS:\r\n\t", "LEX:y", "EOF:"}},
+      {"a\xEF\xBB\xBF"
+       "b",
+       {"LEX:a", "WS:\xEF\xBB\xBF", "LEX:b", "EOF:"}},
+      {"\xEF\xBB\xBFSET", {"WS:\xEF\xBB\xBF", "SET:SET", "EOF:"}},
+      {"'a\nb'", {"STR:'a\nb'", "EOF:"}},
+      {"'a\\nb'", {"STR:'a\\nb'", "EOF:"}},
+      {"'a\\'b'", {"STR:'a\\'b'", "EOF:"}},
+      {"", {"EOF:"}},
+      // Bytes that are not UTF-8 stay exactly as they were.
+      {"\xE9t\xE9", {"LEX:\xE9t\xE9", "EOF:"}},
+      {"'\xFF\xFE\x80'", {"STR:'\xFF\xFE\x80'", "EOF:"}},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", {"LEX:caf\xC3\xA9", "WS: ", "LEX:\xF0\x9F\x98\x80", "EOF:"}},
+      // NUL is an ordinary character, in a word and in a string.
+      {std::string("X\0Y", 3), {std::string("LEX:X\0Y", 7), "EOF:"}},
+      {std::string("'a\0b';", 6), {std::string("STR:'a\0b'", 9), "TERM:;", "EOF:"}},
+      // Block comments are kept and count as whitespace; comment marks inside mean nothing.
+      {"a/* x # y -- z ; ' */b", {"LEX:a", "WS:/* x # y -- z ; ' */", "LEX:b", "EOF:"}},
+      {"a /* c */ -- d\n b", {"LEX:a", "WS: /* c */  ", "LEX:b", "EOF:"}},
+      {"/*+ hint */",
+       {"LEX:/", "AST:*", "LEX:+", "WS: ", "LEX:hint", "WS: ", "AST:*", "LEX:/", "EOF:"}},
+      {"/* open", {"WS:/* open", "EOF:"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(scanAll(c.input), c.want) << "input: " << c.input;
+  }
+}
+
+TEST(Scanner, UnterminatedQuotes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"'abc", "missing closing ' quote"},
+      {"\"abc", "missing closing \" quote"},
+      {"`abc", "missing closing ` quote"},
+      {"'a\\\\'b'", "missing closing ' quote"},
+      {"'ends with a backslash\\", "missing closing ' quote"},
+  };
+  for (const auto& [input, message] : cases) {
+    std::string err;
+    scanAll(input, &err);
+    EXPECT_EQ(err, message) << input;
+  }
+  EXPECT_EQ(scanAll("'a\\\\'b'"), (V{"STR:'a\\\\'", "LEX:b"}));
+}
+
+TEST(Scanner, EOFRepeats) {
+  runereader::StringByteSource src("a");
+  scanner s(src);
+  EXPECT_EQ(s.scan().first.Type, tokenTypeLexeme);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(s.scan().first.Type, tokenTypeEOF);
+}
+
+TEST(Scanner, OtherDelimiter) {
+  runereader::StringByteSource src("END$$ a;b ;; $x$$");
+  scanner s(src);
+  s.setDelimiter("$$");
+  V got;
+  for (;;) {
+    auto [t, err] = s.scan();
+    ASSERT_FALSE(err);
+    got.push_back(std::string(testing::typeName(t.Type)) + ":" + t.Literal);
+    if (t.Type == tokenTypeEOF) break;
+  }
+  EXPECT_EQ(got, (V{"LEX:END", "TERM:$$", "WS: ", "LEX:a", "LEX:;", "LEX:b", "WS: ", "LEX:;",
+                    "LEX:;", "WS: ", "LEX:$x", "TERM:$$", "EOF:"}));
+}
+
+TEST(Scanner, KeywordTablesAgreeWithTheScanner) {
+  for (const auto& [word, type] : keyWords())
+    EXPECT_EQ(scanAll(word)[0], std::string(testing::typeName(type)) + ":" + word);
+  for (const auto& [r, t] : singleTokens()) {
+    const std::string input(1, static_cast<char>(r));
+    EXPECT_EQ(scanAll(input)[0], std::string(testing::typeName(t.Type)) + ":" + t.Literal);
+  }
+}
+
+}  // namespace
+}  // namespace halvorix::core

@@ -1,0 +1,121 @@
+#include "runereader/runereader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace halvorix::runereader {
+namespace {
+
+// A byte source that delivers its text in small pieces, then fails.
+class FailingSource final : public ByteSource {
+ public:
+  FailingSource(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece) {}
+  ReadResult ReadSome(char* buf, std::size_t len) override {
+    if (pos_ == text_.size()) return {0, Error("read dump.sql: input/output error")};
+    const std::size_t n = std::min({len, piece_, text_.size() - pos_});
+    text_.copy(buf, n, pos_);
+    pos_ += n;
+    return {n, std::nullopt};
+  }
+
+ private:
+  std::string text_;
+  std::size_t piece_;
+  std::size_t pos_ = 0;
+};
+
+// Steps: 'r' Read, 'u' Unread, digit n: Peek(n). The log lists every rune returned.
+std::string run(const std::string& input, const std::string& steps) {
+  StringByteSource src(input);
+  RuneReader r(src);
+  std::string log;
+  auto put = [&](rune c) {
+    if (c == runeEOF) {
+      log += "$";
+    } else if (c < 0x80) {
+      log += static_cast<char>(c);
+    } else {
+      log += "<" + std::to_string(c) + ">";
+    }
+  };
+  for (char s : steps) {
+    if (s == 'r') {
+      put(r.Read());
+    } else if (s == 'u') {
+      r.Unread();
+    } else {
+      auto [runes, err] = r.Peek(static_cast<std::size_t>(s - '0'));
+      EXPECT_FALSE(err);
+      log += "[";
+      for (rune c : runes) put(c);
+      log += "]";
+    }
+  }
+  return log;
+}
+
+TEST(RuneReader, ReadUnreadPeek) {
+  struct Case {
+    std::string input, steps, want;
+  } cases[] = {
+      {"", "rrur", "$$$"},
+      {"abc", "rruurrr", "abbc$"},
+      {"abc", "2rrrr", "[ab]abc$"},
+      {"ab", "3rrrr", "[ab$]ab$$"},
+      {"abcd", "r2urrrr", "a[bc]abcd"},
+      {"abcd", "ru2r", "a[ab]a"},
+      {"abcd", "2r2rrr", "[ab]a[bc]bcd"},
+      {"abc", "0r", "[]a"},
+      {"\xE9t\xE9", "rrrr", "<65533>t<65533>$"},
+      {"caf\xC3\xA9", "rrrrr", "caf<233>$"},
+      {"\xE2\x82", "rrr", "<65533><65533>$"},
+      {"\xEF\xBF\xBD", "rr", "<65533>$"},
+      {"\xC0\xAF", "rrr", "<65533><65533>$"},              // overlong «/»
+      {"\xED\xA0\x80", "rrrr", "<65533><65533><65533>$"},  // a surrogate
+      {"\xF0\x9F\x98\x80x", "rrr", "<128512>x$"},
+      {"\xF4\x90\x80\x80", "r", "<65533>"},  // above U+10FFFF
+      {"\xEF\xBB\xBF"
+       "a",
+       "rr", "<65279>a"},
+      {std::string("a\0b", 3), "rrr", std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.input, c.steps), c.want) << "input " << c.input << " steps " << c.steps;
+  }
+}
+
+TEST(RuneReader, ReadAcrossBufferRefills) {
+  std::string input;
+  for (int i = 0; i < 50000; ++i) input += "\xC3\xA9x";
+  FailingSource src(input + "end", 4093);  // pieces that cut characters in two
+  RuneReader r(src);
+  for (int i = 0; i < 50000; ++i) {
+    ASSERT_EQ(r.Read(), 0xE9) << i;
+    ASSERT_EQ(r.Read(), 'x') << i;
+  }
+  EXPECT_EQ(r.Read(), 'e');
+  EXPECT_EQ(r.Read(), 'n');
+  EXPECT_EQ(r.Read(), 'd');
+  EXPECT_EQ(r.Read(), runeEOF);
+  ASSERT_TRUE(r.Err());
+  EXPECT_EQ(r.Err()->Message(), "read dump.sql: input/output error");
+}
+
+TEST(RuneReader, FailureEndsTheInputAndIsKept) {
+  FailingSource src("ab", 1);
+  RuneReader r(src);
+  auto [runes, err] = r.Peek(3);
+  EXPECT_EQ(runes, (std::vector<rune>{'a', 'b'}));
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->Message(), "read dump.sql: input/output error");
+  EXPECT_EQ(r.Read(), 'a');
+  EXPECT_EQ(r.Read(), 'b');
+  EXPECT_EQ(r.Read(), runeEOF);
+  EXPECT_EQ(r.Read(), runeEOF);
+  EXPECT_TRUE(r.Err());
+}
+
+}  // namespace
+}  // namespace halvorix::runereader
