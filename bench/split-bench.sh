@@ -115,15 +115,18 @@ done
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 splitmedian=$(awk '$1 == "split" { print $2 }' "$results" | median)
+splitcpu=$(awk '$1 == "split" { print $3 + $4 }' "$results" | median)
 echo
 echo "medians of $rounds rounds, warm page cache (1 MB = 10^6 bytes):"
-printf '  %-10s %9s %9s %10s %10s %13s\n' command "wall s" "MB/s" "vs split" "cpu s" "peak RSS MiB"
+printf '  %-10s %9s %9s %9s %9s %9s %13s\n' command "wall s" "MB/s" "vs split" "cpu s" \
+  "vs split" "peak RSS MiB"
 for tool in "${tools[@]}"; do
   wall=$(awk -v t="$tool" '$1 == t { print $2 }' "$results" | median)
   cpu=$(awk -v t="$tool" '$1 == t { print $3 + $4 }' "$results" | median)
   rss=$(awk -v t="$tool" '$1 == t { print $5 }' "$results" | sort -g | tail -n 1)
-  awk -v t="$tool" -v w="$wall" -v s="$splitmedian" -v c="$cpu" -v r="$rss" -v b="$dumpsize" \
-    'BEGIN { printf "  %-10s %9.3f %9.0f %10.2f %10.3f %13.1f\n", t, w, b / 1e6 / w, w / s, c, r / 1024 }'
+  awk -v t="$tool" -v w="$wall" -v s="$splitmedian" -v c="$cpu" -v sc="$splitcpu" -v r="$rss" \
+    -v b="$dumpsize" 'BEGIN { printf "  %-10s %9.3f %9.0f %9.2f %9.3f %9.2f %13.1f\n",
+                              t, w, b / 1e6 / w, w / s, c, c / sc, r / 1024 }'
 done
-echo "(vs split: median wall time over split's; halvorix-split's target is 1.00 or less."
+echo "(vs split: median wall (or cpu) time over split's; halvorix-split's target is 1.00 or less."
 echo " peak RSS: the largest of the rounds; halvorix-split's target is under 64 MiB.)"
