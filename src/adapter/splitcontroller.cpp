@@ -1,0 +1,35 @@
+#include "adapter/splitcontroller.h"
+
+#include <thread>
+#include <utility>
+
+#include "adapter/splitstatuspresenter.h"
+
+namespace halvorix::adapter {
+
+SplitController::SplitController(std::shared_ptr<application::SplitInteractor> splitInteractor_)
+    : splitInteractor(std::move(splitInteractor_)) {}
+
+void SplitController::ClearAndSplit() {
+  // The thread holds the controller, and through it the interactor, the splitter and the
+  // presenter, until Split has returned; the splitter's worker holds what it needs after that.
+  std::thread([self = shared_from_this()] { self->splitInteractor->ClearAndSplit(); }).detach();
+}
+
+void SplitController::CancelSplitting() { splitInteractor->CancelSplitting(); }
+
+MaybeError SplitController::CreateReadme(const std::string& sizeUnit,
+                                         const std::string& version) const {
+  return splitInteractor->CreateReadme(sizeUnit, version);
+}
+
+std::shared_ptr<SplitController> NewSplitController(std::string sqlFile, std::string targetPath,
+                                                    std::uint64_t maxFileSize,
+                                                    SplitStatusRenderer& statusRenderer) {
+  auto statusPresenter = NewSplitStatusPresenter(statusRenderer);
+  auto interactor = application::NewSplitInteractor(std::move(sqlFile), std::move(targetPath),
+                                                    maxFileSize, std::move(statusPresenter));
+  return std::make_shared<SplitController>(std::move(interactor));
+}
+
+}  // namespace halvorix::adapter

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "errors/error.h"
+
+namespace halvorix::adapter {
+
+// What the window shows of one run. The zero value is a run that has not reported yet.
+struct SplitStatusViewModel {
+  std::string TargetPath;  // set by Done; empty when the run failed before its worker started
+  double Progress = 0.0;   // current / total of the last progress report, not clamped
+  bool Done = false;       // the run has ended: success, failure or cancellation
+  MaybeError Err;          // the run's error; none on success and while it runs
+};
+
+}  // namespace halvorix::adapter

@@ -1,0 +1,50 @@
+#include "ui/gui/NumericalEntry.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <charconv>
+#include <system_error>
+
+namespace halvorix::gui {
+
+bool isFloat64(std::string_view text) {
+  // from_chars takes no leading "+", which the usual text-to-double conversions allow.
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+      return false;
+    }
+  }
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+NumericalEntry::NumericalEntry(QWidget* parent) : QLineEdit(parent) {}
+
+void NumericalEntry::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    if (isFloat64(QGuiApplication::clipboard()->text().toStdString())) {
+      QLineEdit::keyPressEvent(event);
+    }
+    return;
+  }
+  // QLineEdit inserts no text for a key pressed with Control alone: those are its shortcuts.
+  const auto held = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  const QString text = event->text();
+  const bool typed = !text.isEmpty() && text.front().isPrint() && held != Qt::ControlModifier;
+  if (typed) {
+    for (const QChar c : text) {
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+        return;  // dropped without a word
+      }
+    }
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+NumericalEntry* NewNumericalEntry(QWidget* parent) { return new NumericalEntry(parent); }
+
+}  // namespace halvorix::gui

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "errors/error.h"
+
+class QWidget;
+
+namespace halvorix::gui {
+
+// A name filter of the file chooser: "SQL files" with "*.sql".
+struct fileFilter {
+  QString Name;
+  QStringList Patterns;
+};
+
+// Everything of the window that blocks or pops up. The window gets one at construction, so that
+// tests can answer the choosers and see the dialogs.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // The native open-file chooser; ErrorDialogCanceled when the user dismisses it.
+  virtual Result<std::string> ChooseFile(QWidget* parent,
+                                         const std::vector<fileFilter>& filters) = 0;
+  // The native chooser in directory mode; ErrorDialogCanceled when dismissed.
+  virtual Result<std::string> ChooseDirectory(QWidget* parent) = 0;
+  // Window-modal dialogs that return at once and stay until the user closes them.
+  virtual void ShowErrorDialog(const Error& err, QWidget* parent) = 0;
+  virtual void ShowInfoDialog(const QString& title, const QString& message, QWidget* parent) = 0;
+};
+
+// The system's choosers (QFileDialog) and message boxes (QMessageBox::open).
+std::unique_ptr<Dialogs> NewNativeDialogs();
+
+}  // namespace halvorix::gui

@@ -1,0 +1,404 @@
+#include "ui/gui/gui.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "configproduction.h"
+#include "core/splitstatusport.h"
+#include "ui/gui/NumericalEntry.h"
+#include "ui/gui/card.h"
+#include "ui/gui/dialogs.h"
+#include "ui/gui/headline.h"
+#include "ui/gui/theme.h"
+#include "ui/gui/utils.h"
+
+namespace halvorix::gui {
+
+namespace {
+
+// The bar runs from 0 to 1 in this many steps (Qt's bar counts in integers).
+constexpr int progressSteps = 10000;
+// The bar moves only when the share has grown by more than this: at most about 400 redraws.
+constexpr double progressStep = 0.0025;
+
+const Error ErrorMaximumFileSize{
+    "the maximum file size must be a whole number of megabytes from 1 to 17592186044415"};
+
+// An image drawn inside its area with its aspect ratio kept, centred.
+class fittedImage final : public QWidget {
+ public:
+  fittedImage(const QString& resource, QSize minimum_) : image(resource), minimum(minimum_) {
+    setObjectName(QStringLiteral("image"));
+  }
+  QSize minimumSizeHint() const override { return minimum; }
+  QSize sizeHint() const override { return minimum; }
+
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QSizeF size = image.size();
+    size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
+    const QPointF topLeft((width() - size.width()) / 2, (height() - size.height()) / 2);
+    painter.drawPixmap(QRectF(topLeft, size), image, QRectF(image.rect()));
+  }
+
+ private:
+  QPixmap image;
+  QSize minimum;
+};
+
+// A button with its text and nothing else, as wide as its text needs.
+QPushButton* narrowButton(const QString& text, const QString& name) {
+  auto* button = new QPushButton(text);
+  button->setObjectName(name);
+  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  button->setFixedWidth(button->fontMetrics().horizontalAdvance(text) + 4 * uiPadding);
+  return button;
+}
+
+QLabel* link(const QString& text, const QString& target, const QString& name) {
+  auto* label =
+      new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(target, text.toHtmlEscaped()));
+  label->setObjectName(name);
+  label->setTextFormat(Qt::RichText);
+  label->setOpenExternalLinks(true);
+  label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  return label;
+}
+
+QVBoxLayout* column(QWidget* owner) {
+  auto* layout = new QVBoxLayout(owner);
+  layout->setContentsMargins(0, 0, 0, 0);
+  return layout;
+}
+
+std::filesystem::path toPath(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.constData()),
+                                             static_cast<std::size_t>(utf8.size())));
+}
+
+}  // namespace
+
+// The renderer of one run: tags its reports with the run, and keeps what only the run's
+// reporting thread touches.
+class runReporter final : public adapter::SplitStatusRenderer {
+ public:
+  explicit runReporter(Gui& gui_) : gui(gui_) {}
+  void RenderSplitStatus(adapter::SplitStatusViewModel splitStatusViewModel) override {
+    gui.renderRunStatus(*this, splitStatusViewModel);
+  }
+
+  Gui& gui;
+  // Set on the UI thread before the run's threads start; read by them for the readme.
+  std::weak_ptr<adapter::SplitController> controller;
+  // The bar's value as last posted by this run.
+  double shownProgress = 0.0;
+};
+
+Gui::Gui(std::unique_ptr<Dialogs> dialogs_, SplitControllerFactory newSplitController_)
+    : dialogs(std::move(dialogs_)), newSplitController(std::move(newSplitController_)) {
+  runs.push_back(std::make_unique<runReporter>(*this));
+  latestRun = runs.back().get();
+}
+
+Gui::~Gui() {
+  delete halvorixWindow;
+  halvorixWindow = nullptr;
+}
+
+void Gui::BuildAndRun(const std::string& version_) {
+  QCoreApplication::setApplicationName(QString::fromUtf8(config::applicationName));
+  QCoreApplication::setApplicationVersion(QString::fromUtf8(config::version));
+  QCoreApplication::setOrganizationDomain(QString::fromUtf8(config::homepageDomain));
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(config::applicationId));
+  // The program takes no command line; Qt's own options do not apply either.
+  static int argc = 1;
+  static char name[] = "halvorix";
+  static char* argv[] = {name, nullptr};
+  halvorixApp = std::make_unique<QApplication>(argc, argv);
+  halvorixApp->setProperty("buildNumber", config::buildNumber);
+  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Icon.png")));
+  InstallTheme(*halvorixApp);
+
+  Build(version_);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = halvorixWindow->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    halvorixWindow->move(frame.topLeft());
+  }
+  halvorixWindow->show();
+  const int status = QApplication::exec();
+  if (splitController) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+}
+
+void Gui::Build(const std::string& version_) {
+  version = version_;
+  halvorixWindow = new QWidget;
+  halvorixWindow->setObjectName(QStringLiteral("halvorixWindow"));
+  halvorixWindow->setWindowTitle(QStringLiteral("Halvorix"));
+
+  // The controls view.
+  controlsUI = new QWidget;
+  controlsUI->setObjectName(QStringLiteral("controlsUI"));
+  QVBoxLayout* controls = column(controlsUI);
+  auto addPathRow = [controls](QLineEdit*& entry, QPushButton*& button, const QString& entryName,
+                               const QString& buttonName) {
+    entry = new QLineEdit;
+    entry->setObjectName(entryName);
+    button = narrowButton(QStringLiteral("..."), buttonName);
+    auto* row = new QHBoxLayout;
+    row->addWidget(entry, 1);
+    row->addWidget(button);
+    controls->addLayout(row);
+  };
+  controls->addWidget(NewCard(ThemeIcon(themeIconNameFile), QStringLiteral("SQL File"),
+                              QStringLiteral("The SQL file to split."), nullptr));
+  addPathRow(entrySQLFile, buttonSQLFileSelector, QStringLiteral("entrySQLFile"),
+             QStringLiteral("buttonSQLFileSelector"));
+  controls->addWidget(NewCard(ThemeIcon(themeIconNameFolder), QStringLiteral("Target Directory"),
+                              QStringLiteral("The target directory for the splitted files."),
+                              nullptr));
+  addPathRow(entryTargetDirectory, buttonTargetDirectorySelector,
+             QStringLiteral("entryTargetDirectory"),
+             QStringLiteral("buttonTargetDirectorySelector"));
+  Card* headlineMaximumFileSize =
+      NewCard(ThemeIcon(themeIconNameGrid), QStringLiteral("Split File Size"),
+              QStringLiteral("The maximum size in MB of the splitted files."), nullptr);
+  headlineMaximumFileSize->setObjectName(QStringLiteral("headlineMaximumFileSize"));
+  headlineSplittingWidth = static_cast<float>(headlineMaximumFileSize->MinimumSize().width());
+  controls->addWidget(headlineMaximumFileSize);
+  entryMaximumFileSize = NewNumericalEntry();
+  entryMaximumFileSize->setObjectName(QStringLiteral("entryMaximumFileSize"));
+  entryMaximumFileSize->setText(QStringLiteral("2"));
+  controls->addWidget(entryMaximumFileSize);
+  buttonSplit = new QPushButton(QStringLiteral("Split"));
+  buttonSplit->setObjectName(QStringLiteral("buttonSplit"));
+  buttonSplit->setEnabled(false);
+  controls->addWidget(buttonSplit);
+
+  // The splitting view.
+  splittingUI = new QWidget;
+  splittingUI->setObjectName(QStringLiteral("splittingUI"));
+  QVBoxLayout* splitting = column(splittingUI);
+  Card* headlineSplitting = NewCard(ThemeIcon(themeIconNameCopy), QStringLiteral("Splitting"),
+                                    QStringLiteral("Splitting the file."), &headlineSplittingWidth);
+  headlineSplitting->setObjectName(QStringLiteral("headlineSplitting"));
+  splitting->addWidget(headlineSplitting);
+  progressBar = new QProgressBar;
+  progressBar->setObjectName(QStringLiteral("progressBar"));
+  progressBar->setRange(0, progressSteps);
+  progressBar->setValue(0);
+  splitting->addWidget(progressBar);
+  auto* buttonCancel = new QPushButton(QStringLiteral("Cancel"));
+  buttonCancel->setObjectName(QStringLiteral("buttonCancel"));
+  splitting->addWidget(buttonCancel);
+
+  // The meta column: the background, and over it the logo, the version and the links.
+  auto* metaUI = new QWidget;
+  metaUI->setObjectName(QStringLiteral("metaUI"));
+  auto* metaStack = new QStackedLayout(metaUI);
+  metaStack->setStackingMode(QStackedLayout::StackAll);
+  auto* background = new QLabel;
+  background->setObjectName(QStringLiteral("background"));
+  background->setPixmap(QPixmap(QStringLiteral(":/metaBG.png")));
+  background->setScaledContents(true);
+  background->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  auto* metaContainer = new QWidget;
+  QVBoxLayout* meta = column(metaContainer);
+  // Half the padding at the sides keeps the column narrow enough for the cards beside it.
+  meta->setContentsMargins(uiPadding / 2, uiPadding, uiPadding / 2, uiPadding);
+  meta->addWidget(new fittedImage(QStringLiteral(":/icon.png"), QSize(100, 100)));
+  meta->addStretch(1);
+  auto* versionLabel = new QLabel(QStringLiteral("Version ") + QString::fromStdString(version));
+  versionLabel->setObjectName(QStringLiteral("versionLabel"));
+  meta->addWidget(versionLabel);
+  meta->addWidget(link(QStringLiteral("Support"),
+                       QStringLiteral("mailto:") + QString::fromUtf8(config::supportMail),
+                       QStringLiteral("supportLink")));
+  meta->addWidget(link(QString::fromUtf8(config::homepageDomain),
+                       QString::fromUtf8(config::homepageURL), QStringLiteral("homepage")));
+  metaStack->addWidget(background);
+  metaStack->addWidget(metaContainer);
+  metaContainer->raise();
+
+  // The window content.
+  auto* applicationUI = new QWidget;
+  QVBoxLayout* application = column(applicationUI);
+  auto* headline = NewHeadline(QStringLiteral("Halvorix"), 3);
+  headline->setObjectName(QStringLiteral("headline"));
+  application->addWidget(headline);
+  application->addWidget(controlsUI);
+  application->addWidget(splittingUI);
+  application->addStretch(1);
+  auto* splitterUI = new QHBoxLayout(halvorixWindow);
+  splitterUI->addWidget(metaUI);
+  splitterUI->addWidget(applicationUI, 1);
+  splittingUI->hide();
+  halvorixWindow->setFixedSize(485, 478);
+
+  QObject::connect(entrySQLFile, &QLineEdit::textChanged, halvorixWindow,
+                   [this](const QString& content) { entrySQLFileOnChanged(content); });
+  QObject::connect(buttonSQLFileSelector, &QPushButton::clicked, halvorixWindow,
+                   [this] { buttonClickSelectSQLFile(); });
+  QObject::connect(buttonTargetDirectorySelector, &QPushButton::clicked, halvorixWindow,
+                   [this] { buttonClickSelectTargetDirectory(); });
+  QObject::connect(buttonSplit, &QPushButton::clicked, halvorixWindow,
+                   [this] { buttonClickSplit(); });
+  QObject::connect(buttonCancel, &QPushButton::clicked, halvorixWindow,
+                   [this] { buttonClickCancel(); });
+}
+
+void Gui::buttonClickSelectSQLFile() {
+  const Result<std::string> fileName =
+      dialogs->ChooseFile(halvorixWindow, {{QStringLiteral("SQL files"), {QStringLiteral("*.sql")}},
+                                           {QStringLiteral("All files"), {QStringLiteral("*.*")}}});
+  if (!fileName) {
+    ShowError(*dialogs, fileName.error(), ErrorDialogCanceled, halvorixWindow);
+    return;
+  }
+  entrySQLFile->setText(QString::fromStdString(*fileName));
+  entryTargetDirectory->setText(QString::fromStdString(proposeTargetDirectory(*fileName)));
+}
+
+void Gui::buttonClickSelectTargetDirectory() {
+  const Result<std::string> directoryName = dialogs->ChooseDirectory(halvorixWindow);
+  if (!directoryName) {
+    ShowError(*dialogs, directoryName.error(), ErrorDialogCanceled, halvorixWindow);
+    return;
+  }
+  entryTargetDirectory->setText(QString::fromStdString(*directoryName));
+}
+
+void Gui::entrySQLFileOnChanged(const QString& content) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(toPath(content), ec);
+  buttonSplit->setEnabled(!ec && std::filesystem::exists(status));
+}
+
+void Gui::buttonClickSplit() {
+  toSplittingUI();
+  setProgress(0);
+  const Result<std::int64_t> maxFileSizeMB = ParseInt(entryMaximumFileSize->text().toStdString());
+  if (!maxFileSizeMB) {
+    ShowError(*dialogs, maxFileSizeMB.error(), core::ErrorCanceled, halvorixWindow);
+    toControlsUI();
+    return;
+  }
+  // The engine needs a positive limit whose byte count fits 64 bits.
+  if (*maxFileSizeMB < 1 || *maxFileSizeMB > maximumFileSizeMB) {
+    ShowError(*dialogs, ErrorMaximumFileSize, core::ErrorCanceled, halvorixWindow);
+    toControlsUI();
+    return;
+  }
+  const std::string file = entrySQLFile->text().toStdString();
+  const std::string targetDirectory = entryTargetDirectory->text().toStdString();
+  const std::uint64_t maxFileSize = static_cast<std::uint64_t>(*maxFileSizeMB) * toBytes;
+
+  auto run = std::make_unique<runReporter>(*this);
+  splitController = newSplitController(file, targetDirectory, maxFileSize, *run);
+  run->controller = splitController;
+  latestRun = run.get();
+  runs.push_back(std::move(run));
+  splitController->ClearAndSplit();
+}
+
+void Gui::buttonClickCancel() {
+  if (splitController) {
+    splitController->CancelSplitting();
+  }
+  toControlsUI();
+}
+
+void Gui::RenderSplitStatus(adapter::SplitStatusViewModel splitStatusViewModel) {
+  renderRunStatus(*latestRun.load(), splitStatusViewModel);
+}
+
+void Gui::renderRunStatus(runReporter& run, const adapter::SplitStatusViewModel& viewModel) {
+  // On the run's reporting thread: no widget is touched here.
+  if (&run != latestRun.load()) {
+    return;
+  }
+  if (viewModel.Err) {
+    post(run, [this, err = *viewModel.Err] {
+      ShowError(*dialogs, err, core::ErrorCanceled, halvorixWindow);
+      toControlsUI();
+    });
+    return;
+  }
+  if (viewModel.Progress - run.shownProgress > progressStep) {
+    run.shownProgress = viewModel.Progress;
+    post(run, [this, progress = viewModel.Progress] { setProgress(progress); });
+  }
+  if (!viewModel.Done) {
+    return;
+  }
+  MaybeError readmeErr;
+  if (const auto controller = run.controller.lock()) {
+    readmeErr = controller->CreateReadme("MB", version);
+  }
+  post(run, [this, readmeErr, targetPath = viewModel.TargetPath] {
+    if (readmeErr) {
+      ShowError(*dialogs, *readmeErr, core::ErrorCanceled, halvorixWindow);
+    } else {
+      ShowInfo(*dialogs, QStringLiteral("Finished"),
+               QStringLiteral("All done!\nThe results can be found at\n") +
+                   QString::fromStdString(targetPath),
+               halvorixWindow);
+    }
+    toControlsUI();
+  });
+}
+
+void Gui::post(runReporter& run, std::function<void()> show) {
+  QMetaObject::invokeMethod(
+      halvorixWindow,
+      [this, &run, show = std::move(show)] {
+        if (&run == latestRun.load()) {
+          show();
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void Gui::setProgress(double value) {
+  progressBar->setValue(static_cast<int>(std::lround(value * progressSteps)));
+}
+
+void Gui::toSplittingUI() {
+  controlsUI->hide();
+  splittingUI->show();
+}
+
+void Gui::toControlsUI() {
+  controlsUI->show();
+  splittingUI->hide();
+}
+
+std::unique_ptr<Gui> NewGui() {
+  return std::make_unique<Gui>(NewNativeDialogs(), adapter::NewSplitController);
+}
+
+}  // namespace halvorix::gui

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adapter/splitcontroller.h"
+#include "adapter/splitstatusrenderer.h"
+#include "ui/ui.h"
+
+// The window holds Qt objects by pointer only, so this header stays free of Qt.
+class QApplication;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QString;
+class QWidget;
+
+namespace halvorix::gui {
+
+class Dialogs;
+class NumericalEntry;
+class runReporter;
+
+// Bytes per megabyte of the maximum part size.
+inline constexpr std::uint64_t toBytes = 1048576;
+// The largest size in megabytes whose byte count fits 64 bits: 2^44 - 1.
+inline constexpr std::int64_t maximumFileSizeMB = 17592186044415;
+
+// Builds the objects of one run; adapter::NewSplitController outside tests.
+using SplitControllerFactory = std::function<std::shared_ptr<adapter::SplitController>(
+    std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
+    adapter::SplitStatusRenderer& statusRenderer)>;
+
+// The application's only window. Widgets are touched on the UI thread alone: RenderSplitStatus
+// arrives on the run's threads and posts what is to be shown.
+class Gui final : public ui::UI, public adapter::SplitStatusRenderer {
+ public:
+  Gui(std::unique_ptr<Dialogs> dialogs, SplitControllerFactory newSplitController);
+  ~Gui() override;
+  Gui(const Gui&) = delete;
+  Gui& operator=(const Gui&) = delete;
+
+  // Creates the application with its metadata and theme, builds and shows the window and runs
+  // the event loop until the window is closed. If a split was started, the program then ends at
+  // once: its threads may still be writing part files, and nothing waits for them.
+  void BuildAndRun(const std::string& version) override;
+
+  // The widget tree and the window, hidden, for an application that already exists with the
+  // theme installed. BuildAndRun uses it; tests drive the window through it.
+  void Build(const std::string& version);
+  QWidget* Window() const { return halvorixWindow; }
+
+  // A report of the latest run, on any thread. Reports of a superseded run are dropped.
+  void RenderSplitStatus(adapter::SplitStatusViewModel splitStatusViewModel) override;
+
+  // The handlers; the window's controls call them on the UI thread.
+  void buttonClickSelectSQLFile();
+  void buttonClickSelectTargetDirectory();
+  void entrySQLFileOnChanged(const QString& content);
+  void buttonClickSplit();
+  void buttonClickCancel();
+
+ private:
+  friend class runReporter;
+
+  void renderRunStatus(runReporter& run, const adapter::SplitStatusViewModel& viewModel);
+  // Runs show on the UI thread after what was posted before, unless run has been superseded.
+  void post(runReporter& run, std::function<void()> show);
+  void setProgress(double value);
+  void toSplittingUI();
+  void toControlsUI();
+
+  std::unique_ptr<QApplication> halvorixApp;
+  QWidget* halvorixWindow = nullptr;  // owns every widget below
+  QLineEdit* entrySQLFile = nullptr;
+  QPushButton* buttonSQLFileSelector = nullptr;
+  QLineEdit* entryTargetDirectory = nullptr;
+  QPushButton* buttonTargetDirectorySelector = nullptr;
+  NumericalEntry* entryMaximumFileSize = nullptr;
+  QPushButton* buttonSplit = nullptr;
+  QProgressBar* progressBar = nullptr;
+  QWidget* controlsUI = nullptr;
+  QWidget* splittingUI = nullptr;
+  std::shared_ptr<adapter::SplitController> splitController;  // the latest run's; never cleared
+
+  std::string version;
+  float headlineSplittingWidth = 0;  // the "Split File Size" card's minimum width
+  const std::unique_ptr<Dialogs> dialogs;
+  const SplitControllerFactory newSplitController;
+  // One renderer per run, kept for the life of the window: a run's presenter refers to its
+  // renderer until the run's last thread has ended. The first stands for "no run yet".
+  std::vector<std::unique_ptr<runReporter>> runs;
+  std::atomic<runReporter*> latestRun{nullptr};
+};
+
+// A window with the system's choosers and dialogs and the real split.
+std::unique_ptr<Gui> NewGui();
+
+}  // namespace halvorix::gui

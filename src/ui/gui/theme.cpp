@@ -1,0 +1,172 @@
+#include "ui/gui/theme.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QStyleFactory>
+
+namespace halvorix::gui {
+
+QColor ThemeColor(themeColorName name, themeVariant /*variant*/) {
+  switch (name) {
+    case themeColorNamePrimary:
+    case themeColorNameHyperlink:
+      return QColor::fromRgba(primaryColor);
+    case themeColorNameForeground:
+      return QColor(0xF3, 0xF3, 0xF3);
+    case themeColorNameDisabled:
+      return QColor(0x78, 0x7A, 0x7E);
+    case themeColorNameBackground:
+      return QColor(0x1F, 0x21, 0x24);
+    case themeColorNameButton:
+      return QColor(0x36, 0x39, 0x3E);
+    case themeColorNameInputBackground:
+      return QColor(0x2B, 0x2E, 0x33);
+    case themeColorNameShadow:
+      return QColor(0x00, 0x00, 0x00, 0x66);
+  }
+  return QColor(0xF3, 0xF3, 0xF3);
+}
+
+float ThemeSize(themeSizeName name) {
+  switch (name) {
+    case themeSizeNamePadding:
+      return static_cast<float>(uiPadding);
+    case themeSizeNameInnerPadding:
+      return 8.0F;
+    case themeSizeNameText:
+      return 14.0F;
+  }
+  return 0.0F;
+}
+
+QFont ThemeFont(bool bold) {
+  QFont font;
+  font.setPixelSize(static_cast<int>(ThemeSize(themeSizeNameText)));
+  font.setBold(bold);
+  return font;
+}
+
+namespace {
+
+// The icons are drawn here, in the text colour, so that they are the same on every platform.
+QIcon drawIcon(themeIconName name) {
+  constexpr int side = 128;
+  QPixmap pixmap(side, side);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(ThemeColor(themeColorNameForeground, themeVariantDark));
+  // A page whose top right corner is folded over, top left at (x, y).
+  auto page = [&p](qreal x, qreal y, qreal w, qreal h) {
+    const qreal fold = w * 0.36;
+    QPainterPath body;
+    body.moveTo(x, y);
+    body.lineTo(x + w - fold, y);
+    body.lineTo(x + w, y + fold);
+    body.lineTo(x + w, y + h);
+    body.lineTo(x, y + h);
+    body.closeSubpath();
+    p.drawPath(body);
+    // The fold: a thin cut along the folded corner's two inner edges.
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(QPen(Qt::black, 7, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.drawPolyline(QPolygonF(
+        {QPointF(x + w - fold, y), QPointF(x + w - fold, y + fold), QPointF(x + w, y + fold)}));
+    p.restore();
+  };
+  switch (name) {
+    case themeIconNameFile:
+      page(28, 12, 72, 104);
+      break;
+    case themeIconNameFolder: {
+      QPainterPath path;
+      path.moveTo(10, 28);
+      path.lineTo(50, 28);
+      path.lineTo(62, 40);
+      path.lineTo(118, 40);
+      path.lineTo(118, 104);
+      path.lineTo(10, 104);
+      path.closeSubpath();
+      p.drawPath(path);
+      break;
+    }
+    case themeIconNameGrid:
+      for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+          p.drawRoundedRect(QRectF(16 + col * 34, 16 + row * 34, 28, 28), 3, 3);
+        }
+      }
+      break;
+    case themeIconNameCopy: {
+      page(44, 30, 64, 90);
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(ThemeColor(themeColorNameForeground, themeVariantDark), 9));
+      p.drawPolyline(QPolygonF({QPointF(26, 96), QPointF(26, 10), QPointF(86, 10)}));
+      break;
+    }
+  }
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+QIcon ThemeIcon(themeIconName name) { return drawIcon(name); }
+
+QPalette ThemePalette() {
+  auto color = [](themeColorName name) { return ThemeColor(name, themeVariantDark); };
+  QPalette palette;
+  palette.setColor(QPalette::Window, color(themeColorNameBackground));
+  palette.setColor(QPalette::WindowText, color(themeColorNameForeground));
+  palette.setColor(QPalette::Base, color(themeColorNameInputBackground));
+  palette.setColor(QPalette::AlternateBase, color(themeColorNameButton));
+  palette.setColor(QPalette::Text, color(themeColorNameForeground));
+  palette.setColor(QPalette::PlaceholderText, color(themeColorNameDisabled));
+  palette.setColor(QPalette::Button, color(themeColorNameButton));
+  palette.setColor(QPalette::ButtonText, color(themeColorNameForeground));
+  palette.setColor(QPalette::BrightText, Qt::white);
+  palette.setColor(QPalette::ToolTipBase, color(themeColorNameButton));
+  palette.setColor(QPalette::ToolTipText, color(themeColorNameForeground));
+  palette.setColor(QPalette::Highlight, color(themeColorNamePrimary));
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  palette.setColor(QPalette::Link, color(themeColorNameHyperlink));
+  palette.setColor(QPalette::LinkVisited, color(themeColorNameHyperlink));
+  palette.setColor(QPalette::Shadow, color(themeColorNameShadow));
+  palette.setColor(QPalette::Light, color(themeColorNameButton).lighter(130));
+  palette.setColor(QPalette::Midlight, color(themeColorNameButton).lighter(115));
+  palette.setColor(QPalette::Mid, color(themeColorNameBackground).lighter(130));
+  palette.setColor(QPalette::Dark, color(themeColorNameBackground).darker(130));
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(QPalette::Disabled, role, color(themeColorNameDisabled));
+  }
+  palette.setColor(QPalette::Disabled, QPalette::Button, color(themeColorNameBackground));
+  return palette;
+}
+
+Theme::Theme() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+int Theme::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                       const QWidget* widget) const {
+  switch (metric) {
+    case PM_LayoutHorizontalSpacing:
+    case PM_LayoutVerticalSpacing:
+    case PM_LayoutLeftMargin:
+    case PM_LayoutTopMargin:
+    case PM_LayoutRightMargin:
+    case PM_LayoutBottomMargin:
+      return uiPadding;
+    default:
+      return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+}
+
+void InstallTheme(QApplication& app) {
+  app.setStyle(new Theme);  // the application takes ownership
+  app.setPalette(ThemePalette());
+  app.setFont(ThemeFont(false));
+}
+
+}  // namespace halvorix::gui

@@ -1,0 +1,128 @@
+#include "application/splitinteractor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace halvorix::application {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records the reports of one run; Wait blocks until Done has arrived.
+class recordingPort final : public core::SplitStatusPort {
+ public:
+  void Progress(std::int64_t current, std::int64_t total) override {
+    std::lock_guard lock(mutex);
+    progress.emplace_back(current, total);
+  }
+  void Done(const std::string& targetPath, const MaybeError& err) override {
+    std::lock_guard lock(mutex);
+    ++doneCount;
+    doneTargetPath = targetPath;
+    doneErr = err;
+    cv.notify_all();
+  }
+  bool Wait() {
+    std::unique_lock lock(mutex);
+    return cv.wait_for(lock, std::chrono::seconds(30), [this] { return doneCount > 0; });
+  }
+
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+  int doneCount = 0;
+  std::string doneTargetPath;
+  MaybeError doneErr;
+};
+
+class SplitInteractorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("halvorix-interactor-" +
+           std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string write(const std::string& name, const std::string& content) {
+    const fs::path path = dir / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+
+  fs::path dir;
+};
+
+TEST_F(SplitInteractorTest, EarlyFailureIsReportedOnceAsDoneWithEmptyTargetPath) {
+  struct failure {
+    const char* name;
+    std::string content;  // empty: the file is not created
+    MaybeError expected;  // none: any error
+  };
+  const std::vector<failure> failures = {
+      {"binary", std::string("\xff\xfe\x00\x01\n", 5), core::ErrorIsBinaryFile},
+      {"missing", "", std::nullopt},
+  };
+  for (const failure& f : failures) {
+    SCOPED_TRACE(f.name);
+    const std::string sqlFile =
+        f.content.empty() ? (dir / "missing.sql").string() : write("dump.sql", f.content);
+    auto port = std::make_shared<recordingPort>();
+    auto interactor = NewSplitInteractor(sqlFile, (dir / "out").string(), 1048576, port);
+    interactor->ClearAndSplit();  // Split fails before a worker starts: reported right here
+    EXPECT_EQ(port->doneCount, 1);
+    EXPECT_EQ(port->doneTargetPath, "");
+    EXPECT_TRUE(port->progress.empty());
+    ASSERT_TRUE(port->doneErr.has_value());
+    if (f.expected) {
+      EXPECT_EQ(*port->doneErr, *f.expected);
+    }
+  }
+}
+
+TEST_F(SplitInteractorTest, SuccessfulSplitReportsThroughTheWorkerAndWritesTheReadme) {
+  const std::string sqlFile =
+      write("dump.sql", "CREATE TABLE t (a INT);\nINSERT INTO t VALUES (1),(2);\n");
+  const std::string target = (dir / "dump_split").string();
+  auto port = std::make_shared<recordingPort>();
+  auto interactor = NewSplitInteractor(sqlFile, target, 1048576, port);
+  interactor->ClearAndSplit();
+  ASSERT_TRUE(port->Wait());
+  std::lock_guard lock(port->mutex);
+  EXPECT_EQ(port->doneCount, 1);
+  EXPECT_EQ(port->doneTargetPath, target);
+  EXPECT_FALSE(port->doneErr.has_value()) << port->doneErr->Message();
+  EXPECT_FALSE(port->progress.empty());
+  EXPECT_TRUE(fs::exists(dir / "dump_split" / "dump_0.sql"));
+
+  EXPECT_EQ(interactor->CreateReadme("MB", "1.1.0"), std::nullopt);
+  std::ifstream readme(dir / "dump_split" / "README.md");
+  const std::string text((std::istreambuf_iterator<char>(readme)),
+                         std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(sqlFile), std::string::npos) << text;
+  EXPECT_NE(text.find("1.1.0"), std::string::npos) << text;
+}
+
+TEST_F(SplitInteractorTest, ReadmeFailureIsPassedOnUnchanged) {
+  // README.md is a directory, so the file cannot be created.
+  fs::create_directories(dir / "out" / "README.md");
+  auto port = std::make_shared<recordingPort>();
+  auto interactor =
+      NewSplitInteractor(write("dump.sql", "SELECT 1;\n"), (dir / "out").string(), 1048576, port);
+  const MaybeError err = interactor->CreateReadme("MB", "1.1.0");
+  ASSERT_TRUE(err.has_value());
+  EXPECT_FALSE(err->Message().empty());
+}
+
+}  // namespace
+}  // namespace halvorix::application
