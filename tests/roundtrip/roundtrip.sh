@@ -1,0 +1,407 @@
+#!/usr/bin/env bash
+# Round trip through a real MariaDB server.
+#
+#   roundtrip.sh SPLITTER
+#
+# Starts a private server (data directory in a temporary folder, unix socket, no network), loads
+# source.sql, dumps the source with mariadb-dump in several variants and writes one upsert dump
+# by hand, splits every dump with SPLITTER (halvorix-split) at several maximum sizes, imports the
+# part files one after another, each in its own mariadb session with the client's default options,
+# into a fresh server state, and compares what they built with the source: tables and their
+# definitions, row counts, CHECKSUM TABLE, views, routines, triggers and events.
+#
+# Prints a table of results (variant x size) and exits 1 when any cell is not restored exactly.
+# Set HALVORIX_ROUNDTRIP_KEEP=1 to keep the temporary folder (dumps, parts, logs) for inspection.
+set -uo pipefail
+
+if [ $# -ne 1 ] || [ ! -x "$1" ]; then
+  echo "usage: $0 SPLITTER (an executable halvorix-split)" >&2
+  exit 2
+fi
+splitter=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+
+# The client's character set follows the locale; in the C locale it is latin1, like the server's
+# own default here. A part file that lacks the dump's SET NAMES then garbles every non-ASCII text
+# and the checksums show it.
+export LC_ALL=C
+
+for tool in mariadbd mariadb mariadb-dump mariadb-admin mariadb-install-db; do
+  if ! command -v "$tool" >/dev/null 2>&1 && [ ! -x "/usr/sbin/$tool" ]; then
+    echo "roundtrip: $tool not found (Debian packages mariadb-server and mariadb-client)" >&2
+    exit 1
+  fi
+done
+PATH=$PATH:/usr/sbin
+
+# A unix socket path is limited to about 100 bytes: fall back to /tmp when TMPDIR is deep.
+tmp_root=${TMPDIR:-/tmp}
+if [ ${#tmp_root} -gt 60 ]; then tmp_root=/tmp; fi
+work=$(mktemp -d "$tmp_root/halvorix-roundtrip.XXXXXX") || exit 1
+socket=$work/mariadbd.sock
+server_pid=""
+
+stop_server() {
+  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+    mariadb-admin --no-defaults --socket="$socket" -uroot shutdown >/dev/null 2>&1 || true
+    for _ in $(seq 1 100); do
+      kill -0 "$server_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$server_pid" 2>/dev/null; then
+      kill -9 "$server_pid" 2>/dev/null || true
+    fi
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  server_pid=""
+}
+
+cleanup() {
+  stop_server
+  if [ "${HALVORIX_ROUNDTRIP_KEEP:-0}" = 1 ]; then
+    echo "roundtrip: kept $work" >&2
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+die() {
+  echo "roundtrip: $*" >&2
+  exit 1
+}
+
+# --- the server -----------------------------------------------------------------------------------
+
+user_opt=()
+if [ "$(id -u)" -eq 0 ]; then user_opt=(--user=root); fi
+
+mariadb-install-db --no-defaults --datadir="$work/data" "${user_opt[@]}" \
+  --auth-root-authentication-method=normal --skip-test-db >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; die "mariadb-install-db failed"; }
+
+# The server's time zone is not UTC, so a part that lost the dump's SET TIME_ZONE='+00:00' stores
+# every TIMESTAMP shifted. Durability is not needed: no log flush per commit.
+mariadbd --no-defaults "${user_opt[@]}" --datadir="$work/data" --socket="$socket" --skip-networking \
+  --pid-file="$work/mariadbd.pid" --log-error="$work/mariadbd.err" --tmpdir="$work" \
+  --character-set-server=latin1 --collation-server=latin1_swedish_ci --default-time-zone=+05:30 \
+  --innodb-buffer-pool-size=128M --innodb-log-file-size=96M --innodb-flush-log-at-trx-commit=0 \
+  --innodb-doublewrite=0 --max-allowed-packet=64M >/dev/null 2>&1 &
+server_pid=$!
+
+for _ in $(seq 1 300); do
+  if mariadb-admin --no-defaults --socket="$socket" -uroot ping >/dev/null 2>&1; then break; fi
+  kill -0 "$server_pid" 2>/dev/null || { cat "$work/mariadbd.err" >&2; die "mariadbd did not start"; }
+  sleep 0.1
+done
+mariadb-admin --no-defaults --socket="$socket" -uroot ping >/dev/null 2>&1 ||
+  { cat "$work/mariadbd.err" >&2; die "mariadbd did not answer within 30 s"; }
+
+# The importing client: default options (no --force, comments stripped as usual), only told where
+# the server is.
+client=(mariadb --no-defaults --socket="$socket" -uroot)
+# The inspecting client: exact bytes, one row per line.
+query=(mariadb --no-defaults --socket="$socket" -uroot --default-character-set=utf8mb4 --batch --skip-column-names)
+dump=(mariadb-dump --no-defaults --socket="$socket" -uroot)
+
+# --- the source -----------------------------------------------------------------------------------
+
+# The source is loaded with --comments so that routine, trigger and event bodies keep their
+# comments in the server and therefore in the dumps.
+"${client[@]}" --comments --default-character-set=utf8mb4 <"$here/source.sql" >"$work/source.log" 2>&1 ||
+  { cat "$work/source.log" >&2; die "loading source.sql failed"; }
+
+# Hand-written upserts: multi-row INSERT ... ON DUPLICATE KEY UPDATE statements whose rows repeat
+# keys (also across the file boundaries of a split) and whose clause depends on the order of the
+# rows, a multi-row REPLACE, and plain SET statements that later parts need.
+write_upsert_dump() {
+  awk 'BEGIN {
+    print "-- Hand-written upserts; not from mariadb-dump."
+    print "/*!40101 SET NAMES utf8mb4 */;"
+    print "SET TIME_ZONE = '\''+00:00'\'';"
+    print "SET @step = 3;"
+    print "DROP TABLE IF EXISTS `counter`;"
+    print "CREATE TABLE `counter` (id INT NOT NULL PRIMARY KEY, hits INT NOT NULL, label VARCHAR(400) NOT NULL,"
+    print "  seen TIMESTAMP NULL, extra JSON NULL) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;"
+    print "INSERT INTO `counter` VALUES"
+    n = 3000
+    for (i = 1; i <= n; i++)
+      printf "(%d,%d,'\''first; %d, ''quoted'' -- # /* 😀 漢字'\'','\''2024-03-31 01:%02d:%02d'\'',%s)%s\n",
+        i, i % 7, i, i % 60, (i * 7) % 60, (i % 4 == 0 ? "NULL" : "'\''{\"k\": \"v;" i "\"}'\''"), (i < n ? "," : ";")
+    print "INSERT INTO `counter` (id, hits, label, seen) VALUES"
+    n = 5000
+    for (i = 1; i <= n; i++)
+      printf "(%d,%d,'\''again (%d), \"x\\\\y\"; ok'\'','\''2024-10-27 02:%02d:00'\'')%s\n",
+        1 + (i * 7) % 4000, i % 5 + 1, i, i % 60, (i < n ? "," : "")
+    print "ON DUPLICATE KEY UPDATE hits = hits * 2 + VALUES(hits) + @step,"
+    print "  label = RIGHT(CONCAT(label, '\''|'\'', VALUES(label)), 400), seen = VALUES(seen);"
+    print "REPLACE INTO `counter` (id, hits, label) VALUES"
+    n = 800
+    for (i = 1; i <= n; i++)
+      printf "(%d,%d,'\''replaced %d; (a),(b)'\'')%s\n", 3500 + i, i, i, (i < n ? "," : ";")
+    print "INSERT INTO `counter` (id, hits, label) VALUES (1,100,'\''single; row'\'') ON DUPLICATE KEY UPDATE hits = hits + 1;"
+    print "INSERT INTO `counter` (id, hits, label) VALUES (2,1,'\''a'\''),(99999,5,'\''new'\'')"
+    print "  ON DUPLICATE KEY UPDATE label = CONCAT(label, '\'';'\'', VALUES(label));"
+  }' >"$1"
+}
+write_upsert_dump "$work/upsert.sql"
+"${client[@]}" upsert <"$work/upsert.sql" >"$work/upsert.log" 2>&1 ||
+  { cat "$work/upsert.log" >&2; die "loading the upsert dump failed"; }
+
+# --- fingerprints ---------------------------------------------------------------------------------
+
+# fingerprint DB ROUTINES(0|1) EVENTS(0|1): one line per fact, in a fixed order. Lines that hold
+# the text of a routine, trigger or event body begin with "body": the importing client strips
+# comments from those, so they are compared only between imports of the same dump.
+# CHECKSUM TABLE reads whatever a VIRTUAL column's buffer holds (it changes after FLUSH TABLES), so
+# it is taken only for tables without one; every table also gets a digest of its ordered rows,
+# generated columns included.
+fingerprint() {
+  local db=$1 routines=$2 events=$3 q tables t virtual order digest
+  q="'${db}'"
+  tables=$("${query[@]}" -e "
+    SELECT t.TABLE_NAME,
+           (SELECT COUNT(*) FROM information_schema.COLUMNS c
+             WHERE c.TABLE_SCHEMA = t.TABLE_SCHEMA AND c.TABLE_NAME = t.TABLE_NAME AND c.EXTRA LIKE '%VIRTUAL%'),
+           IFNULL((SELECT GROUP_CONCAT(CONCAT('\`', REPLACE(s.COLUMN_NAME, '\`', '\`\`'), '\`') ORDER BY s.SEQ_IN_INDEX)
+                     FROM information_schema.STATISTICS s
+                    WHERE s.TABLE_SCHEMA = t.TABLE_SCHEMA AND s.TABLE_NAME = t.TABLE_NAME AND s.INDEX_NAME = 'PRIMARY'),
+                  (SELECT GROUP_CONCAT(c.ORDINAL_POSITION ORDER BY c.ORDINAL_POSITION) FROM information_schema.COLUMNS c
+                    WHERE c.TABLE_SCHEMA = t.TABLE_SCHEMA AND c.TABLE_NAME = t.TABLE_NAME))
+      FROM information_schema.TABLES t
+     WHERE t.TABLE_SCHEMA = $q AND t.TABLE_TYPE = 'BASE TABLE' ORDER BY t.TABLE_NAME") || return 1
+  while IFS=$'\t' read -r t virtual order; do
+    [ -n "$t" ] || continue
+    digest=$("${query[@]}" -e "SELECT * FROM \`$db\`.\`${t//\`/\`\`}\` ORDER BY $order" | md5sum) || return 1
+    printf 'content\t%s\t%s\n' "$t" "${digest%% *}"
+  done <<<"$tables"
+  {
+    echo "SELECT 'database', SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME
+            FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = $q;"
+    echo "SELECT 'object', TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES
+            WHERE TABLE_SCHEMA = $q ORDER BY TABLE_NAME;"
+    while IFS=$'\t' read -r t virtual order; do
+      [ -n "$t" ] || continue
+      t=${t//\`/\`\`}
+      echo "SHOW CREATE TABLE \`$db\`.\`$t\`;"
+      echo "SELECT 'rows', '$t', COUNT(*) FROM \`$db\`.\`$t\`;"
+      [ "$virtual" != 0 ] || echo "CHECKSUM TABLE \`$db\`.\`$t\`;"
+    done <<<"$tables"
+    echo "SELECT 'view', TABLE_NAME, VIEW_DEFINITION, CHECK_OPTION, IS_UPDATABLE, DEFINER, SECURITY_TYPE,
+                 CHARACTER_SET_CLIENT, COLLATION_CONNECTION, ALGORITHM
+            FROM information_schema.VIEWS WHERE TABLE_SCHEMA = $q ORDER BY TABLE_NAME;"
+    echo "SELECT 'trigger', TRIGGER_NAME, EVENT_MANIPULATION, EVENT_OBJECT_TABLE, ACTION_ORDER, ACTION_TIMING,
+                 SQL_MODE, DEFINER, CHARACTER_SET_CLIENT, COLLATION_CONNECTION, DATABASE_COLLATION
+            FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = $q ORDER BY TRIGGER_NAME;"
+    echo "SELECT 'body', 'trigger', TRIGGER_NAME, ACTION_STATEMENT
+            FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = $q ORDER BY TRIGGER_NAME;"
+    if [ "$routines" = 1 ]; then
+      echo "SELECT 'routine', r.ROUTINE_TYPE, r.ROUTINE_NAME, r.DTD_IDENTIFIER, r.IS_DETERMINISTIC, r.SQL_DATA_ACCESS,
+                   r.SECURITY_TYPE, r.SQL_MODE, r.ROUTINE_COMMENT, r.DEFINER, r.CHARACTER_SET_CLIENT,
+                   r.COLLATION_CONNECTION, r.DATABASE_COLLATION,
+                   (SELECT GROUP_CONCAT(CONCAT_WS(' ', p.PARAMETER_MODE, p.PARAMETER_NAME, p.DTD_IDENTIFIER)
+                                        ORDER BY p.ORDINAL_POSITION SEPARATOR ', ')
+                      FROM information_schema.PARAMETERS p
+                     WHERE p.SPECIFIC_SCHEMA = r.ROUTINE_SCHEMA AND p.SPECIFIC_NAME = r.ROUTINE_NAME
+                       AND p.ROUTINE_TYPE = r.ROUTINE_TYPE)
+              FROM information_schema.ROUTINES r WHERE r.ROUTINE_SCHEMA = $q ORDER BY r.ROUTINE_TYPE, r.ROUTINE_NAME;"
+      echo "SELECT 'body', 'routine', ROUTINE_TYPE, ROUTINE_NAME, ROUTINE_DEFINITION
+              FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = $q ORDER BY ROUTINE_TYPE, ROUTINE_NAME;"
+    fi
+    if [ "$events" = 1 ]; then
+      echo "SELECT 'event', EVENT_NAME, DEFINER, TIME_ZONE, EVENT_TYPE, EXECUTE_AT, INTERVAL_VALUE, INTERVAL_FIELD,
+                   SQL_MODE, STARTS, ENDS, STATUS, ON_COMPLETION, EVENT_COMMENT, CHARACTER_SET_CLIENT,
+                   COLLATION_CONNECTION, DATABASE_COLLATION
+              FROM information_schema.EVENTS WHERE EVENT_SCHEMA = $q ORDER BY EVENT_NAME;"
+      echo "SELECT 'body', 'event', EVENT_NAME, EVENT_DEFINITION
+              FROM information_schema.EVENTS WHERE EVENT_SCHEMA = $q ORDER BY EVENT_NAME;"
+    fi
+  } | "${query[@]}"
+}
+
+# --- the variants ---------------------------------------------------------------------------------
+
+# name | databases compared | database the parts run in ("-" for none) | routines | events | how the dump is made
+variants=(
+  "default|shop|shop|0|0|shop"
+  "skip-extended-insert|shop|shop|0|0|--skip-extended-insert shop"
+  "complete-insert-hex-blob|shop|shop|0|0|--complete-insert --hex-blob shop"
+  "routines-triggers-events|shop|shop|1|1|--routines --triggers --events shop"
+  "two-databases|shop archive|-|0|0|--databases shop archive"
+  "insert-ignore|shop|shop|0|0|--insert-ignore shop"
+  "big-rows|bigrows|bigrows|0|0|bigrows"
+  "upsert-by-hand|upsert|upsert|0|0|"
+)
+sizes=(64KB 256KB 1MB 1GB)
+size_names=("64 KiB" "256 KiB" "1 MiB" "one part")
+
+mkdir -p "$work/dumps" "$work/expected"
+declare -A create_db
+for db in shop archive bigrows upsert; do
+  create_db[$db]=$("${query[@]}" -e "SHOW CREATE DATABASE \`$db\`" | cut -f2-) || die "SHOW CREATE DATABASE $db failed"
+done
+
+for v in "${variants[@]}"; do
+  IFS='|' read -r name dbs _ routines events args <<<"$v"
+  if [ "$name" = upsert-by-hand ]; then
+    cp "$work/upsert.sql" "$work/dumps/$name.sql"
+  else
+    # shellcheck disable=SC2086 # the options are words
+    "${dump[@]}" $args >"$work/dumps/$name.sql" 2>"$work/dumps/$name.err" ||
+      { cat "$work/dumps/$name.err" >&2; die "mariadb-dump $args failed"; }
+  fi
+  for db in $dbs; do
+    fingerprint "$db" "$routines" "$events" || die "fingerprint of the source $db failed"
+  done >"$work/expected/$name.source" || die "fingerprint of the source failed"
+done
+
+# Drops every database but the system ones, then creates the ones a single-database dump needs.
+fresh_state() {
+  local dbs drop="" db
+  dbs=$("${query[@]}" -e "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME NOT IN
+                             ('mysql', 'information_schema', 'performance_schema', 'sys')") || return 1
+  for db in $dbs; do drop+="DROP DATABASE \`$db\`;"; done
+  for db in "$@"; do drop+="${create_db[$db]};"; done
+  [ -z "$drop" ] || "${query[@]}" -e "$drop"
+}
+
+# restored_fingerprint DBS ROUTINES EVENTS
+restored_fingerprint() {
+  local db
+  for db in $1; do
+    fingerprint "$db" "$2" "$3" || return 1
+  done
+}
+
+# --- split, import, compare -----------------------------------------------------------------------
+
+declare -A result
+failures=()
+exit_status=0
+
+fail() { # variant size-name message
+  result["$1|$2"]="FAIL"
+  failures+=("$1 at $2: $3")
+  exit_status=1
+}
+
+# client_error LOG: the client's error line and the start of the statement it echoed before it.
+client_error() {
+  local error statement
+  error=$(grep -m1 '^ERROR' "$1" || tail -n 3 "$1")
+  statement=$(sed -n '/^--------------$/,/^--------------$/{/^--------------$/d;p}' "$1" | head -c 300)
+  printf '%s' "$error"
+  [ -z "$statement" ] || printf '\n  statement: %s' "${statement//$'\n'/$'\n  '}"
+}
+
+# The reference for each variant: the whole dump imported in one session. Its fingerprint must
+# match the source's (bodies aside: the client strips their comments); the split imports must
+# then match it exactly, bodies included.
+declare -A reference_ok
+for v in "${variants[@]}"; do
+  IFS='|' read -r name dbs target routines events _ <<<"$v"
+  started=$SECONDS
+  reference_ok[$name]=0
+  create=(); [ "$target" = - ] || create=("$target")
+  fresh_state "${create[@]}" || die "resetting the server failed"
+  run_in=(); [ "$target" = - ] || run_in=("$target")
+  if ! "${client[@]}" "${run_in[@]}" <"$work/dumps/$name.sql" >"$work/dumps/$name.whole.log" 2>&1; then
+    fail "$name" "whole dump" "the unsplit dump does not import: $(client_error "$work/dumps/$name.whole.log")"
+    continue
+  fi
+  restored_fingerprint "$dbs" "$routines" "$events" >"$work/expected/$name.whole" || die "fingerprint failed"
+  if ! diff <(grep -v '^body' "$work/expected/$name.source") <(grep -v '^body' "$work/expected/$name.whole") \
+      >"$work/expected/$name.whole.diff"; then
+    fail "$name" "whole dump" "the unsplit dump does not rebuild the source:
+$(head -c 1500 "$work/expected/$name.whole.diff")"
+    continue
+  fi
+  reference_ok[$name]=1
+  echo "roundtrip: $name: the unsplit dump rebuilds the source ($((SECONDS - started)) s)" >&2
+done
+
+for v in "${variants[@]}"; do
+  IFS='|' read -r name dbs target routines events _ <<<"$v"
+  [ "${reference_ok[$name]}" = 1 ] || continue
+  for i in "${!sizes[@]}"; do
+    size=${sizes[$i]} size_name=${size_names[$i]}
+    started=$SECONDS
+    out=$work/parts/$name/$size
+    mkdir -p "$(dirname "$out")"
+    if ! "$splitter" -q -o "$out" -s "$size" "$work/dumps/$name.sql" >"$out.log" 2>&1; then
+      fail "$name" "$size_name" "halvorix-split -s $size failed: $(head -c 600 "$out.log")"
+      continue
+    fi
+
+    # Part files in numerical order; the numbers must run from 0 without a gap.
+    parts=()
+    while IFS= read -r f; do parts+=("$f"); done < <(
+      find "$out" -maxdepth 1 -name "${name}_*.sql" -printf '%f\n' |
+        sed -n "s/^${name}_\([0-9][0-9]*\)\.sql\$/\1 &/p" | sort -n -k1,1 | cut -d' ' -f2)
+    numbering_ok=1
+    for n in "${!parts[@]}"; do
+      num=${parts[$n]#"${name}_"}; num=${num%.sql}
+      if [ $((10#$num)) -ne "$n" ]; then numbering_ok=0; fi
+    done
+    if [ ${#parts[@]} -eq 0 ] || [ "$numbering_ok" = 0 ]; then
+      fail "$name" "$size_name" "part files missing or not numbered 0..n-1: ${parts[*]:-none}"
+      continue
+    fi
+    if [ "$size" = 1GB ] && [ ${#parts[@]} -ne 1 ]; then
+      fail "$name" "$size_name" "expected one part file, got ${#parts[@]}"
+      continue
+    fi
+
+    create=(); [ "$target" = - ] || create=("$target")
+    fresh_state "${create[@]}" || die "resetting the server failed"
+    run_in=(); [ "$target" = - ] || run_in=("$target")
+    import_ok=1
+    for n in "${!parts[@]}"; do
+      if ! "${client[@]}" "${run_in[@]}" <"$out/${parts[$n]}" >"$out/${parts[$n]}.log" 2>&1; then
+        fail "$name" "$size_name" "part $n of ${#parts[@]} (${parts[$n]}) fails: $(client_error "$out/${parts[$n]}.log")"
+        import_ok=0
+        break
+      fi
+    done
+    [ "$import_ok" = 1 ] || continue
+
+    restored_fingerprint "$dbs" "$routines" "$events" >"$out.fingerprint" || die "fingerprint failed"
+    if ! diff "$work/expected/$name.whole" "$out.fingerprint" >"$out.diff"; then
+      fail "$name" "$size_name" "imported without error, but the result differs from the source
+(< expected, > restored; first lines):
+$(head -c 1500 "$out.diff")"
+      continue
+    fi
+    result["$name|$size_name"]="ok (${#parts[@]})"
+    echo "roundtrip: $name at $size_name: ${#parts[@]} parts restored exactly ($((SECONDS - started)) s)" >&2
+  done
+done
+
+# --- report ---------------------------------------------------------------------------------------
+
+echo
+echo "Round trip through MariaDB $("${query[@]}" -e 'SELECT VERSION()'): restored exactly (number of part files)"
+printf '| %-26s |' variant
+for s in "${size_names[@]}"; do printf ' %-9s |' "$s"; done
+echo
+printf '|%s|' "$(printf -- '-%.0s' $(seq 1 28))"
+for _ in "${size_names[@]}"; do printf '%s|' "$(printf -- '-%.0s' $(seq 1 11))"; done
+echo
+for v in "${variants[@]}"; do
+  IFS='|' read -r name _ <<<"$v"
+  printf '| %-26s |' "$name"
+  for s in "${size_names[@]}"; do
+    cell=${result["$name|$s"]:-"-"}
+    [ "${reference_ok[$name]}" = 1 ] || cell="harness"
+    printf ' %-9s |' "$cell"
+  done
+  echo
+done
+echo "($SECONDS s in all)"
+if [ ${#failures[@]} -gt 0 ]; then
+  echo
+  echo "Failures:"
+  for f in "${failures[@]}"; do echo "- $f"; done
+fi
+exit "$exit_status"
