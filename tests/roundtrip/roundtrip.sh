@@ -40,6 +40,7 @@ if [ ${#tmp_root} -gt 60 ]; then tmp_root=/tmp; fi
 work=$(mktemp -d "$tmp_root/halvorix-roundtrip.XXXXXX") || exit 1
 socket=$work/mariadbd.sock
 server_pid=""
+watchdog_pid=""
 
 stop_server() {
   if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
@@ -58,6 +59,7 @@ stop_server() {
 
 cleanup() {
   stop_server
+  if [ -n "$watchdog_pid" ]; then kill "$watchdog_pid" 2>/dev/null; wait "$watchdog_pid" 2>/dev/null; fi
   if [ "${HALVORIX_ROUNDTRIP_KEEP:-0}" = 1 ]; then
     echo "roundtrip: kept $work" >&2
   else
@@ -89,6 +91,14 @@ mariadbd --no-defaults "${user_opt[@]}" --datadir="$work/data" --socket="$socket
   --innodb-buffer-pool-size=128M --innodb-log-file-size=96M --innodb-flush-log-at-trx-commit=0 \
   --innodb-doublewrite=0 --max-allowed-packet=64M >/dev/null 2>&1 &
 server_pid=$!
+# Should this script be killed outright (a ctest timeout), the watchdog still stops the server.
+( while kill -0 $$ 2>/dev/null; do sleep 1; done
+  if grep -qF "$work" "/proc/$server_pid/cmdline" 2>/dev/null; then
+    kill -9 "$server_pid"
+    sleep 1
+    [ "${HALVORIX_ROUNDTRIP_KEEP:-0}" = 1 ] || rm -rf "$work"
+  fi ) &
+watchdog_pid=$!
 
 for _ in $(seq 1 300); do
   if mariadb-admin --no-defaults --socket="$socket" -uroot ping >/dev/null 2>&1; then break; fi
@@ -111,6 +121,51 @@ dump=(mariadb-dump --no-defaults --socket="$socket" -uroot)
 # comments in the server and therefore in the dumps.
 "${client[@]}" --comments --default-character-set=utf8mb4 <"$here/source.sql" >"$work/source.log" 2>&1 ||
   { cat "$work/source.log" >&2; die "loading source.sql failed"; }
+
+# Many stored programs, so that a 64 KiB split must cut the dump's events and routines sections
+# (DELIMITER blocks that hold SET statements) in several places.
+write_stored_programs() {
+  local procedure event steps="" deletes="" i
+  for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
+    steps+="    SET result = CONCAT(result, '@N@.$i; (a,b) \"q\" ''x''\\\\ -- # /* 😀', \"\\n\"); /* step $i; */"$'\n'
+    deletes+="  DELETE FROM audit_log WHERE message = 'tidy @N@.$i; ''never''\\\\' AND id < $i; # keep"$'\n'
+  done
+  read -r -d '' procedure <<EOF
+CREATE PROCEDURE fill_@N@(IN n INT, OUT result TEXT)
+  COMMENT 'generated; with a ''quote'
+BEGIN
+  -- dash comment; END; \$\$ ;;
+  # hash comment; /* not opened
+  /* block comment; ticket #@N@ -- still inside
+     DELIMITER ;
+     END; */
+  DECLARE k INT DEFAULT 0;
+  SET result = '';
+  WHILE k < n DO
+${steps}    SET k = k + 1; -- next
+  END WHILE;
+  SELECT COUNT(*) INTO k FROM order_head WHERE remark LIKE '%;%';
+END\$\$
+EOF
+  read -r -d '' event <<EOF
+CREATE EVENT tidy_@N@ ON SCHEDULE EVERY 1 HOUR STARTS '2030-01-01 00:00:00' DISABLE
+  COMMENT 'tidy @N@; nightly'
+DO BEGIN
+  -- line comment; in an event
+${deletes}  SET @tidied = 'yes; really';
+END\$\$
+EOF
+  {
+    echo "USE shop;"
+    echo "DELIMITER \$\$"
+    for i in $(seq -w 1 30); do echo "${procedure//@N@/$i}"; done
+    for i in $(seq -w 1 20); do echo "${event//@N@/$i}"; done
+    echo "DELIMITER ;"
+  } >"$1"
+}
+write_stored_programs "$work/programs.sql"
+"${client[@]}" --comments --default-character-set=utf8mb4 <"$work/programs.sql" >"$work/programs.log" 2>&1 ||
+  { cat "$work/programs.log" >&2; die "loading the generated stored programs failed"; }
 
 # Hand-written upserts: multi-row INSERT ... ON DUPLICATE KEY UPDATE statements whose rows repeat
 # keys (also across the file boundaries of a split) and whose clause depends on the order of the
@@ -228,7 +283,7 @@ variants=(
   "skip-extended-insert|shop|shop|0|0|--skip-extended-insert shop"
   "complete-insert-hex-blob|shop|shop|0|0|--complete-insert --hex-blob shop"
   "routines-triggers-events|shop|shop|1|1|--routines --triggers --events shop"
-  "two-databases|shop archive|-|0|0|--databases shop archive"
+  "two-databases|shop archive|-|1|1|--databases --routines --events shop archive"
   "insert-ignore|shop|shop|0|0|--insert-ignore shop"
   "big-rows|bigrows|bigrows|0|0|bigrows"
   "upsert-by-hand|upsert|upsert|0|0|"
