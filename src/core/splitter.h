@@ -62,19 +62,31 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   [[nodiscard]] MaybeError closeCurrentFile();
   std::string getFileName(std::int64_t number) const;
   void setPadding(int digits) { padding = digits; }
-  void setLastUse(const queryPart& qp) { queryPartLastUse = qp; }
 
  private:
-  bool willCreateNewFile(std::uint64_t nextSize) const;
+  // What the current file holds last, as far as the placement of the next part is concerned.
+  enum lastPart : std::uint8_t {
+    lastPartNone,             // nothing but the preamble: the next part stays in this file
+    lastPartOther,            // any part after which a new file may begin
+    lastPartInsertStart,      // an INSERT head: its first row follows it in the same file
+    lastPartOpenInsertValue,  // a row ending neither with «,» nor «;»: what follows belongs to it
+  };
+  static lastPart lastPartAfter(const queryPart& qp);
+
+  bool willCreateNewFile(std::uint64_t sizeOfStaged, std::uint64_t nextSize) const;
   bool statementWillCreateNewFile(std::uint64_t toBeAdded) const;
+  // Whether part `qp` begins a new file when the current file holds `size` bytes and ends with
+  // `last`.
+  bool beginsNewFile(const queryPart& qp, std::uint64_t size, lastPart last) const;
   std::uint64_t threshold() const noexcept {
     return maxFileSize - static_cast<std::uint64_t>(spareSizeForQueryPartTypeInsertFinish);
   }
   [[nodiscard]] MaybeError finishInserts(const queryPart& qp);
-  [[nodiscard]] MaybeError writeQueryPartToFile(const queryPart& qp);
-  [[nodiscard]] MaybeError writePreamble(const queryPart& qp);
+  [[nodiscard]] MaybeError writeQueryPartToFile(const queryPart& qp, bool newFile);
   [[nodiscard]] MaybeError writeText(std::string_view text);
-  [[nodiscard]] MaybeError addStaged(std::uint64_t nextSize);
+  std::string preamble(const queryPart& qp) const;
+  void remember(const queryPart& qp);
+  [[nodiscard]] MaybeError addStaged(const queryPart& next);
   void runWorker(std::unique_ptr<class countingReader> input, std::int64_t fileSize);
 
   const std::string sqlFile;
@@ -86,15 +98,17 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   partFile currentFile;
   std::int64_t fileNumber = 0;
   std::uint64_t bytesWrittenToFile = 0;
+  lastPart lastInFile = lastPartNone;
   std::uint64_t largestFileSize = 0;
   int padding = 1;
   std::optional<queryPart> queryPartStaging;
   std::optional<queryPart> queryPartLastQueryPartTypeInsertStart;
-  std::vector<std::string> queryPartsSet;  // texts, each ending with «;»
-  std::optional<queryPart> queryPartLastUse;
+  std::vector<std::string> queryPartsSet;       // texts, each ending with «;»
+  std::optional<std::string> queryPartLastUse;  // its text, ending with «;»
   std::optional<std::string> delimiterCommand;  // the DELIMITER line in force, unless «;»
   std::optional<std::string> sandboxLine;
   std::vector<std::int64_t> filesEndingWithInserts;
+  std::vector<std::uint64_t> sizesOfFilesEndingWithInserts;
 };
 
 std::shared_ptr<Splitter> NewSplitter(std::string sqlFile, std::string targetPath,

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include "core/platformerror.h"
+#include "runereader/bytesource.h"
+
+namespace halvorix::core {
+
+// The dump as a byte source that counts the bytes it has delivered. It owns the file descriptor.
+class countingReader final : public runereader::ByteSource {
+ public:
+  countingReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~countingReader() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  countingReader(const countingReader&) = delete;
+  countingReader& operator=(const countingReader&) = delete;
+
+  runereader::ReadResult ReadSome(char* buf, std::size_t len) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf, len);
+      if (n >= 0) {
+        read += n;
+        return {static_cast<std::size_t>(n), std::nullopt};
+      }
+      if (errno != EINTR) return {0, platformError("read", path_)};
+    }
+  }
+
+  // Bytes delivered so far.
+  std::int64_t read = 0;
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+}  // namespace halvorix::core
