@@ -1,0 +1,65 @@
+#include "cli/sizeargument.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace halvorix::cli {
+
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<std::uint64_t> parseSize(std::string_view text) {
+  const Error invalid("invalid size \"" + std::string(text) +
+                      "\": give a whole number of bytes or a number with KB, MB or GB");
+  std::size_t end = 0;
+  while (end < text.size() &&
+         (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) {
+    ++end;
+  }
+  const std::string number(text.substr(0, end));
+  std::string_view unit = text.substr(end);
+  while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
+  if (number.empty() || number.front() == '.' || number.back() == '.' ||
+      number.find('.') != number.rfind('.')) {
+    return invalid;
+  }
+
+  double factor = 1;
+  if (unit.empty() || equalsIgnoringCase(unit, "b")) {
+    if (number.find('.') != std::string::npos) return invalid;  // bytes are whole
+  } else if (equalsIgnoringCase(unit, "kb") || equalsIgnoringCase(unit, "kib")) {
+    factor = 1024.0;
+  } else if (equalsIgnoringCase(unit, "mb") || equalsIgnoringCase(unit, "mib")) {
+    factor = 1024.0 * 1024.0;
+  } else if (equalsIgnoringCase(unit, "gb") || equalsIgnoringCase(unit, "gib")) {
+    factor = 1024.0 * 1024.0 * 1024.0;
+  } else {
+    return invalid;
+  }
+
+  if (factor == 1) {
+    errno = 0;
+    char* stop = nullptr;
+    const unsigned long long v = std::strtoull(number.c_str(), &stop, 10);
+    if (errno == ERANGE) return Error("size \"" + std::string(text) + "\" is too large");
+    return static_cast<std::uint64_t>(v);
+  }
+  const double bytes = std::floor(std::strtod(number.c_str(), nullptr) * factor);
+  if (!(bytes < 18446744073709551616.0)) {
+    return Error("size \"" + std::string(text) + "\" is too large");
+  }
+  return static_cast<std::uint64_t>(bytes);
+}
+
+}  // namespace halvorix::cli

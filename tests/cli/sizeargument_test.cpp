@@ -1,0 +1,31 @@
+#include "cli/sizeargument.h"
+
+#include <gtest/gtest.h>
+
+namespace halvorix::cli {
+namespace {
+
+TEST(SizeArgument, Accepted) {
+  const std::pair<const char*, std::uint64_t> cases[] = {
+      {"1070", 1070},       {"1070B", 1070},
+      {"64KB", 65536},      {"64kib", 65536},
+      {"2MB", 2097152},     {"2 MiB", 2097152},
+      {"1.5mb", 1572864},   {"1GB", 1073741824},
+      {"1GiB", 1073741824}, {"18446744073709551615", 18446744073709551615ull},
+  };
+  for (const auto& [text, bytes] : cases) {
+    const auto r = parseSize(text);
+    ASSERT_TRUE(r) << text << ": " << r.error().Message();
+    EXPECT_EQ(*r, bytes) << text;
+  }
+}
+
+TEST(SizeArgument, Refused) {
+  for (const char* text : {"", "MB", "-5", "1.5", "2TB", "2 M", "1..2MB", ".5MB", "1e3", "0x10",
+                           "18446744073709551616", "99999999999999GB"}) {
+    EXPECT_FALSE(parseSize(text)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace halvorix::cli
