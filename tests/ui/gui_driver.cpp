@@ -1,0 +1,90 @@
+// Starts the real window through BuildAndRun and drives it from inside the event loop.
+//
+//   gui_driver close-while-splitting <dump> <target directory>
+//       starts a split of <dump> with 1 MB parts and closes the window as soon as the bar moves;
+//       the program must then end at once, with status 0.
+//   gui_driver splitting
+//       shows the splitting view with the bar at 42 %, for scripts/screenshot; runs until killed.
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "adapter/splitcontroller.h"
+#include "configproduction.h"
+#include "ui/gui/dialogs.h"
+#include "ui/gui/gui.h"
+
+using namespace halvorix;
+
+namespace {
+
+std::unique_ptr<gui::Gui> window;
+std::string sqlFile;
+std::string targetDirectory;
+
+template <class T>
+T* find(const char* name) {
+  return window->Window()->findChild<T*>(QString::fromLatin1(name));
+}
+
+void closeWhileSplitting() {
+  find<QLineEdit>("entrySQLFile")->setText(QString::fromStdString(sqlFile));
+  find<QLineEdit>("entryTargetDirectory")->setText(QString::fromStdString(targetDirectory));
+  find<QLineEdit>("entryMaximumFileSize")->setText(QStringLiteral("1"));
+  find<QPushButton>("buttonSplit")->click();
+  auto* poll = new QTimer(window->Window());
+  QObject::connect(poll, &QTimer::timeout, [] {
+    if (find<QProgressBar>("progressBar")->value() > 0) {
+      std::puts("closing the window while the split runs");
+      std::fflush(stdout);
+      window->Window()->close();
+    }
+  });
+  poll->start(1);
+  QTimer::singleShot(60000, [] { std::_Exit(4); });  // the bar never moved
+}
+
+// Reports go nowhere: the picture's bar is set by hand.
+class silentRenderer final : public adapter::SplitStatusRenderer {
+ public:
+  void RenderSplitStatus(adapter::SplitStatusViewModel /*viewModel*/) override {}
+};
+
+void showSplitting() {
+  find<QLineEdit>("entrySQLFile")->setText(QStringLiteral("/home/me/dumps/shop.sql"));
+  find<QLineEdit>("entryTargetDirectory")->setText(QStringLiteral("/home/me/dumps/shop_split"));
+  window->buttonClickSplit();
+  window->RenderSplitStatus({"", 0.42, false, std::nullopt});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "close-while-splitting") == 0) {
+    sqlFile = argv[2];
+    targetDirectory = argv[3];
+    window = gui::NewGui();
+    qAddPreRoutine([] { QTimer::singleShot(0, closeWhileSplitting); });
+  } else if (argc == 2 && std::strcmp(argv[1], "splitting") == 0) {
+    static silentRenderer silent;
+    window = std::make_unique<gui::Gui>(
+        gui::NewNativeDialogs(), [](std::string file, std::string target, std::uint64_t size,
+                                    adapter::SplitStatusRenderer&) {
+          return adapter::NewSplitController(std::move(file), std::move(target), size, silent);
+        });
+    qAddPreRoutine([] { QTimer::singleShot(0, showSplitting); });
+  } else {
+    std::fprintf(stderr, "usage: gui_driver close-while-splitting <dump> <target> | splitting\n");
+    return 2;
+  }
+  window->BuildAndRun(config::version);
+  // BuildAndRun ends the program itself once a split has been started.
+  std::fputs("BuildAndRun returned after a split\n", stderr);
+  return 3;
+}

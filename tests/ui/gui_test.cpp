@@ -1,0 +1,507 @@
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adapter/splitcontroller.h"
+#include "core/splitstatusport.h"
+#include "ui/gui/card.h"
+#include "ui/gui/dialogs.h"
+#include "ui/gui/gui.h"
+#include "ui/gui/theme.h"
+#include "ui/gui/utils.h"
+
+using namespace halvorix;
+using namespace halvorix::gui;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers the choosers from queues and records the dialogs instead of showing them.
+class fakeDialogs final : public Dialogs {
+ public:
+  Result<std::string> ChooseFile(QWidget* /*parent*/,
+                                 const std::vector<fileFilter>& filters) override {
+    lastFilters = filters;
+    return next(files);
+  }
+  Result<std::string> ChooseDirectory(QWidget* /*parent*/) override { return next(directories); }
+  void ShowErrorDialog(const Error& err, QWidget* /*parent*/) override {
+    errors.push_back(QString::fromStdString(err.Message()));
+  }
+  void ShowInfoDialog(const QString& title, const QString& message, QWidget* /*parent*/) override {
+    infos.push_back({title, message});
+  }
+
+  std::deque<Result<std::string>> files;
+  std::deque<Result<std::string>> directories;
+  std::vector<fileFilter> lastFilters;
+  QStringList errors;
+  std::vector<std::pair<QString, QString>> infos;
+
+ private:
+  static Result<std::string> next(std::deque<Result<std::string>>& answers) {
+    if (answers.empty()) {
+      return ErrorDialogCanceled;
+    }
+    Result<std::string> answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+};
+
+// Counts a run's reports when the test keeps them away from the window.
+class countingRenderer final : public adapter::SplitStatusRenderer {
+ public:
+  void RenderSplitStatus(adapter::SplitStatusViewModel viewModel) override {
+    if (viewModel.Done) {
+      ++done;
+    }
+  }
+  std::atomic<int> done{0};
+};
+
+// What the window asked NewSplitController for.
+struct capturedRun {
+  std::string sqlFile;
+  std::string targetPath;
+  std::uint64_t maxFileSize;
+  adapter::SplitStatusRenderer* renderer;
+};
+
+// Log lines written through Qt, kept for the tests that look for "Error".
+QMutex logMutex;
+QStringList logLines;
+QtMessageHandler testLog = nullptr;
+void keepLog(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtCriticalMsg) {
+    QMutexLocker lock(&logMutex);
+    logLines << message;
+  }
+  testLog(type, context, message);
+}
+bool logged(const QString& line) {
+  QMutexLocker lock(&logMutex);
+  return logLines.contains(line);
+}
+
+void writeDump(const fs::path& path, int rows) {
+  std::ofstream dump(path, std::ios::binary);
+  dump << "CREATE TABLE t (a INT, b TEXT);\n";
+  for (int i = 0; i < rows; ++i) {
+    dump << "INSERT INTO t VALUES (" << i << ",'a row of text that makes the dump grow');\n";
+  }
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+class GuiTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<Gui> gui;
+  fakeDialogs* dialogs = nullptr;
+  std::vector<capturedRun> captured;
+  countingRenderer sink;  // outlives every window of the test
+  std::unique_ptr<QTemporaryDir> temp;
+
+  // A window over the real split, or, when capture is set, one whose runs report to `sink` and
+  // are recorded in `captured` so that the test renders their reports itself.
+  void makeWindow(bool capture) {
+    auto fake = std::make_unique<fakeDialogs>();
+    dialogs = fake.get();
+    SplitControllerFactory factory = adapter::NewSplitController;
+    if (capture) {
+      factory = [this](std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
+                       adapter::SplitStatusRenderer& renderer) {
+        captured.push_back({sqlFile, targetPath, maxFileSize, &renderer});
+        return adapter::NewSplitController(sqlFile, targetPath, maxFileSize, sink);
+      };
+    }
+    gui = std::make_unique<Gui>(std::move(fake), factory);
+    gui->Build("1.1.0");
+    gui->Window()->show();
+  }
+
+  template <class T>
+  T* find(const char* name) {
+    T* widget = gui->Window()->findChild<T*>(QString::fromLatin1(name));
+    if (widget == nullptr) {
+      qFatal("no widget %s", name);
+    }
+    return widget;
+  }
+  QLineEdit* entrySQLFile() { return find<QLineEdit>("entrySQLFile"); }
+  QLineEdit* entryTargetDirectory() { return find<QLineEdit>("entryTargetDirectory"); }
+  QLineEdit* entryMaximumFileSize() { return find<QLineEdit>("entryMaximumFileSize"); }
+  QPushButton* buttonSplit() { return find<QPushButton>("buttonSplit"); }
+  QPushButton* buttonCancel() { return find<QPushButton>("buttonCancel"); }
+  QProgressBar* progressBar() { return find<QProgressBar>("progressBar"); }
+  double bar() { return double(progressBar()->value()) / progressBar()->maximum(); }
+  bool inControlsView() {
+    return find<QWidget>("controlsUI")->isVisible() && !find<QWidget>("splittingUI")->isVisible();
+  }
+  bool inSplittingView() {
+    return !find<QWidget>("controlsUI")->isVisible() && find<QWidget>("splittingUI")->isVisible();
+  }
+  fs::path dir() { return fs::path(temp->path().toStdString()); }
+  QString path(const char* name) { return QString::fromStdString((dir() / name).string()); }
+
+  // Fills the entries and presses Split.
+  void split(const QString& sqlFile, const QString& target, const QString& size = "2") {
+    entrySQLFile()->setText(sqlFile);
+    entryTargetDirectory()->setText(target);
+    entryMaximumFileSize()->setText(size);
+    QVERIFY(buttonSplit()->isEnabled());
+    buttonSplit()->click();
+  }
+
+ private slots:
+  void initTestCase() { testLog = qInstallMessageHandler(keepLog); }
+
+  void init() {
+    sink.done = 0;
+    temp = std::make_unique<QTemporaryDir>();
+    QVERIFY(temp->isValid());
+    captured.clear();
+    QMutexLocker lock(&logMutex);
+    logLines.clear();
+  }
+
+  void cleanup() {
+    gui.reset();
+    temp.reset();
+  }
+
+  void startState() {
+    makeWindow(false);
+    QVERIFY(!buttonSplit()->isEnabled());
+    QCOMPARE(entryMaximumFileSize()->text(), QStringLiteral("2"));
+    QCOMPARE(entrySQLFile()->text(), QString());
+    QCOMPARE(entryTargetDirectory()->text(), QString());
+    QCOMPARE(entrySQLFile()->placeholderText(), QString());
+    QVERIFY(inControlsView());
+    QCOMPARE(bar(), 0.0);
+
+    QWidget* window = gui->Window();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Halvorix"));
+    QCOMPARE(window->size(), QSize(485, 478));
+    QCOMPARE(window->minimumSize(), window->maximumSize());  // the user cannot resize it
+    QCOMPARE(find<QLabel>("versionLabel")->text(), QStringLiteral("Version 1.1.0"));
+    QVERIFY(find<QLabel>("supportLink")->text().contains("href=\"mailto:support@halvorix.app\""));
+    QVERIFY(find<QLabel>("supportLink")->text().contains(">Support<"));
+    QVERIFY(find<QLabel>("homepage")->text().contains("href=\"https://halvorix.app\""));
+    QVERIFY(find<QLabel>("homepage")->text().contains(">halvorix.app<"));
+    QVERIFY(find<QLabel>("homepage")->openExternalLinks());
+
+    // The splitting card lines up with the size card, whatever its own texts.
+    QCOMPARE(find<Card>("headlineSplitting")->MinimumSize().width(),
+             qreal(float(find<Card>("headlineMaximumFileSize")->MinimumSize().width())));
+
+    // The meta column: the logo on top, version and links at the bottom of a dark column.
+    const QImage shot = window->grab().toImage();
+    auto* meta = find<QWidget>("metaUI");
+    const QPoint bottomLeft = meta->mapTo(window, QPoint(2, meta->height() - 3));
+    QCOMPARE(shot.pixelColor(bottomLeft), QColor(0x13, 0x31, 0x46));
+    auto* image = find<QWidget>("image");
+    auto* versionLabel = find<QWidget>("versionLabel");
+    QVERIFY(image->mapTo(window, QPoint()).y() < 20);
+    QVERIFY(versionLabel->mapTo(window, QPoint()).y() > window->height() / 2);
+  }
+
+  void targetProposal_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("sql") << "/data/dump.sql"
+                         << "/data/dump_split";
+    QTest::newRow("two extensions") << "/data/archive.tar.gz"
+                                    << "/data/archive.tar_split";
+    QTest::newRow("no extension") << "/data/dump"
+                                  << "/data/dump_split";
+    QTest::newRow("extension only") << "/data/.sql"
+                                    << "/data/_split";
+    QTest::newRow("dot in directory") << "/data.d/dump"
+                                      << "/data.d/dump_split";
+    QTest::newRow("relative") << "dump.sql"
+                              << "./dump_split";
+  }
+  void targetProposal() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, proposed);
+    makeWindow(false);
+    entryTargetDirectory()->setText("/typed/before");
+    dialogs->files.push_back(chosen.toStdString());
+    find<QPushButton>("buttonSQLFileSelector")->click();
+    QCOMPARE(entrySQLFile()->text(), chosen);
+    QCOMPARE(entryTargetDirectory()->text(), proposed);  // replaces what was typed
+    QCOMPARE(dialogs->lastFilters.size(), std::size_t(2));
+    QCOMPARE(dialogs->lastFilters[0].Name, QStringLiteral("SQL files"));
+    QCOMPARE(dialogs->lastFilters[0].Patterns, QStringList{"*.sql"});
+    QCOMPARE(dialogs->lastFilters[1].Name, QStringLiteral("All files"));
+    QCOMPARE(dialogs->lastFilters[1].Patterns, QStringList{"*.*"});
+  }
+
+  void choosers() {
+    makeWindow(false);
+    entrySQLFile()->setText("/a.sql");
+    entryTargetDirectory()->setText("/b");
+    // Dismissed: logged, no dialog, nothing changes.
+    find<QPushButton>("buttonSQLFileSelector")->click();
+    find<QPushButton>("buttonTargetDirectorySelector")->click();
+    QVERIFY(dialogs->errors.isEmpty());
+    QVERIFY(logged("Error: dialog canceled"));
+    // Any other failure: its dialog, nothing changes.
+    dialogs->files.push_back(Error("no portal available"));
+    dialogs->directories.push_back(Error("permission denied"));
+    find<QPushButton>("buttonSQLFileSelector")->click();
+    find<QPushButton>("buttonTargetDirectorySelector")->click();
+    QCOMPARE(dialogs->errors, (QStringList{"no portal available", "permission denied"}));
+    QCOMPARE(entrySQLFile()->text(), QStringLiteral("/a.sql"));
+    QCOMPARE(entryTargetDirectory()->text(), QStringLiteral("/b"));
+    // A chosen directory replaces the target.
+    dialogs->directories.push_back(std::string("/chosen"));
+    find<QPushButton>("buttonTargetDirectorySelector")->click();
+    QCOMPARE(entryTargetDirectory()->text(), QStringLiteral("/chosen"));
+  }
+
+  void splitEnabledExactlyWhenThePathExists() {
+    makeWindow(false);
+    writeDump(dir() / "dump.sql", 1);
+    entrySQLFile()->setText(path("missing.sql"));
+    QVERIFY(!buttonSplit()->isEnabled());
+    entrySQLFile()->setText(path("dump.sql"));
+    QVERIFY(buttonSplit()->isEnabled());
+    entryTargetDirectory()->setText(path("nowhere"));  // other entries leave it alone
+    entryMaximumFileSize()->setText("");
+    QVERIFY(buttonSplit()->isEnabled());
+    entrySQLFile()->setText(temp->path());  // a directory counts as well
+    QVERIFY(buttonSplit()->isEnabled());
+    entrySQLFile()->setText(path("dump.sq"));
+    QVERIFY(!buttonSplit()->isEnabled());
+    entrySQLFile()->setText("");
+    QVERIFY(!buttonSplit()->isEnabled());
+  }
+
+  void sizeAcceptedAsBytes_data() {
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<quint64>("bytes");
+    QTest::newRow("3") << "3" << quint64(3145728);
+    QTest::newRow("plus sign") << "+1" << quint64(1048576);
+    QTest::newRow("largest") << "17592186044415" << quint64(18446744073708503040ULL);
+  }
+  void sizeAcceptedAsBytes() {
+    QFETCH(QString, size);
+    QFETCH(quint64, bytes);
+    makeWindow(true);
+    writeDump(dir() / "dump.sql", 1);
+    split(path("dump.sql"), path("out"), size);
+    QCOMPARE(captured.size(), std::size_t(1));
+    QCOMPARE(captured[0].maxFileSize, bytes);
+    QCOMPARE(captured[0].sqlFile, (dir() / "dump.sql").string());
+    QCOMPARE(captured[0].targetPath, (dir() / "out").string());
+    QVERIFY(inSplittingView());
+    QTRY_COMPARE(sink.done.load(), 1);  // let the run end before the window goes
+  }
+
+  void sizeRefused_data() {
+    const QString range =
+        "the maximum file size must be a whole number of megabytes from 1 to 17592186044415";
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << ""
+                           << R"(ParseInt: parsing "": invalid syntax)";
+    QTest::newRow("decimal") << "1.5"
+                             << R"(ParseInt: parsing "1.5": invalid syntax)";
+    QTest::newRow("exponent") << "1e3"
+                              << R"(ParseInt: parsing "1e3": invalid syntax)";
+    QTest::newRow("beyond 64 bits")
+        << "9223372036854775808"
+        << R"(ParseInt: parsing "9223372036854775808": value out of range)";
+    QTest::newRow("zero") << "0" << range;
+    QTest::newRow("negative") << "-3" << range;
+    QTest::newRow("bytes beyond 64 bits") << "17592186044416" << range;
+    QTest::newRow("most negative") << "-9223372036854775808" << range;
+  }
+  void sizeRefused() {
+    QFETCH(QString, size);
+    QFETCH(QString, message);
+    makeWindow(true);
+    writeDump(dir() / "dump.sql", 1);
+    progressBar()->setValue(5000);
+    split(path("dump.sql"), path("out"), size);
+    QCOMPARE(dialogs->errors, QStringList{message});
+    QVERIFY(inControlsView());
+    QVERIFY(captured.empty());  // no run
+    QCOMPARE(bar(), 0.0);       // it passed through the splitting view, which reset the bar
+    QVERIFY(logged("Error: " + message));
+  }
+
+  void barMovesOnlyBySteps() {
+    makeWindow(false);
+    struct step {
+      double report;
+      double shown;
+    };
+    const std::vector<step> steps = {
+        {0.001, 0.0},     {0.002, 0.0},    {0.003, 0.003}, {0.005, 0.003},  // 0.002 is too small
+        {0.0056, 0.0056}, {0.001, 0.0056},                                  // no steps backwards
+        {0.5, 0.5},
+    };
+    for (const step& s : steps) {
+      gui->RenderSplitStatus({"", s.report, false, std::nullopt});
+      QCoreApplication::processEvents();
+      QCOMPARE(bar(), s.shown);
+    }
+    // From another thread, as the split reports: posted, and shown in report order.
+    std::thread worker([this] {
+      for (int i = 1; i <= 1000; ++i) {
+        gui->RenderSplitStatus({"", 0.5 + i * 0.0005, false, std::nullopt});
+      }
+    });
+    worker.join();
+    QTRY_VERIFY(bar() > 1.0 - 0.0025 - 1e-9);
+    QVERIFY(bar() <= 1.0);
+    QVERIFY(dialogs->errors.isEmpty());
+  }
+
+  void wholeSplitEndsFinished() {
+    makeWindow(false);
+    writeDump(dir() / "dump.sql", 20000);
+    const QString target = path("dump_split");
+    split(path("dump.sql"), target, "1");
+    QVERIFY(inSplittingView());
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(1), 30000);
+    QCOMPARE(dialogs->infos[0].first, QStringLiteral("Finished"));
+    QCOMPARE(dialogs->infos[0].second, "All done!\nThe results can be found at\n" + target);
+    QVERIFY(dialogs->errors.isEmpty());
+    QVERIFY(inControlsView());
+    QVERIFY(fs::exists(dir() / "dump_split" / "dump_0.sql"));
+    QVERIFY(fs::exists(dir() / "dump_split" / "dump_1.sql"));
+    const std::string readme = slurp(dir() / "dump_split" / "README.md");
+    QVERIFY2(readme.find((dir() / "dump.sql").string()) != std::string::npos, readme.c_str());
+    QVERIFY2(readme.find("1 MB") != std::string::npos, readme.c_str());
+    QVERIFY2(readme.find("1.1.0") != std::string::npos, readme.c_str());
+    QVERIFY(bar() > 0.9);
+  }
+
+  void earlyFailureShowsItsError() {
+    makeWindow(false);
+    std::ofstream(dir() / "image.sql", std::ios::binary)
+        << std::string("\x89PNG\r\n\x1a\n\0\0", 10);
+    split(path("image.sql"), path("out"));
+    QTRY_COMPARE(dialogs->errors,
+                 QStringList{QString::fromStdString(core::ErrorIsBinaryFile.Message())});
+    QVERIFY(inControlsView());
+    QVERIFY(dialogs->infos.empty());
+  }
+
+  void cancelReturnsAtOnceWithoutDialog() {
+    makeWindow(false);
+    writeDump(dir() / "dump.sql", 400000);
+    split(path("dump.sql"), path("out"), "1");
+    QVERIFY(inSplittingView());
+    // A request made while Split still checks the dump is overwritten when the worker starts,
+    // so wait for the worker's first visible step.
+    QTRY_VERIFY_WITH_TIMEOUT(bar() > 0, 30000);
+    buttonCancel()->click();
+    QVERIFY(inControlsView());  // at once, before the run has stopped
+    QTRY_VERIFY_WITH_TIMEOUT(logged("Error: canceled"), 30000);
+    QTest::qWait(50);
+    QVERIFY(dialogs->errors.isEmpty());
+    QVERIFY(dialogs->infos.empty());
+    QVERIFY(!fs::exists(dir() / "out" / "README.md"));
+    QVERIFY(fs::exists(dir() / "out" / "dump_00.sql"));  // the parts stay as written
+  }
+
+  void readmeFailureShowsTheErrorInstead() {
+    makeWindow(false);
+    writeDump(dir() / "dump.sql", 10);
+    fs::create_directories(dir() / "out" / "README.md");  // cannot be created as a file
+    split(path("dump.sql"), path("out"));
+    QTRY_COMPARE(dialogs->errors.size(), 1);
+    QVERIFY(!dialogs->errors[0].isEmpty());
+    QVERIFY(dialogs->infos.empty());
+    QVERIFY(inControlsView());
+    QVERIFY(fs::exists(dir() / "out" / "dump_0.sql"));
+  }
+
+  void supersededRunIsDropped() {
+    makeWindow(true);
+    writeDump(dir() / "a.sql", 10);
+    writeDump(dir() / "b.sql", 10);
+    split(path("a.sql"), path("a_split"));
+    adapter::SplitStatusRenderer* runA = captured.at(0).renderer;
+    runA->RenderSplitStatus({"", 0.5, false, std::nullopt});
+    QTRY_COMPARE(bar(), 0.5);
+    buttonCancel()->click();
+    split(path("b.sql"), path("b_split"));
+    adapter::SplitStatusRenderer* runB = captured.at(1).renderer;
+    QVERIFY(runA != runB);
+    QCOMPARE(bar(), 0.0);               // a new run starts from 0
+    QTRY_COMPARE(sink.done.load(), 2);  // both real runs have written their parts
+
+    // The cancelled run winds down: none of it reaches the window.
+    runA->RenderSplitStatus({"", 0.9, false, std::nullopt});
+    runA->RenderSplitStatus({"", 0.9, true, core::ErrorCanceled});
+    runA->RenderSplitStatus({"", 0.9, true, Error("disk full")});
+    runA->RenderSplitStatus({(dir() / "a_split").string(), 0.9, true, std::nullopt});
+    QTest::qWait(50);
+    QCOMPARE(bar(), 0.0);
+    QVERIFY(inSplittingView());
+    QVERIFY(dialogs->errors.isEmpty());
+    QVERIFY(dialogs->infos.empty());
+    QVERIFY(!fs::exists(dir() / "a_split" / "README.md"));
+
+    // The latest run's reports are handled.
+    runB->RenderSplitStatus({"", 0.5, false, std::nullopt});
+    QTRY_COMPARE(bar(), 0.5);
+    runB->RenderSplitStatus({(dir() / "b_split").string(), 1.0, true, std::nullopt});
+    QTRY_COMPARE(dialogs->infos.size(), std::size_t(1));
+    QVERIFY(dialogs->infos[0].second.endsWith(path("b_split")));
+    QVERIFY(fs::exists(dir() / "b_split" / "README.md"));
+    QVERIFY(inControlsView());
+  }
+
+  void closingTheWindowDuringASplitEndsAtOnce() {
+    writeDump(dir() / "big.sql", 800000);
+    QProcess driver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    driver.setProcessEnvironment(env);
+    driver.start(HALVORIX_GUI_DRIVER, {"close-while-splitting", path("big.sql"), path("out")});
+    QVERIFY(driver.waitForFinished(60000));
+    const QByteArray out = driver.readAllStandardOutput() + driver.readAllStandardError();
+    QVERIFY2(out.contains("closing the window while the split runs"), out.constData());
+    QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(driver.exitCode() == 0, out.constData());
+    QVERIFY(fs::exists(dir() / "out" / "big_00.sql"));
+    QVERIFY(!fs::exists(dir() / "out" / "README.md"));  // the split had not finished
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  InstallTheme(app);
+  GuiTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "gui_test.moc"

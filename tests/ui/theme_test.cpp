@@ -1,0 +1,82 @@
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QtTest>
+
+#include "ui/gui/theme.h"
+
+using namespace halvorix::gui;
+
+class ThemeTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void accentIsFixedWhateverTheVariant() {
+    const QColor expected(0x00, 0xA5, 0xED, 0xFF);
+    QCOMPARE(ThemeColor(themeColorNamePrimary, themeVariantLight), expected);
+    QCOMPARE(ThemeColor(themeColorNamePrimary, themeVariantDark), expected);
+    QCOMPARE(ThemeColor(themeColorNameHyperlink, themeVariantLight), expected);
+    QCOMPARE(QColor::fromRgba(primaryColor), expected);
+  }
+
+  void everyOtherColourIsTheDarkOne() {
+    for (const themeColorName name :
+         {themeColorNameForeground, themeColorNameDisabled, themeColorNameBackground,
+          themeColorNameButton, themeColorNameInputBackground, themeColorNameShadow}) {
+      QCOMPARE(ThemeColor(name, themeVariantLight), ThemeColor(name, themeVariantDark));
+    }
+    // Dark: light text on a dark background.
+    QVERIFY(ThemeColor(themeColorNameBackground, themeVariantLight).lightness() < 60);
+    QVERIFY(ThemeColor(themeColorNameForeground, themeVariantLight).lightness() > 200);
+  }
+
+  void sizes() {
+    QCOMPARE(ThemeSize(themeSizeNamePadding), 8.0F);
+    QCOMPARE(ThemeSize(themeSizeNameText), 14.0F);
+    QCOMPARE(ThemeFont(false).pixelSize(), 14);
+    QVERIFY(ThemeFont(true).bold());
+  }
+
+  void installedOnTheApplication() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    InstallTheme(*app);
+    const auto* theme = dynamic_cast<const Theme*>(QApplication::style());
+    QVERIFY(theme != nullptr);
+    QCOMPARE(theme->baseStyle()->name(), QStringLiteral("fusion"));
+    const QPalette palette = QApplication::palette();
+    QCOMPARE(palette.color(QPalette::Highlight), QColor::fromRgba(primaryColor));
+    QCOMPARE(palette.color(QPalette::Link), QColor::fromRgba(primaryColor));
+    QCOMPARE(palette.color(QPalette::WindowText),
+             ThemeColor(themeColorNameForeground, themeVariantDark));
+    QCOMPARE(palette.color(QPalette::Window),
+             ThemeColor(themeColorNameBackground, themeVariantDark));
+    QCOMPARE(QApplication::font().pixelSize(), 14);
+
+    // Every layout separates its children, and insets a window's content, by the padding.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QCOMPARE(layout->spacing(), uiPadding);
+    QCOMPARE(layout->contentsMargins(), QMargins(8, 8, 8, 8));
+  }
+
+  void iconsAreDrawn() {
+    for (const themeIconName name :
+         {themeIconNameFile, themeIconNameFolder, themeIconNameGrid, themeIconNameCopy}) {
+      const QImage image = ThemeIcon(name).pixmap(64, 64).toImage();
+      QVERIFY(!image.isNull());
+      int opaque = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          opaque += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+        }
+      }
+      QVERIFY2(opaque > 400, qPrintable(QString::number(opaque)));
+    }
+  }
+};
+
+QTEST_MAIN(ThemeTest)
+#include "theme_test.moc"
