@@ -144,6 +144,13 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
   tokenType t;
   for (;;) {
     std::size_t begin = part.Size();
+    if (scanningValues && openBraces > 0 && !hasUnreadToken) {
+      // The inside of a value row is the bulk of a dump: take what needs no token in one run.
+      if (S.scanRowRun(part.text(), openBraces) > 0) {
+        keep(part, tokenTypeLexeme, begin);
+        begin = part.Size();
+      }
+    }
     if (auto err = scan(part, t)) return err;
     if (t == tokenTypeQueryTerminator || t == tokenTypeEOF) {
       inInsert = false;

@@ -28,6 +28,13 @@ class scanner {
   // Like `scan`, but appends the token's text to `out` and gives only its type.
   MaybeError scanAppend(std::string& out, tokenType& type);
 
+  // Appends a run of the inside of a value row that needs no token of its own: other bytes, whole
+  // quoted texts and nested parentheses (counted in `depth`). Stops before anything the parser or
+  // the comment rules must see: the parenthesis that closes the row, «;», a comment, a grave
+  // accent, a byte-order mark, a quoted text that the buffer does not hold whole. Returns how many
+  // bytes it appended.
+  std::size_t scanRowRun(std::string& out, std::int64_t& depth);
+
   // Appends the rest of the current line, through its line feed, to `out`, as it stands.
   MaybeError scanRestOfLine(std::string& out);
 

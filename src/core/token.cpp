@@ -20,8 +20,27 @@ const std::map<std::string, tokenType, std::less<>>& keyWords() {
 }
 
 tokenType keywordType(std::string_view word) {
+  // Most words are numbers and names: refuse them by length and first letter before mapping.
   // The longest keyword has 7 letters; İ takes two bytes, K three.
   if (word.size() < 2 || word.size() > 7 * 3) return tokenTypeLexeme;
+  switch (word[0]) {
+    case 'u':
+    case 'U':
+    case 'i':
+    case 'I':
+    case 'r':
+    case 'R':
+    case 'v':
+    case 'V':
+    case 'o':
+    case 'O':
+    case 's':
+    case 'S':
+    case '\xC4':
+      break;
+    default:
+      return tokenTypeLexeme;
+  }
   char lower[8];
   std::size_t n = 0;
   for (std::size_t i = 0; i < word.size(); ++i) {
@@ -40,9 +59,19 @@ tokenType keywordType(std::string_view word) {
       return tokenTypeLexeme;
     }
   }
-  const auto& kw = keyWords();
-  const auto it = kw.find(std::string_view(lower, n));
-  return it == kw.end() ? tokenTypeLexeme : it->second;
+  const std::string_view w(lower, n);
+  switch (n) {
+    case 2:
+      return w == "on" ? tokenTypeOn : tokenTypeLexeme;
+    case 3:
+      return w == "use" ? tokenTypeUse : w == "set" ? tokenTypeSet : tokenTypeLexeme;
+    case 6:
+      return w == "insert" ? tokenTypeInsert : w == "values" ? tokenTypeValues : tokenTypeLexeme;
+    case 7:
+      return w == "replace" ? tokenTypeReplace : tokenTypeLexeme;
+    default:
+      return tokenTypeLexeme;
+  }
 }
 
 }  // namespace halvorix::core
