@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMutex>
 #include <QProcess>
@@ -203,7 +204,8 @@ class GuiTest : public QObject {
 
     QWidget* window = gui->Window();
     QCOMPARE(window->windowTitle(), QStringLiteral("Halvorix"));
-    QCOMPARE(window->size(), QSize(485, 478));
+    QCOMPARE(window->size(), QSize(485, 478).expandedTo(window->layout()->totalMinimumSize()));
+    qInfo() << "window size" << window->size();
     QCOMPARE(window->minimumSize(), window->maximumSize());  // the user cannot resize it
     QCOMPARE(find<QLabel>("versionLabel")->text(), QStringLiteral("Version 1.1.0"));
     QVERIFY(find<QLabel>("supportLink")->text().contains("href=\"mailto:support@halvorix.app\""));
@@ -225,6 +227,19 @@ class GuiTest : public QObject {
     auto* versionLabel = find<QWidget>("versionLabel");
     QVERIFY(image->mapTo(window, QPoint()).y() < 20);
     QVERIFY(versionLabel->mapTo(window, QPoint()).y() > window->height() / 2);
+  }
+
+  void embeddedImages() {
+    QCOMPARE(QImage(":/icon.png").size(), QSize(512, 562));
+    QCOMPARE(QImage(":/Icon.png").size(), QSize(1024, 1024));
+    QVERIFY(QImage(":/Icon.png").hasAlphaChannel());
+    const QImage background(":/metaBG.png");
+    QCOMPARE(background.size(), QSize(10, 10));
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 10; ++x) {
+        QCOMPARE(background.pixelColor(x, y), QColor(19, 49, 70));
+      }
+    }
   }
 
   void targetProposal_data() {

@@ -257,7 +257,9 @@ void Gui::Build(const std::string& version_) {
   splitterUI->addWidget(metaUI);
   splitterUI->addWidget(applicationUI, 1);
   splittingUI->hide();
-  halvorixWindow->setFixedSize(485, 478);
+  // The requested content size; like any window it is never smaller than what its content needs,
+  // which with a wide system font is a little more.
+  halvorixWindow->setFixedSize(QSize(485, 478).expandedTo(splitterUI->totalMinimumSize()));
 
   QObject::connect(entrySQLFile, &QLineEdit::textChanged, halvorixWindow,
                    [this](const QString& content) { entrySQLFileOnChanged(content); });
