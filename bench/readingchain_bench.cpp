@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
     if (auto err = verify(*path, fileSize)) return fail(*err);
   }
 
-  std::vector<double> plainWall, chainWall, chainCpu;
+  std::vector<double> plainWall, plainCpu, chainWall, chainCpu;
   for (int round = 1; round <= o.rounds; ++round) {
     timing plain;
     if (!o.chainOnly) {
@@ -343,6 +343,7 @@ int main(int argc, char** argv) {
       if (!n) return fail(n.error());
       if (*n != fileSize) return fail(Error("the plain read saw " + std::to_string(*n) + " bytes"));
       plainWall.push_back(plain.wall);
+      plainCpu.push_back(plain.cpu);
     }
     Result<chainCounts> c = chainCounts{};
     const timing chain =
@@ -366,11 +367,15 @@ int main(int argc, char** argv) {
   std::printf("\nmedians of %d rounds (1 MB = 10^6 bytes):\n", o.rounds);
   if (!o.chainOnly) {
     const double plainRate = mbPerSecond(fileSize, median(plainWall));
-    std::printf("  plain read (64 KiB blocks)   %8.0f MB/s\n", plainRate);
+    const double plainCpuRate = mbPerSecond(fileSize, median(plainCpu));
+    const double chainCpuRate = mbPerSecond(fileSize, median(chainCpu));
+    std::printf("  plain read (64 KiB blocks)   %8.0f MB/s  (by cpu time %.0f MB/s)\n", plainRate,
+                plainCpuRate);
     std::printf("  reading chain                %8.0f MB/s  (by cpu time %.0f MB/s)\n", chainRate,
-                mbPerSecond(fileSize, median(chainCpu)));
-    std::printf("  reading chain / plain read   1/%.1f  (target 1/8 or better)\n",
-                plainRate / chainRate);
+                chainCpuRate);
+    std::printf(
+        "  reading chain / plain read   1/%.1f  (by cpu time 1/%.1f; target 1/8 or better)\n",
+        plainRate / chainRate, plainCpuRate / chainCpuRate);
   } else {
     std::printf("  reading chain                %8.0f MB/s  (by cpu time %.0f MB/s)\n", chainRate,
                 mbPerSecond(fileSize, median(chainCpu)));
