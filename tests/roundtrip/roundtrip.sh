@@ -11,7 +11,8 @@
 # definitions, row counts, CHECKSUM TABLE, views, routines, triggers and events.
 #
 # Prints a table of results (variant x size) and exits 1 when any cell is not restored exactly.
-# Set HALVORIX_ROUNDTRIP_KEEP=1 to keep the temporary folder (dumps, parts, logs) for inspection.
+# Set HALVORIX_ROUNDTRIP_KEEP=1 to keep the temporary folder (dumps, parts, logs) for inspection,
+# HALVORIX_ROUNDTRIP_VARIANTS to a list of variant names to run only those.
 set -uo pipefail
 
 if [ $# -ne 1 ] || [ ! -x "$1" ]; then
@@ -208,10 +209,15 @@ write_upsert_dump "$work/upsert.sql"
 
 # fingerprint DB ROUTINES(0|1) EVENTS(0|1): one line per fact, in a fixed order. Lines that hold
 # the text of a routine, trigger or event body begin with "body": the importing client strips
-# comments from those, so they are compared only between imports of the same dump.
+# comments from those, so they are compared only between imports of the same dump. A line comment
+# leaves its line feed behind in the client but not in the split parts, so bodies are compared with
+# every run of whitespace collapsed into one space (words glued together by a dropped comment
+# still show).
 # CHECKSUM TABLE reads whatever a VIRTUAL column's buffer holds (it changes after FLUSH TABLES), so
 # it is taken only for tables without one; every table also gets a digest of its ordered rows,
 # generated columns included.
+collapsed() { echo "REGEXP_REPLACE($1, '[[:space:]]+', ' ')"; }
+
 fingerprint() {
   local db=$1 routines=$2 events=$3 q tables t virtual order digest
   q="'${db}'"
@@ -249,7 +255,7 @@ fingerprint() {
     echo "SELECT 'trigger', TRIGGER_NAME, EVENT_MANIPULATION, EVENT_OBJECT_TABLE, ACTION_ORDER, ACTION_TIMING,
                  SQL_MODE, DEFINER, CHARACTER_SET_CLIENT, COLLATION_CONNECTION, DATABASE_COLLATION
             FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = $q ORDER BY TRIGGER_NAME;"
-    echo "SELECT 'body', 'trigger', TRIGGER_NAME, ACTION_STATEMENT
+    echo "SELECT 'body', 'trigger', TRIGGER_NAME, $(collapsed ACTION_STATEMENT)
             FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = $q ORDER BY TRIGGER_NAME;"
     if [ "$routines" = 1 ]; then
       echo "SELECT 'routine', r.ROUTINE_TYPE, r.ROUTINE_NAME, r.DTD_IDENTIFIER, r.IS_DETERMINISTIC, r.SQL_DATA_ACCESS,
@@ -261,7 +267,7 @@ fingerprint() {
                      WHERE p.SPECIFIC_SCHEMA = r.ROUTINE_SCHEMA AND p.SPECIFIC_NAME = r.ROUTINE_NAME
                        AND p.ROUTINE_TYPE = r.ROUTINE_TYPE)
               FROM information_schema.ROUTINES r WHERE r.ROUTINE_SCHEMA = $q ORDER BY r.ROUTINE_TYPE, r.ROUTINE_NAME;"
-      echo "SELECT 'body', 'routine', ROUTINE_TYPE, ROUTINE_NAME, ROUTINE_DEFINITION
+      echo "SELECT 'body', 'routine', ROUTINE_TYPE, ROUTINE_NAME, $(collapsed ROUTINE_DEFINITION)
               FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = $q ORDER BY ROUTINE_TYPE, ROUTINE_NAME;"
     fi
     if [ "$events" = 1 ]; then
@@ -269,7 +275,7 @@ fingerprint() {
                    SQL_MODE, STARTS, ENDS, STATUS, ON_COMPLETION, EVENT_COMMENT, CHARACTER_SET_CLIENT,
                    COLLATION_CONNECTION, DATABASE_COLLATION
               FROM information_schema.EVENTS WHERE EVENT_SCHEMA = $q ORDER BY EVENT_NAME;"
-      echo "SELECT 'body', 'event', EVENT_NAME, EVENT_DEFINITION
+      echo "SELECT 'body', 'event', EVENT_NAME, $(collapsed EVENT_DEFINITION)
               FROM information_schema.EVENTS WHERE EVENT_SCHEMA = $q ORDER BY EVENT_NAME;"
     fi
   } | "${query[@]}"
@@ -277,18 +283,32 @@ fingerprint() {
 
 # --- the variants ---------------------------------------------------------------------------------
 
-# name | databases compared | database the parts run in ("-" for none) | routines | events | how the dump is made
+# name | databases compared | database the parts run in ("-" for none) | routines | events |
+# largest statement or row in bytes, rounded up (a part file may exceed the maximum only to hold
+# one) | how the dump is made
 variants=(
-  "default|shop|shop|0|0|shop"
-  "skip-extended-insert|shop|shop|0|0|--skip-extended-insert shop"
-  "complete-insert-hex-blob|shop|shop|0|0|--complete-insert --hex-blob shop"
-  "routines-triggers-events|shop|shop|1|1|--routines --triggers --events shop"
-  "two-databases|shop archive|-|1|1|--databases --routines --events shop archive"
-  "insert-ignore|shop|shop|0|0|--insert-ignore shop"
-  "big-rows|bigrows|bigrows|0|0|bigrows"
-  "upsert-by-hand|upsert|upsert|0|0|"
+  "default|shop|shop|0|0|4KB|shop"
+  "skip-extended-insert|shop|shop|0|0|4KB|--skip-extended-insert shop"
+  "complete-insert-hex-blob|shop|shop|0|0|4KB|--complete-insert --hex-blob shop"
+  "routines-triggers-events|shop|shop|1|1|4KB|--routines --triggers --events shop"
+  "two-databases|shop archive|-|1|1|4KB|--databases --routines --events shop archive"
+  "insert-ignore|shop|shop|0|0|4KB|--insert-ignore shop"
+  "big-rows|bigrows|bigrows|0|0|1MB|bigrows"
+  "upsert-by-hand|upsert|upsert|0|0|4KB|"
 )
+# HALVORIX_ROUNDTRIP_VARIANTS="default big-rows" runs only those (while hunting a fault).
+if [ -n "${HALVORIX_ROUNDTRIP_VARIANTS:-}" ]; then
+  chosen=()
+  for v in "${variants[@]}"; do
+    case " $HALVORIX_ROUNDTRIP_VARIANTS " in *" ${v%%|*} "*) chosen+=("$v") ;; esac
+  done
+  variants=("${chosen[@]}")
+fi
 sizes=(64KB 256KB 1MB 1GB)
+bytes() { # 64KB -> 65536
+  local n=${1%??}
+  case $1 in *KB) echo $((n << 10)) ;; *MB) echo $((n << 20)) ;; *GB) echo $((n << 30)) ;; esac
+}
 size_names=("64 KiB" "256 KiB" "1 MiB" "one part")
 
 mkdir -p "$work/dumps" "$work/expected"
@@ -298,7 +318,7 @@ for db in shop archive bigrows upsert; do
 done
 
 for v in "${variants[@]}"; do
-  IFS='|' read -r name dbs _ routines events args <<<"$v"
+  IFS='|' read -r name dbs _ routines events _ args <<<"$v"
   if [ "$name" = upsert-by-hand ]; then
     cp "$work/upsert.sql" "$work/dumps/$name.sql"
   else
@@ -355,7 +375,7 @@ client_error() {
 # then match it exactly, bodies included.
 declare -A reference_ok
 for v in "${variants[@]}"; do
-  IFS='|' read -r name dbs target routines events _ <<<"$v"
+  IFS='|' read -r name dbs target routines events _ _ <<<"$v"
   started=$SECONDS
   reference_ok[$name]=0
   create=(); [ "$target" = - ] || create=("$target")
@@ -377,7 +397,7 @@ $(head -c 1500 "$work/expected/$name.whole.diff")"
 done
 
 for v in "${variants[@]}"; do
-  IFS='|' read -r name dbs target routines events _ <<<"$v"
+  IFS='|' read -r name dbs target routines events largest _ <<<"$v"
   [ "${reference_ok[$name]}" = 1 ] || continue
   for i in "${!sizes[@]}"; do
     size=${sizes[$i]} size_name=${size_names[$i]}
@@ -405,6 +425,15 @@ for v in "${variants[@]}"; do
     fi
     if [ "$size" = 1GB ] && [ ${#parts[@]} -ne 1 ]; then
       fail "$name" "$size_name" "expected one part file, got ${#parts[@]}"
+      continue
+    fi
+
+    # Only a part that holds one statement or row larger than the maximum may exceed it.
+    limit=$(bytes "$size")
+    [ "$(bytes "$largest")" -le "$limit" ] || limit=$((limit + $(bytes "$largest")))
+    oversized=$(cd "$out" && find "${parts[@]}" -size +"${limit}"c -printf '%f (%s bytes) ')
+    if [ -n "$oversized" ]; then
+      fail "$name" "$size_name" "part files over the maximum of $size: $oversized"
       continue
     fi
 
