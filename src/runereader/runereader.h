@@ -62,7 +62,7 @@ class RuneReader {
   // Consumes n bytes of what `Available` or `PeekByte` showed. Nothing is left to Unread.
   void Consume(std::size_t n) noexcept {
     pos_ += n;
-    lastRead_ = Entry{};
+    lastRead_.r = runeEOF;  // only the rune is looked at; a whole Entry{} store stalls the load
   }
   // The byte k positions after the read position (k < maxByteLookAhead), or -1 past the end.
   int PeekByte(std::size_t k) {
