@@ -16,7 +16,8 @@ constexpr bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c =
 // The index of the first quote or backslash in p[i, n), or n. Sixteen or eight bytes at a time: the
 // bodies of quoted texts are the bulk of a dump (a byte at a time, the reading chain ran at a third
 // of its speed).
-std::size_t skipPlainStringBytes(const char* p, std::size_t i, std::size_t n, char quote) {
+inline __attribute__((always_inline)) std::size_t skipPlainStringBytes(const char* p, std::size_t i,
+                                                                       std::size_t n, char quote) {
   constexpr std::uint64_t ones = 0x0101010101010101ull;
   constexpr std::uint64_t highs = 0x8080808080808080ull;
   const std::uint64_t q = ones * static_cast<unsigned char>(quote);
