@@ -24,8 +24,11 @@ bool isVersionMark(std::string_view s) {
   return true;
 }
 
-// The delimiter text of a DELIMITER command line: its first word after the blanks.
-std::string_view delimiterOf(std::string_view rest) {
+constexpr std::string_view sandboxLineRest = "*M!999999\\-";
+
+}  // namespace
+
+std::string_view delimiterOfCommand(std::string_view rest) {
   std::size_t b = 0;
   while (b < rest.size() && (rest[b] == ' ' || rest[b] == '\t')) ++b;
   std::size_t e = b;
@@ -35,10 +38,6 @@ std::string_view delimiterOf(std::string_view rest) {
   }
   return rest.substr(b, e - b);
 }
-
-constexpr std::string_view sandboxLineRest = "*M!999999\\-";
-
-}  // namespace
 
 std::unique_ptr<parser> newParser(scanner& s) { return std::make_unique<parser>(s); }
 
@@ -103,8 +102,7 @@ MaybeError parser::parseNext(queryPart& part) {
     case tokenTypeLexeme: {
       const std::string_view word = std::string_view(part.String()).substr(begin);
       if (equalsIgnoringCase(word, "delimiter")) {
-        const int next = S.nextBytesAre(" ") || S.nextBytesAre("\t");
-        if (next) {
+        if (S.nextBytesAre(" ") || S.nextBytesAre("\t")) {
           keep(part, t, begin);
           return parseClientCommand(part, queryPartTypeDelimiter);
         }
@@ -132,7 +130,8 @@ MaybeError parser::parseClientCommand(queryPart& part, queryPartType type) {
   if (part.Size() > begin) keep(part, tokenTypeLexeme, begin);
   if (err) return err;
   if (type == queryPartTypeDelimiter) {
-    const std::string_view delimiter = delimiterOf(std::string_view(part.String()).substr(begin));
+    const std::string_view delimiter =
+        delimiterOfCommand(std::string_view(part.String()).substr(begin));
     if (!delimiter.empty()) S.setDelimiter(delimiter);
   }
   return std::nullopt;

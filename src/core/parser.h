@@ -45,4 +45,8 @@ class parser {
 
 std::unique_ptr<parser> newParser(scanner& s);
 
+// The delimiter that a DELIMITER command sets, given the rest of its line after the word
+// DELIMITER: the first word after the blanks.
+std::string_view delimiterOfCommand(std::string_view rest);
+
 }  // namespace halvorix::core

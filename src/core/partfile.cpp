@@ -26,17 +26,8 @@ MaybeError partFile::create(const std::string& path) {
 }
 
 MaybeError partFile::writeAll(const char* data, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd_, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      err_ = platformError("write", path_);
-      return err_;
-    }
-    data += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return std::nullopt;
+  err_ = core::writeAll(fd_, std::string_view(data, n), path_);
+  return err_;
 }
 
 MaybeError partFile::flush() {

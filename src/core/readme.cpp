@@ -30,21 +30,9 @@ MaybeError Splitter::CreateReadme(const std::string& sizeUnit, const std::string
       config::homepageURL + ") for more information.\n";
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return platformError("open", path);
-  const char* p = text.data();
-  std::size_t n = text.size();
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) {
-      Error err = platformError("write", path);
-      ::close(fd);
-      return err;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  ::close(fd);
-  return std::nullopt;
+  MaybeError err = writeAll(fd, text, path);
+  ::close(fd);  // a failure to close is not reported
+  return err;
 }
 
 }  // namespace halvorix::core

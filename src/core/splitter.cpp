@@ -49,18 +49,6 @@ std::string asCommandLine(const queryPart& qp) {
   return line;
 }
 
-// The delimiter that a DELIMITER command line sets.
-std::string_view delimiterOf(std::string_view line) {
-  std::size_t b = 9;  // «DELIMITER»
-  while (b < line.size() && (line[b] == ' ' || line[b] == '\t')) ++b;
-  std::size_t e = b;
-  while (e < line.size() && line[e] != ' ' && line[e] != '\t' && line[e] != '\r' &&
-         line[e] != '\n') {
-    ++e;
-  }
-  return line.substr(b, e - b);
-}
-
 bool isRowContinuation(const queryPart& qp) {
   return qp.Type == queryPartTypeInsertValue || qp.Type == queryPartTypeInsertFinish;
 }
@@ -164,7 +152,8 @@ void Splitter::remember(const queryPart& qp) {
       break;
     case queryPartTypeDelimiter: {
       std::string line = asCommandLine(qp);
-      if (delimiterOf(line) == ";") {
+      // The line begins with the nine letters of DELIMITER.
+      if (delimiterOfCommand(std::string_view(line).substr(9)) == ";") {
         delimiterCommand.reset();
       } else {
         delimiterCommand = std::move(line);
@@ -275,21 +264,10 @@ MaybeError Splitter::finishInserts(const queryPart& qp) {
     if (fd < 0) return platformError("open", path);
     // The file ends with the «;» that closed its last row: the clause goes in its place.
     (void)::lseek(fd, -1, SEEK_END);
-    std::string text = "\n" + qp.String();
-    const char* p = text.data();
-    std::size_t n = text.size();
-    while (n > 0) {
-      const ssize_t w = ::write(fd, p, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        Error err = platformError("write", path);
-        ::close(fd);
-        return err;
-      }
-      p += w;
-      n -= static_cast<std::size_t>(w);
-    }
-    if (::close(fd) != 0) return platformError("close", path);
+    MaybeError err = writeAll(fd, "\n", path);
+    if (!err) err = writeAll(fd, qp.String(), path);
+    if (::close(fd) != 0 && !err) err = platformError("close", path);
+    if (err) return err;
     largestFileSize = std::max(largestFileSize, sizesOfFilesEndingWithInserts[i] + qp.Size());
   }
   filesEndingWithInserts.clear();
