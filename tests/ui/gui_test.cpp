@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMutex>
 #include <QProcess>
 #include <QProgressBar>
@@ -227,6 +228,28 @@ class GuiTest : public QObject {
     auto* versionLabel = find<QWidget>("versionLabel");
     QVERIFY(image->mapTo(window, QPoint()).y() < 20);
     QVERIFY(versionLabel->mapTo(window, QPoint()).y() > window->height() / 2);
+  }
+
+  void nativeDialogsAreWindowModalAndReturnAtOnce() {
+    QWidget parent;
+    parent.show();
+    std::unique_ptr<Dialogs> native = NewNativeDialogs();
+    ShowError(*native, Error("disk full"), core::ErrorCanceled, &parent);   // returns: not exec()
+    ShowError(*native, core::ErrorCanceled, core::ErrorCanceled, &parent);  // only logged
+    ShowInfo(*native, "Finished", "All done!", &parent);
+    const auto boxes = parent.findChildren<QMessageBox*>();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[0]->windowTitle(), QStringLiteral("Error"));
+    QCOMPARE(boxes[0]->text(), QStringLiteral("disk full"));
+    QCOMPARE(boxes[1]->windowTitle(), QStringLiteral("Finished"));
+    QCOMPARE(boxes[1]->text(), QStringLiteral("All done!"));
+    for (QMessageBox* box : boxes) {
+      QVERIFY(box->isVisible());
+      QCOMPARE(box->windowModality(), Qt::WindowModal);
+      QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+    }
+    QVERIFY(logged("Error: disk full"));
+    QVERIFY(logged("Error: canceled"));
   }
 
   void embeddedImages() {
