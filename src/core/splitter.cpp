@@ -355,7 +355,8 @@ MaybeError Splitter::doSplit(std::int64_t fileSize) {
   sizesOfFilesEndingWithInserts.clear();
   queryPartsSet.clear();
   queryPartLastUse.reset();
-  canceled.store(false, std::memory_order_relaxed);
+  // A cancel that came while the dump was being checked is kept: a Splitter serves one run, so
+  // the flag starts false, and clearing it here would lose the user's request.
   try {
     std::thread([self = shared_from_this(), in = std::move(input), fileSize]() mutable {
       self->runWorker(std::move(in), fileSize);

@@ -264,6 +264,15 @@ TEST_F(SplitterTest, CancelWritesTheStagedPartAndReportsOnce) {
   EXPECT_EQ(o.files, V{"SELECT 1;\n"});
 }
 
+TEST_F(SplitterTest, CancelBeforeTheWorkerStartsIsKept) {
+  auto o = split("SELECT 1;\nSELECT 2;\nSELECT 3;\n", 2 << 20, "dump.sql",
+                 [](testing::RecordingPort&, Splitter& s) { s.CancelSplitting(); });
+  ASSERT_FALSE(o.splitErr);
+  ASSERT_TRUE(o.doneErr);
+  EXPECT_EQ(*o.doneErr, ErrorCanceled);
+  EXPECT_EQ(o.files, V{"SELECT 1;\n"});
+}
+
 TEST_F(SplitterTest, ErrorsEndTheRun) {
   // An unterminated quote: the staged part is written, the broken statement is not.
   auto o = split("SELECT 1;\nSELECT 2;\nSELECT 'x;\n", 2 << 20);
