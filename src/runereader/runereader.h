@@ -29,8 +29,8 @@ inline constexpr rune runeError = 0xFFFD;
 // the end of the input, and `Err()` holds the failure.
 class RuneReader {
  public:
-  // Bytes asked of the source per read. 64 KiB: with 4 KiB blocks the system calls alone cost a
-  // fifth of the reading chain's time (see bench/readingchain_bench.cpp).
+  // Bytes asked of the source per read. 64 KiB: on a 256 MiB mysqldump-like dump the reading chain
+  // ran at 837 MB/s with 4 KiB blocks and at 1286 MB/s with 64 KiB (bench/readingchain_bench.cpp).
   static constexpr std::size_t readBufferSize = 64 * 1024;
   // How far `PeekByte` can look ahead of the read position.
   static constexpr std::size_t maxByteLookAhead = 64;
