@@ -168,6 +168,21 @@ write_stored_programs "$work/programs.sql"
 "${client[@]}" --comments --default-character-set=utf8mb4 <"$work/programs.sql" >"$work/programs.log" 2>&1 ||
   { cat "$work/programs.log" >&2; die "loading the generated stored programs failed"; }
 
+# Many small tables. mariadb-dump brackets every CREATE TABLE with SET statements that a part's
+# preamble repeats; the preamble must still leave room in a 64 KiB part.
+write_many_tables() {
+  local i
+  echo "CREATE DATABASE many DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;"
+  echo "USE many;"
+  for i in $(seq -w 1 500); do
+    echo "CREATE TABLE t$i (id INT PRIMARY KEY, v VARCHAR(20) NULL) ENGINE=InnoDB;"
+    echo "INSERT INTO t$i VALUES (1, 'a;b'), (2, NULL), (1$i, 'c''d');"
+  done
+}
+write_many_tables >"$work/many.sql"
+"${client[@]}" <"$work/many.sql" >"$work/many.log" 2>&1 ||
+  { cat "$work/many.log" >&2; die "loading the many small tables failed"; }
+
 # Hand-written upserts: multi-row INSERT ... ON DUPLICATE KEY UPDATE statements whose rows repeat
 # keys (also across the file boundaries of a split) and whose clause depends on the order of the
 # rows, a multi-row REPLACE, and plain SET statements that later parts need.
@@ -207,36 +222,33 @@ write_upsert_dump "$work/upsert.sql"
 
 # --- fingerprints ---------------------------------------------------------------------------------
 
-# fingerprint DB ROUTINES(0|1) EVENTS(0|1): one line per fact, in a fixed order. Lines that hold
+# fingerprint DB ROUTINES(0|1) EVENTS(0|1): one line per fact, in a fixed order, and the rows of
+# every table ordered by its primary key (so a diff shows the rows that differ). Lines that hold
 # the text of a routine, trigger or event body begin with "body": the importing client strips
 # comments from those, so they are compared only between imports of the same dump. A line comment
 # leaves its line feed behind in the client but not in the split parts, so bodies are compared with
 # every run of whitespace collapsed into one space (words glued together by a dropped comment
-# still show).
-# CHECKSUM TABLE reads whatever a VIRTUAL column's buffer holds (it changes after FLUSH TABLES), so
-# it is taken only for tables without one; every table also gets a digest of its ordered rows,
-# generated columns included.
+# still show). CHECKSUM TABLE reads whatever a VIRTUAL column's buffer holds (it changes after
+# FLUSH TABLES), so it is taken only for tables without one; their rows are compared all the same.
 collapsed() { echo "REGEXP_REPLACE($1, '[[:space:]]+', ' ')"; }
 
 fingerprint() {
-  local db=$1 routines=$2 events=$3 q tables t virtual order digest
+  local db=$1 routines=$2 events=$3 q tables t virtual order
   q="'${db}'"
+  # Grouped, not correlated: a correlated subquery on information_schema opens every table again.
   tables=$("${query[@]}" -e "
-    SELECT t.TABLE_NAME,
-           (SELECT COUNT(*) FROM information_schema.COLUMNS c
-             WHERE c.TABLE_SCHEMA = t.TABLE_SCHEMA AND c.TABLE_NAME = t.TABLE_NAME AND c.EXTRA LIKE '%VIRTUAL%'),
-           IFNULL((SELECT GROUP_CONCAT(CONCAT('\`', REPLACE(s.COLUMN_NAME, '\`', '\`\`'), '\`') ORDER BY s.SEQ_IN_INDEX)
-                     FROM information_schema.STATISTICS s
-                    WHERE s.TABLE_SCHEMA = t.TABLE_SCHEMA AND s.TABLE_NAME = t.TABLE_NAME AND s.INDEX_NAME = 'PRIMARY'),
-                  (SELECT GROUP_CONCAT(c.ORDINAL_POSITION ORDER BY c.ORDINAL_POSITION) FROM information_schema.COLUMNS c
-                    WHERE c.TABLE_SCHEMA = t.TABLE_SCHEMA AND c.TABLE_NAME = t.TABLE_NAME))
+    SELECT t.TABLE_NAME, IFNULL(c.virtual, 0), IFNULL(k.cols, c.cols)
       FROM information_schema.TABLES t
+      LEFT JOIN (SELECT TABLE_NAME, SUM(EXTRA LIKE '%VIRTUAL%') AS virtual,
+                        GROUP_CONCAT(ORDINAL_POSITION + 1 ORDER BY ORDINAL_POSITION) AS cols
+                   FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = $q GROUP BY TABLE_NAME) c
+             ON c.TABLE_NAME = t.TABLE_NAME
+      LEFT JOIN (SELECT TABLE_NAME,
+                        GROUP_CONCAT(CONCAT('\`', REPLACE(COLUMN_NAME, '\`', '\`\`'), '\`') ORDER BY SEQ_IN_INDEX) AS cols
+                   FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = $q AND INDEX_NAME = 'PRIMARY'
+                  GROUP BY TABLE_NAME) k
+             ON k.TABLE_NAME = t.TABLE_NAME
      WHERE t.TABLE_SCHEMA = $q AND t.TABLE_TYPE = 'BASE TABLE' ORDER BY t.TABLE_NAME") || return 1
-  while IFS=$'\t' read -r t virtual order; do
-    [ -n "$t" ] || continue
-    digest=$("${query[@]}" -e "SELECT * FROM \`$db\`.\`${t//\`/\`\`}\` ORDER BY $order" | md5sum) || return 1
-    printf 'content\t%s\t%s\n' "$t" "${digest%% *}"
-  done <<<"$tables"
   {
     echo "SELECT 'database', SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME
             FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = $q;"
@@ -248,6 +260,7 @@ fingerprint() {
       echo "SHOW CREATE TABLE \`$db\`.\`$t\`;"
       echo "SELECT 'rows', '$t', COUNT(*) FROM \`$db\`.\`$t\`;"
       [ "$virtual" != 0 ] || echo "CHECKSUM TABLE \`$db\`.\`$t\`;"
+      echo "SELECT 'row', r.* FROM \`$db\`.\`$t\` AS r ORDER BY $order;"
     done <<<"$tables"
     echo "SELECT 'view', TABLE_NAME, VIEW_DEFINITION, CHECK_OPTION, IS_UPDATABLE, DEFINER, SECURITY_TYPE,
                  CHARACTER_SET_CLIENT, COLLATION_CONNECTION, ALGORITHM
@@ -260,13 +273,15 @@ fingerprint() {
     if [ "$routines" = 1 ]; then
       echo "SELECT 'routine', r.ROUTINE_TYPE, r.ROUTINE_NAME, r.DTD_IDENTIFIER, r.IS_DETERMINISTIC, r.SQL_DATA_ACCESS,
                    r.SECURITY_TYPE, r.SQL_MODE, r.ROUTINE_COMMENT, r.DEFINER, r.CHARACTER_SET_CLIENT,
-                   r.COLLATION_CONNECTION, r.DATABASE_COLLATION,
-                   (SELECT GROUP_CONCAT(CONCAT_WS(' ', p.PARAMETER_MODE, p.PARAMETER_NAME, p.DTD_IDENTIFIER)
-                                        ORDER BY p.ORDINAL_POSITION SEPARATOR ', ')
-                      FROM information_schema.PARAMETERS p
-                     WHERE p.SPECIFIC_SCHEMA = r.ROUTINE_SCHEMA AND p.SPECIFIC_NAME = r.ROUTINE_NAME
-                       AND p.ROUTINE_TYPE = r.ROUTINE_TYPE)
-              FROM information_schema.ROUTINES r WHERE r.ROUTINE_SCHEMA = $q ORDER BY r.ROUTINE_TYPE, r.ROUTINE_NAME;"
+                   r.COLLATION_CONNECTION, r.DATABASE_COLLATION, p.params
+              FROM information_schema.ROUTINES r
+              LEFT JOIN (SELECT SPECIFIC_NAME, ROUTINE_TYPE,
+                                GROUP_CONCAT(CONCAT_WS(' ', PARAMETER_MODE, PARAMETER_NAME, DTD_IDENTIFIER)
+                                             ORDER BY ORDINAL_POSITION SEPARATOR ', ') AS params
+                           FROM information_schema.PARAMETERS WHERE SPECIFIC_SCHEMA = $q
+                          GROUP BY SPECIFIC_NAME, ROUTINE_TYPE) p
+                     ON p.SPECIFIC_NAME = r.ROUTINE_NAME AND p.ROUTINE_TYPE = r.ROUTINE_TYPE
+             WHERE r.ROUTINE_SCHEMA = $q ORDER BY r.ROUTINE_TYPE, r.ROUTINE_NAME;"
       echo "SELECT 'body', 'routine', ROUTINE_TYPE, ROUTINE_NAME, $(collapsed ROUTINE_DEFINITION)
               FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = $q ORDER BY ROUTINE_TYPE, ROUTINE_NAME;"
     fi
@@ -294,6 +309,7 @@ variants=(
   "two-databases|shop archive|-|1|1|4KB|--databases --routines --events shop archive"
   "insert-ignore|shop|shop|0|0|4KB|--insert-ignore shop"
   "big-rows|bigrows|bigrows|0|0|1MB|bigrows"
+  "many-tables|many|many|0|0|4KB|many"
   "upsert-by-hand|upsert|upsert|0|0|4KB|"
 )
 # HALVORIX_ROUNDTRIP_VARIANTS="default big-rows" runs only those (while hunting a fault).
@@ -313,7 +329,7 @@ size_names=("64 KiB" "256 KiB" "1 MiB" "one part")
 
 mkdir -p "$work/dumps" "$work/expected"
 declare -A create_db
-for db in shop archive bigrows upsert; do
+for db in shop archive bigrows upsert many; do
   create_db[$db]=$("${query[@]}" -e "SHOW CREATE DATABASE \`$db\`" | cut -f2-) || die "SHOW CREATE DATABASE $db failed"
 done
 
@@ -386,7 +402,7 @@ for v in "${variants[@]}"; do
     continue
   fi
   restored_fingerprint "$dbs" "$routines" "$events" >"$work/expected/$name.whole" || die "fingerprint failed"
-  if ! diff <(grep -v '^body' "$work/expected/$name.source") <(grep -v '^body' "$work/expected/$name.whole") \
+  if ! diff <(grep -av '^body' "$work/expected/$name.source") <(grep -av '^body' "$work/expected/$name.whole") \
       >"$work/expected/$name.whole.diff"; then
     fail "$name" "whole dump" "the unsplit dump does not rebuild the source:
 $(head -c 1500 "$work/expected/$name.whole.diff")"
@@ -431,9 +447,10 @@ for v in "${variants[@]}"; do
     # Only a part that holds one statement or row larger than the maximum may exceed it.
     limit=$(bytes "$size")
     [ "$(bytes "$largest")" -le "$limit" ] || limit=$((limit + $(bytes "$largest")))
-    oversized=$(cd "$out" && find "${parts[@]}" -size +"${limit}"c -printf '%f (%s bytes) ')
-    if [ -n "$oversized" ]; then
-      fail "$name" "$size_name" "part files over the maximum of $size: $oversized"
+    mapfile -t oversized < <(cd "$out" && find "${parts[@]}" -size +"${limit}"c -printf '%f (%s bytes)\n')
+    if [ ${#oversized[@]} -gt 0 ]; then
+      fail "$name" "$size_name" "${#oversized[@]} of ${#parts[@]} part files exceed the maximum of $size, \
+though no statement or row needs it; the first: ${oversized[*]:0:3}; the last: ${oversized[-1]}"
       continue
     fi
 
@@ -451,7 +468,7 @@ for v in "${variants[@]}"; do
     [ "$import_ok" = 1 ] || continue
 
     restored_fingerprint "$dbs" "$routines" "$events" >"$out.fingerprint" || die "fingerprint failed"
-    if ! diff "$work/expected/$name.whole" "$out.fingerprint" >"$out.diff"; then
+    if ! diff -a "$work/expected/$name.whole" "$out.fingerprint" >"$out.diff"; then
       fail "$name" "$size_name" "imported without error, but the result differs from the source
 (< expected, > restored; first lines):
 $(head -c 1500 "$out.diff")"

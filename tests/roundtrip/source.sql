@@ -243,6 +243,16 @@ BEGIN
   RETURN IFNULL(total, 0) /* never NULL; */ ;
 END;;
 
+-- Comments glued to the word before them, the next line starting at its first column: a comment
+-- must not take its line feed along, or "0" and "AND" become one word.
+CREATE PROCEDURE count_orders(OUT n INT)
+BEGIN
+  SELECT COUNT(*) INTO n FROM order_head WHERE customer_id>0# a hash comment glued to the value
+AND status='paid';
+  SELECT n + COUNT(*) INTO n FROM order_head WHERE customer_id>0-- a dash comment glued to the value
+AND status='new';
+END;;
+
 CREATE FUNCTION greet(who VARCHAR(50)) RETURNS VARCHAR(100) CHARSET utf8mb4
   NO SQL DETERMINISTIC
   RETURN CONCAT('Hello; ', who, ' 😀 -- #')
