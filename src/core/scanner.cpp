@@ -130,14 +130,22 @@ scanner::charClass scanner::resolve(unsigned char c) {
 
 bool scanner::atByteOrderMark() { return nextBytesAre("\xEF\xBB\xBF"); }
 
-// Drops everything through the next line feed.
-void scanner::skipLine() {
+// Drops a line comment: everything up to the next line feed. The line feed goes with it, unless
+// the comment is glued to a word (`out` ends with a word's byte): then it stays and keeps that word
+// apart from the one on the next line («x# c⏎AND» must not become «xAND»).
+void scanner::skipLine(const std::string& out) {
+  bool keepLineFeed = false;
+  if (!out.empty()) {
+    const charClass k = baseClasses[static_cast<unsigned char>(out.back())];
+    keepLineFeed = k == classWord || k == classHigh || k == classMinus || k == classSlash;
+  }
   for (;;) {
     const std::string_view avail = r.Available();
     if (avail.empty()) return;
     const void* nl = std::memchr(avail.data(), '\n', avail.size());
     if (nl != nullptr) {
-      r.Consume(static_cast<std::size_t>(static_cast<const char*>(nl) - avail.data()) + 1);
+      const auto n = static_cast<std::size_t>(static_cast<const char*>(nl) - avail.data());
+      r.Consume(keepLineFeed ? n : n + 1);
       return;
     }
     r.Consume(avail.size());
@@ -181,11 +189,11 @@ MaybeError scanner::scanWhitespace(std::string& out) {
       const auto c = static_cast<unsigned char>(avail[i]);
       switch (classAt(c)) {
         case classPound:
-          skipLine();
+          skipLine(out);
           continue;
         case classMinus:
           if (atLineComment()) {
-            skipLine();
+            skipLine(out);
             continue;
           }
           return std::nullopt;
@@ -236,12 +244,12 @@ void scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, token
         wordGoesOn = true;
         break;
       case classPound:
-        skipLine();
+        skipLine(out);
         wordGoesOn = true;
         break;
       case classMinus:
         if (atLineComment()) {
-          skipLine();
+          skipLine(out);
         } else {
           out.push_back('-');
           r.Consume(1);
@@ -340,11 +348,11 @@ MaybeError scanner::scanAppend(std::string& out, tokenType& type) {
         type = c == '`' ? tokenTypeLexeme : tokenTypeString;
         return scanString(static_cast<char>(c), out);
       case classPound:
-        skipLine();
+        skipLine(out);
         continue;
       case classMinus:
         if (atLineComment()) {
-          skipLine();
+          skipLine(out);
           continue;
         }
         break;

@@ -13,7 +13,8 @@
 
 namespace halvorix::core {
 
-// Cuts the input into tokens. Line comments («# ...», «-- ...») are dropped with their line feed;
+// Cuts the input into tokens. Line comments («# ...», «-- ...») are dropped with their line feed
+// (which stays when the comment is glued to a word);
 // block comments («/* ... */», but not «/*!», «/*M!» or «/*+») are kept and count as whitespace.
 // Every token's text is the input's own bytes.
 class scanner {
@@ -68,7 +69,7 @@ class scanner {
   bool atBlockComment();
   bool atByteOrderMark();
 
-  void skipLine();
+  void skipLine(const std::string& out);
   MaybeError scanBlockComment(std::string& out);
   MaybeError scanWhitespace(std::string& out);
   void scanIdentifierOrKeyword(std::string& out, std::size_t start, tokenType& type);

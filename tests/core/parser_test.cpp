@@ -83,6 +83,11 @@ TEST(Parser, Parts) {
       {"INSERT INTO t VALUES (1),(2) ON;",
        {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2) ", "Query:ON;",
         "EOFParse:"}},
+      // A comment glued to a word keeps its line feed, also inside a value row.
+      {"SELECT 1 AS x# c\nFROM dual;", {"Query:SELECT 1 AS x\nFROM dual;", "EOFParse:"}},
+      {"INSERT INTO t VALUES (1# c\n,'a'-- d\n),(2);",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1\n,'a'),", "InsertValue:(2);",
+        "EOFParse:"}},
       // NUL is an ordinary character: it neither ends a part nor the input.
       {std::string("SELECT 1;\0SELECT 2;", 19),
        {"Query:SELECT 1;", std::string("Query:\0SELECT 2;", 16), "EOFParse:"}},

@@ -33,8 +33,11 @@ TEST(Scanner, Tokens) {
       {"SET x = -1 - 2;",
        {"SET:SET", "WS: ", "LEX:x", "WS: ", "LEX:=", "WS: ", "LEX:-1", "WS: ", "LEX:-",
         "WS: ", "LEX:2", "TERM:;", "EOF:"}},
-      {"a#x\nb", {"LEX:ab", "EOF:"}},
-      {"x-- c\ny", {"LEX:xy", "EOF:"}},
+      // A comment glued to a word keeps its line feed, so the words stay apart.
+      {"a#x\nb", {"LEX:a", "WS:\n", "LEX:b", "EOF:"}},
+      {"x-- c\ny", {"LEX:x", "WS:\n", "LEX:y", "EOF:"}},
+      {"a#x", {"LEX:a", "EOF:"}},
+      {"'a'#x\nb", {"STR:'a'", "LEX:b", "EOF:"}},
       {"SELECT 1;-- note\r\nSELECT 2;",
        {"LEX:SELECT", "WS: ", "LEX:1", "TERM:;", "LEX:SELECT", "WS: ", "LEX:2", "TERM:;", "EOF:"}},
       {"a -- c\n b", {"LEX:a", "WS:  ", "LEX:b", "EOF:"}},
