@@ -123,11 +123,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (splitter->LargestPartFileSize() > *maxSize) {
-    std::fprintf(stderr,
-                 "halvorix-split: warning: a part file holds %llu bytes, more than the maximum of "
-                 "%llu: a single statement or row with what must precede it is larger than that\n",
-                 static_cast<unsigned long long>(splitter->LargestPartFileSize()),
-                 static_cast<unsigned long long>(*maxSize));
+    std::fprintf(
+        stderr,
+        "halvorix-split: warning: a part file holds %llu bytes, more than the maximum of "
+        "%llu: a single statement or row, with the statements that must precede it in every "
+        "part, is larger than that\n",
+        static_cast<unsigned long long>(splitter->LargestPartFileSize()),
+        static_cast<unsigned long long>(*maxSize));
   }
   std::printf("%lld part files written to %s\n", static_cast<long long>(splitter->PartFileCount()),
               output.c_str());

@@ -135,7 +135,7 @@ bool Splitter::beginsNewFile(const queryPart& qp, std::uint64_t size, lastPart l
 std::string Splitter::preamble(const queryPart& qp) const {
   std::string text;
   if (sandboxLine) text += *sandboxLine;
-  for (const std::string& set : queryPartsSet) text += set;
+  for (const std::string& set : queryPartsSet.statements()) text += set;
   if (queryPartLastUse) text += *queryPartLastUse;
   if (delimiterCommand) text += *delimiterCommand;
   if (queryPartLastQueryPartTypeInsertStart && qp.Type != queryPartTypeInsertStart) {
@@ -148,7 +148,7 @@ std::string Splitter::preamble(const queryPart& qp) const {
 void Splitter::remember(const queryPart& qp) {
   switch (qp.Type) {
     case queryPartTypeSetQuery:
-      queryPartsSet.push_back(asPreambleStatement(qp));
+      queryPartsSet.add(asPreambleStatement(qp));
       break;
     case queryPartTypeDelimiter: {
       std::string line = asCommandLine(qp);

@@ -9,6 +9,7 @@
 
 #include "core/partfile.h"
 #include "core/querypart.h"
+#include "core/sessionsettings.h"
 #include "core/splitstatusport.h"
 #include "errors/error.h"
 
@@ -103,7 +104,7 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   int padding = 1;
   std::optional<queryPart> queryPartStaging;
   std::optional<queryPart> queryPartLastQueryPartTypeInsertStart;
-  std::vector<std::string> queryPartsSet;       // texts, each ending with «;»
+  sessionSettings queryPartsSet;                // the SET statements, each ending with «;»
   std::optional<std::string> queryPartLastUse;  // its text, ending with «;»
   std::optional<std::string> delimiterCommand;  // the DELIMITER line in force, unless «;»
   std::optional<std::string> sandboxLine;

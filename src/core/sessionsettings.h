@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvorix::core {
+
+// The SET statements that every new part file repeats, in order, so that it runs with the session
+// settings in force where it begins.
+//
+// Dumps bracket every table, view and routine with the same save, set and restore statements
+// («SET @saved_cs_client = @@character_set_client», «SET character_set_client = utf8mb4», «SET
+// character_set_client = @saved_cs_client»). Repeating all of them would let the preamble outgrow
+// the parts, so a block of statements that comes again right after itself is kept once, when
+// running it twice leaves the session exactly as running it once. That is decided by running the
+// block on symbols: only assignments of literals and of single variables take part; a statement
+// with anything else (a function call, arithmetic on a variable, SET NAMES) is never dropped.
+class sessionSettings {
+ public:
+  // Adds a statement (its text as the preamble writes it).
+  void add(std::string statement);
+  const std::vector<std::string>& statements() const noexcept { return texts_; }
+  void clear() {
+    texts_.clear();
+    entries_.clear();
+  }
+
+ private:
+  using symbols = std::map<std::string, std::string>;
+  struct assignment {
+    std::string variable;
+    std::string value;  // «=literal» or «@variable» (normalised)
+  };
+  struct entry {
+    bool known = false;  // all its assignments are of the forms that take part
+    std::vector<assignment> assignments;
+  };
+
+  static entry parse(std::string_view statement);
+  static void run(const entry& e, symbols& state);
+  bool collapseRepeatedBlock();
+
+  std::vector<std::string> texts_;
+  std::vector<entry> entries_;
+};
+
+}  // namespace halvorix::core

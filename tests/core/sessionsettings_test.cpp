@@ -1,0 +1,75 @@
+#include "core/sessionsettings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace halvorix::core {
+namespace {
+
+using V = std::vector<std::string>;
+
+V repeat(const V& block, int times) {
+  V out;
+  for (int i = 0; i < times; ++i) out.insert(out.end(), block.begin(), block.end());
+  return out;
+}
+
+TEST(SessionSettings, RepeatedBlocksAreKeptOnceOnlyWhenThatChangesNothing) {
+  const V table = {"/*!40101 SET @saved_cs_client     = @@character_set_client */;\n",
+                   "/*!40101 SET character_set_client = utf8mb4 */;\n",
+                   "/*!40101 SET character_set_client = @saved_cs_client */;\n"};
+  const V routine = {
+      "/*!50003 SET @saved_sql_mode       = @@sql_mode */ ;\n",
+      "/*!50003 SET sql_mode              = 'STRICT_TRANS_TABLES,NO_ZERO_DATE' */ ;\n",
+      "/*!50003 SET sql_mode              = @saved_sql_mode */ ;\n"};
+  const V header = {
+      "/*!40101 SET NAMES utf8mb4 */;\n",
+      "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;\n"};
+  V tablesAndRoutines = header;
+  for (int i = 0; i < 50; ++i) {
+    tablesAndRoutines.insert(tablesAndRoutines.end(), table.begin(), table.end());
+    tablesAndRoutines.insert(tablesAndRoutines.end(), routine.begin(), routine.end());
+  }
+  V headerTableRoutine = header;
+  headerTableRoutine.insert(headerTableRoutine.end(), table.begin(), table.end());
+  headerTableRoutine.insert(headerTableRoutine.end(), routine.begin(), routine.end());
+
+  const struct {
+    const char* what;
+    V added, kept;
+  } cases[] = {
+      {"save, set, restore around every table", repeat(table, 500), table},
+      {"tables and routines taking turns", tablesAndRoutines, headerTableRoutine},
+      {"the same literal twice", {"SET a=1;\n", "SET a=1;\n"}, {"SET a=1;\n"}},
+      {"different values stay",
+       {"SET a=1;\n", "SET a=2;\n", "SET a=1;\n"},
+       {"SET a=1;\n", "SET a=2;\n", "SET a=1;\n"}},
+      {"arithmetic on a variable is not the same twice",
+       {"SET @i = @i + 1;\n", "SET @i = @i + 1;\n"},
+       {"SET @i = @i + 1;\n", "SET @i = @i + 1;\n"}},
+      {"a function call is not the same twice",
+       {"SET @t = RAND();\n", "SET @t = RAND();\n"},
+       {"SET @t = RAND();\n", "SET @t = RAND();\n"}},
+      {"a swap is not the same twice",
+       {"SET @t = @a;\n", "SET @a = @b;\n", "SET @b = @t;\n", "SET @t = @a;\n", "SET @a = @b;\n",
+        "SET @b = @t;\n"},
+       {"SET @t = @a;\n", "SET @a = @b;\n", "SET @b = @t;\n", "SET @t = @a;\n", "SET @a = @b;\n",
+        "SET @b = @t;\n"}},
+      {"SET NAMES is kept as it comes",
+       {"SET NAMES utf8;\n", "SET NAMES utf8;\n"},
+       {"SET NAMES utf8;\n", "SET NAMES utf8;\n"}},
+      {"global settings are kept as they come",
+       {"SET GLOBAL x = 1;\n", "SET GLOBAL x = 1;\n"},
+       {"SET GLOBAL x = 1;\n", "SET GLOBAL x = 1;\n"}},
+  };
+  for (const auto& c : cases) {
+    sessionSettings s;
+    for (const auto& statement : c.added) s.add(statement);
+    EXPECT_EQ(s.statements(), c.kept) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace halvorix::core
