@@ -258,8 +258,8 @@ MaybeError Splitter::closeCurrentFile() { return currentFile.close(); }
 
 MaybeError Splitter::finishInserts(const queryPart& qp) {
   if (qp.Type != queryPartTypeInsertFinish) return std::nullopt;
-  for (std::size_t i = 0; i < filesEndingWithInserts.size(); ++i) {
-    const std::string path = getFileName(filesEndingWithInserts[i]);
+  while (!filesEndingWithInserts.empty()) {
+    const std::string path = getFileName(filesEndingWithInserts.front());
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return platformError("open", path);
     // The file ends with the «;» that closed its last row: the clause goes in its place.
@@ -268,10 +268,11 @@ MaybeError Splitter::finishInserts(const queryPart& qp) {
     if (!err) err = writeAll(fd, qp.String(), path);
     if (::close(fd) != 0 && !err) err = platformError("close", path);
     if (err) return err;
-    largestFileSize = std::max(largestFileSize, sizesOfFilesEndingWithInserts[i] + qp.Size());
+    largestFileSize = std::max(largestFileSize, sizesOfFilesEndingWithInserts.front() + qp.Size());
+    // A file that has its clause is off the list, so that a retry never appends it twice.
+    filesEndingWithInserts.erase(filesEndingWithInserts.begin());
+    sizesOfFilesEndingWithInserts.erase(sizesOfFilesEndingWithInserts.begin());
   }
-  filesEndingWithInserts.clear();
-  sizesOfFilesEndingWithInserts.clear();
   return std::nullopt;
 }
 
