@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/parser.h"
 #include "splitfixture.h"
 #include "testhelpers.h"
 
@@ -289,6 +290,32 @@ TEST_F(SplitterTest, ErrorsEndTheRun) {
   ASSERT_TRUE(o.doneErr);
   EXPECT_NE(o.doneErr->Message().find("No space left on device"), std::string::npos)
       << o.doneErr->Message();
+}
+
+TEST_F(SplitterTest, AFailedFinishIsNeverAppendedTwice) {
+  const std::string dump =
+      "INSERT INTO t VALUES (1),(2),(3) ON DUPLICATE KEY UPDATE a=1;\nSELECT 1;\n";
+  auto s = NewSplitter(dir + "/dump.sql", dir + "/out", 1000 + 27, nullptr);
+  ASSERT_FALSE(s->createTargetDir());
+  ASSERT_FALSE(s->openNewFile());
+  runereader::StringByteSource src(dump);
+  scanner sc(src);
+  parser p(sc);
+  MaybeError err;
+  for (;;) {
+    queryPart part;
+    ASSERT_FALSE(p.parseNext(part));
+    if (part.Type == queryPartTypeEOFParse) break;
+    const bool next = part.Type == queryPartTypeQuery;  // the finishing part is staged now
+    if (next) std::filesystem::remove(s->getFileName(1));
+    err = s->addQueryPart(part);
+    if (err) break;
+  }
+  ASSERT_TRUE(err);  // file 1 is gone
+  EXPECT_TRUE(s->addLastQueryPart());
+  (void)s->closeCurrentFile();
+  EXPECT_EQ(readFile(s->getFileName(0)),
+            "INSERT INTO t VALUES (1)\nON DUPLICATE KEY UPDATE a=1;\n");
 }
 
 TEST_F(SplitterTest, Readme) {
