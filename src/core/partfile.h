@@ -26,8 +26,6 @@ class partFile {
   [[nodiscard]] MaybeError write(std::string_view data);
   // Writes what is buffered and closes the file; the first failure of the file is reported.
   [[nodiscard]] MaybeError close();
-  bool isOpen() const noexcept { return fd_ >= 0; }
-  const std::string& path() const noexcept { return path_; }
 
  private:
   [[nodiscard]] MaybeError flush();

@@ -43,7 +43,6 @@ class queryPart {
   std::string_view Literal(std::size_t i) const {
     return std::string_view(text_).substr(Tokens[i].Begin, Tokens[i].Size);
   }
-  token Token(std::size_t i) const { return {Tokens[i].Type, std::string(Literal(i))}; }
 
   // Turns a trailing comma into the statement terminator ";".
   void TerminateStatement();
