@@ -61,15 +61,6 @@ extern "C" void onInterrupt(int) {
   if (Splitter* s = running.load()) s->CancelSplitting();
 }
 
-// The window's proposal: the dump's directory, its name without extension, "_split".
-std::string proposedTarget(const std::string& dump) {
-  const std::size_t slash = dump.rfind('/');
-  const std::string dir = slash == std::string::npos ? "."
-                          : slash == 0               ? ""
-                                                     : dump.substr(0, slash);
-  return dir + "/" + halvorix::core::getPureFilename(dump) + "_split";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,7 +91,7 @@ int main(int argc, char** argv) {
                  static_cast<unsigned long long>(halvorix::core::minimumMaxFileSize));
     return 2;
   }
-  if (output.empty()) output = proposedTarget(dump);
+  if (output.empty()) output = halvorix::core::proposeTargetDirectory(dump);
 
   auto port = std::make_shared<StatusPort>(!quiet && ::isatty(STDERR_FILENO));
   auto splitter = halvorix::core::NewSplitter(dump, output, *maxSize, port);

@@ -82,6 +82,15 @@ std::string getPureFilename(const std::string& file) {
   return std::string(dot == std::string_view::npos ? base : base.substr(0, dot));
 }
 
+std::string proposeTargetDirectory(const std::string& dump) {
+  std::string_view path = dump;
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  std::string_view directory = slash == std::string_view::npos ? "." : path.substr(0, slash);
+  while (!directory.empty() && directory.back() == '/') directory.remove_suffix(1);
+  return std::string(directory) + "/" + getPureFilename(dump) + "_split";
+}
+
 std::string Splitter::getFileName(std::int64_t number) const {
   char digits[32];
   std::snprintf(digits, sizeof digits, "%0*lld", padding, static_cast<long long>(number));
@@ -138,8 +147,8 @@ std::string Splitter::preamble(const queryPart& qp) const {
   for (const std::string& set : queryPartsSet.statements()) text += set;
   if (queryPartLastUse) text += *queryPartLastUse;
   if (delimiterCommand) text += *delimiterCommand;
-  if (queryPartLastQueryPartTypeInsertStart && qp.Type != queryPartTypeInsertStart) {
-    text += queryPartLastQueryPartTypeInsertStart->String();
+  if (insertStartRemembered && qp.Type != queryPartTypeInsertStart) {
+    text += queryPartLastQueryPartTypeInsertStart;
   }
   return text;
 }
@@ -190,9 +199,10 @@ MaybeError Splitter::addLastQueryPart() {
 MaybeError Splitter::addStaged(const queryPart& next) {
   queryPart& s = *queryPartStaging;
   if (s.Type == queryPartTypeInsertStart) {
-    queryPartLastQueryPartTypeInsertStart = s;
+    queryPartLastQueryPartTypeInsertStart.assign(s.String());
+    insertStartRemembered = true;
   } else if (!isRowContinuation(s)) {
-    queryPartLastQueryPartTypeInsertStart.reset();
+    insertStartRemembered = false;
   }
   if (s.Type == queryPartTypeUseQuery) queryPartLastUse = asPreambleStatement(s);
 
@@ -206,12 +216,13 @@ MaybeError Splitter::addStaged(const queryPart& next) {
 
   // Whether the next part begins a new file after S: then S is the last part of its file, and a
   // row there ends the statement in this file.
-  const std::uint64_t sizeAfterS = (newFile ? preamble(s).size() : bytesWrittenToFile) + s.Size();
+  const std::string preambleText = newFile ? preamble(s) : std::string();
+  const std::uint64_t sizeAfterS = (newFile ? preambleText.size() : bytesWrittenToFile) + s.Size();
   const bool nextBeginsNewFile = beginsNewFile(next, sizeAfterS, lastPartAfter(s));
   if (nextBeginsNewFile) s.TerminateStatement();
 
   if (auto err = finishInserts(s)) return err;
-  MaybeError err = writeQueryPartToFile(s, newFile);
+  MaybeError err = writeQueryPartToFile(s, newFile ? &preambleText : nullptr);
   remember(s);
   if (err) return err;
 
@@ -222,17 +233,17 @@ MaybeError Splitter::addStaged(const queryPart& next) {
   if (!isRowContinuation(next) || &next == &s) {
     // The statement is over: its head is not repeated any more, and files that ended inside it
     // wait for no finishing clause.
-    queryPartLastQueryPartTypeInsertStart.reset();
+    insertStartRemembered = false;
     filesEndingWithInserts.clear();
     sizesOfFilesEndingWithInserts.clear();
   }
   return std::nullopt;
 }
 
-MaybeError Splitter::writeQueryPartToFile(const queryPart& qp, bool newFile) {
-  if (newFile) {
+MaybeError Splitter::writeQueryPartToFile(const queryPart& qp, const std::string* preambleText) {
+  if (preambleText != nullptr) {
     if (auto err = openNewFile()) return err;
-    if (auto err = writeText(preamble(qp))) return err;
+    if (auto err = writeText(*preambleText)) return err;
   }
   MaybeError err = writeText(qp.String());
   lastInFile = lastPartAfter(qp);

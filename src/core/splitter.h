@@ -83,7 +83,9 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
     return maxFileSize - static_cast<std::uint64_t>(spareSizeForQueryPartTypeInsertFinish);
   }
   [[nodiscard]] MaybeError finishInserts(const queryPart& qp);
-  [[nodiscard]] MaybeError writeQueryPartToFile(const queryPart& qp, bool newFile);
+  // Writes the part; with a preamble, into a new file that begins with it.
+  [[nodiscard]] MaybeError writeQueryPartToFile(const queryPart& qp,
+                                                const std::string* preambleText);
   [[nodiscard]] MaybeError writeText(std::string_view text);
   std::string preamble(const queryPart& qp) const;
   void remember(const queryPart& qp);
@@ -103,7 +105,10 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   std::uint64_t largestFileSize = 0;
   int padding = 1;
   std::optional<queryPart> queryPartStaging;
-  std::optional<queryPart> queryPartLastQueryPartTypeInsertStart;
+  // The remembered INSERT head's text; its storage is kept between statements, so that dumps of
+  // one-row INSERT statements do not allocate for every row.
+  std::string queryPartLastQueryPartTypeInsertStart;
+  bool insertStartRemembered = false;
   sessionSettings queryPartsSet;                // the SET statements, each ending with «;»
   std::optional<std::string> queryPartLastUse;  // its text, ending with «;»
   std::optional<std::string> delimiterCommand;  // the DELIMITER line in force, unless «;»
@@ -118,5 +123,9 @@ std::shared_ptr<Splitter> NewSplitter(std::string sqlFile, std::string targetPat
 
 // The base name of the dump without its last extension.
 std::string getPureFilename(const std::string& file);
+
+// The target directory proposed for a dump: its directory («.» for a bare name), then its name
+// without the last extension and "_split". /data/dump.sql gives /data/dump_split.
+std::string proposeTargetDirectory(const std::string& dump);
 
 }  // namespace halvorix::core

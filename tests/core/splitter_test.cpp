@@ -157,6 +157,16 @@ TEST_F(SplitterTest, Naming) {
       {"/data/shop.sql/", "shop"},
   };
   for (const auto& [path, want] : pure) EXPECT_EQ(getPureFilename(path), want) << path;
+  const std::pair<std::string, std::string> proposals[] = {
+      {"/data/dump.sql", "/data/dump_split"},
+      {"/data/archive.tar.gz", "/data/archive.tar_split"},
+      {"/data/dump", "/data/dump_split"},
+      {"/data/.sql", "/data/_split"},
+      {"dump.sql", "./dump_split"},
+      {"/dump.sql", "/dump_split"},
+      {"/data//dump.sql", "/data/dump_split"},
+  };
+  for (const auto& [path, want] : proposals) EXPECT_EQ(proposeTargetDirectory(path), want) << path;
 
   auto s = NewSplitter("/data/shop.sql", "/data/out", 2 << 20, nullptr);
   s->setPadding(2);

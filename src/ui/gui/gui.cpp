@@ -23,6 +23,7 @@
 
 #include "configproduction.h"
 #include "core/splitstatusport.h"
+#include "core/splitter.h"
 #include "ui/gui/NumericalEntry.h"
 #include "ui/gui/card.h"
 #include "ui/gui/dialogs.h"
@@ -282,7 +283,7 @@ void Gui::buttonClickSelectSQLFile() {
     return;
   }
   entrySQLFile->setText(QString::fromStdString(*fileName));
-  entryTargetDirectory->setText(QString::fromStdString(proposeTargetDirectory(*fileName)));
+  entryTargetDirectory->setText(QString::fromStdString(core::proposeTargetDirectory(*fileName)));
 }
 
 void Gui::buttonClickSelectTargetDirectory() {

@@ -92,27 +92,4 @@ Result<std::int64_t> ParseInt(const std::string& text) {
   return static_cast<std::int64_t>(magnitude);
 }
 
-std::string proposeTargetDirectory(const std::string& fileName) {
-  // The path without trailing separators; a path of separators only is the root.
-  std::string path = fileName;
-  while (path.size() > 1 && path.back() == '/') {
-    path.pop_back();
-  }
-  const std::size_t slash = path.rfind('/');
-  const std::string baseFilename = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string directory;
-  if (slash == std::string::npos) {
-    directory = ".";
-  } else {
-    directory = path.substr(0, slash);
-    while (!directory.empty() && directory.back() == '/') {
-      directory.pop_back();
-    }
-  }
-  const std::size_t dot = baseFilename.rfind('.');
-  const std::string fileNameWithoutExtension =
-      dot == std::string::npos ? baseFilename : baseFilename.substr(0, dot);
-  return directory + "/" + fileNameWithoutExtension + "_split";
-}
-
 }  // namespace halvorix::gui

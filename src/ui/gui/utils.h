@@ -24,8 +24,4 @@ void ShowInfo(Dialogs& dialogs, const QString& title, const QString& message, QW
 // `ParseInt: parsing "<text>": invalid syntax` or `...: value out of range`.
 Result<std::int64_t> ParseInt(const std::string& text);
 
-// The target directory proposed for a dump: its directory, then the dump's name without its
-// last extension and "_split". /data/dump.sql gives /data/dump_split.
-std::string proposeTargetDirectory(const std::string& fileName);
-
 }  // namespace halvorix::gui
