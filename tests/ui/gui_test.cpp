@@ -254,8 +254,8 @@ class GuiTest : public QObject {
 
   void embeddedImages() {
     QCOMPARE(QImage(":/icon.png").size(), QSize(512, 562));
-    QCOMPARE(QImage(":/Icon.png").size(), QSize(1024, 1024));
-    QVERIFY(QImage(":/Icon.png").hasAlphaChannel());
+    QCOMPARE(QImage(":/appicon.png").size(), QSize(1024, 1024));
+    QVERIFY(QImage(":/appicon.png").hasAlphaChannel());
     const QImage background(":/metaBG.png");
     QCOMPARE(background.size(), QSize(10, 10));
     for (int y = 0; y < 10; ++y) {

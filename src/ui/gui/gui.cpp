@@ -138,7 +138,7 @@ void Gui::BuildAndRun(const std::string& version_) {
   static char* argv[] = {name, nullptr};
   halvorixApp = std::make_unique<QApplication>(argc, argv);
   halvorixApp->setProperty("buildNumber", config::buildNumber);
-  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Icon.png")));
+  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/appicon.png")));
   InstallTheme(*halvorixApp);
 
   Build(version_);

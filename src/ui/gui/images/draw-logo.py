@@ -7,10 +7,15 @@ drawn through its signed distance, so edges are smooth at any size without super
 
 Writes, next to this script:
   icon.png      512 x 562  the logo shown in the window (tile plus the shadow below it)
-  Icon.png     1024 x 1024 the application icon (tile inset, as desktop icons are)
+  appicon.png  1024 x 1024 the application icon (tile inset, as desktop icons are); its name
+                           differs from icon.png in more than letter case, so that the two never
+                           overwrite each other on the case-insensitive file systems of macOS and
+                           Windows
   metaBG.png     10 x 10   the meta column's background, #133146
   halvorix.icns            the macOS bundle icon (PNG entries of the application icon)
   halvorix.ico             the Windows executable icon (PNG entries of the application icon)
+and, for the freedesktop icon theme, data/icons/hicolor/NxN/apps/app.halvorix.Halvorix.png at
+the theme's usual sizes from 16 to 512.
 
 Only the standard library is used; the output is the same on every run.
 """
@@ -139,21 +144,31 @@ def ico(images):
     return header + directory + data
 
 
-def write(name, data):
-    with open(os.path.join(HERE, name), "wb") as f:
+# The application identifier: the desktop entry's name and so the icon theme's name for the icon.
+APPLICATION_ID = "app.halvorix.Halvorix"
+HICOLOR = os.path.join(HERE, "..", "..", "..", "..", "data", "icons", "hicolor")
+HICOLOR_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
+
+
+def write(name, data, folder=HERE):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
 
 
 def main():
     write("icon.png", png(512, 562, draw(512, 562, 0, 0, 512, True)))
     big = application_icon(1024)
-    write("Icon.png", big)
+    write("appicon.png", big)
     write("metaBG.png", png(10, 10, [bytes(META_BG + (255,)) * 10] * 10))
     write("halvorix.icns", icns([(b"ic10", big), (b"ic09", application_icon(512)),
                                  (b"ic08", application_icon(256)),
                                  (b"ic07", application_icon(128))]))
     write("halvorix.ico", ico([(256, application_icon(256)), (48, application_icon(48)),
                                (32, application_icon(32)), (16, application_icon(16))]))
+    for size in HICOLOR_SIZES:
+        write(APPLICATION_ID + ".png", application_icon(size),
+              os.path.join(HICOLOR, "%dx%d" % (size, size), "apps"))
 
 
 if __name__ == "__main__":
