@@ -1,4 +1,5 @@
-# Fails when a file includes what its layer may not: Qt outside src/ui/gui, or an outer layer.
+# Fails when a file includes what its layer may not: Qt outside src/ui/gui, or an outer layer
+# (reading the dump, core/sql, is inner to the split engine, core/split).
 # Run with -DSOURCE_DIR=<the src directory>.
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
@@ -7,7 +8,9 @@ foreach(source IN LISTS sources)
   file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   # The layers this file may not include, innermost first.
   set(forbidden "")
-  if(source MATCHES "^(errors|runereader|core)/")
+  if(source MATCHES "^core/sql/")
+    set(forbidden "core/split/|application/|adapter/|ui/|cli/")
+  elseif(source MATCHES "^(errors|runereader|core)/")
     set(forbidden "application/|adapter/|ui/|cli/")
   elseif(source MATCHES "^application/")
     set(forbidden "adapter/|ui/|cli/")

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "adapter/splitcontroller.h"
-#include "core/splitstatusport.h"
+#include "core/split/splitstatusport.h"
 #include "ui/gui/card.h"
 #include "ui/gui/dialogs.h"
 #include "ui/gui/gui.h"

@@ -1,4 +1,4 @@
-#include "core/splitter.h"
+#include "core/split/splitter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,11 +11,11 @@
 #include <system_error>
 #include <thread>
 
-#include "core/countingreader.h"
-#include "core/parser.h"
-#include "core/platformerror.h"
-#include "core/scanner.h"
-#include "core/utf8.h"
+#include "core/split/countingreader.h"
+#include "core/sql/parser.h"
+#include "core/split/platformerror.h"
+#include "core/sql/scanner.h"
+#include "core/sql/utf8.h"
 
 namespace halvorix::core {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "core/querypart.h"
-#include "core/scanner.h"
+#include "core/sql/querypart.h"
+#include "core/sql/scanner.h"
 #include "errors/error.h"
 
 namespace halvorix::core {

@@ -1,4 +1,4 @@
-#include "core/token.h"
+#include "core/sql/token.h"
 
 namespace halvorix::core {
 

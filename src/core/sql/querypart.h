@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/token.h"
+#include "core/sql/token.h"
 
 namespace halvorix::core {
 

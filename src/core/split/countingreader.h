@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/platformerror.h"
+#include "core/split/platformerror.h"
 #include "runereader/bytesource.h"
 
 namespace halvorix::core {

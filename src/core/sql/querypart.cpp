@@ -1,4 +1,4 @@
-#include "core/querypart.h"
+#include "core/sql/querypart.h"
 
 namespace halvorix::core {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/token.h"
+#include "core/sql/token.h"
 #include "errors/error.h"
 #include "runereader/runereader.h"
 

@@ -4,8 +4,8 @@
 #include <cerrno>
 
 #include "configproduction.h"
-#include "core/platformerror.h"
-#include "core/splitter.h"
+#include "core/split/platformerror.h"
+#include "core/split/splitter.h"
 
 namespace halvorix::core {
 

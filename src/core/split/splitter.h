@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/partfile.h"
-#include "core/querypart.h"
-#include "core/sessionsettings.h"
-#include "core/splitstatusport.h"
+#include "core/split/partfile.h"
+#include "core/sql/querypart.h"
+#include "core/sql/sessionsettings.h"
+#include "core/split/splitstatusport.h"
 #include "errors/error.h"
 
 namespace halvorix::core {

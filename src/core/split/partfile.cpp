@@ -1,4 +1,4 @@
-#include "core/partfile.h"
+#include "core/split/partfile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/platformerror.h"
+#include "core/split/platformerror.h"
 
 namespace halvorix::core {
 

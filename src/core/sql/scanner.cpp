@@ -1,4 +1,4 @@
-#include "core/scanner.h"
+#include "core/sql/scanner.h"
 
 #include <cstring>
 #if defined(__SSE2__)

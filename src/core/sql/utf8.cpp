@@ -1,4 +1,4 @@
-#include "core/utf8.h"
+#include "core/sql/utf8.h"
 
 namespace halvorix::core {
 
