@@ -32,9 +32,9 @@
 #include "bench/bytesize.h"
 #include "bench/dumpgenerator.h"
 #include "bench/fdbytesource.h"
-#include "core/parser.h"
-#include "core/querypart.h"
-#include "core/scanner.h"
+#include "core/sql/parser.h"
+#include "core/sql/querypart.h"
+#include "core/sql/scanner.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "adapter/splitstatusrenderer.h"
 #include "adapter/splitstatusviewmodel.h"
-#include "core/splitstatusport.h"
+#include "core/split/splitstatusport.h"
 
 namespace halvorix::adapter {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "core/splitstatusport.h"
-#include "core/splitter.h"
+#include "core/split/splitstatusport.h"
+#include "core/split/splitter.h"
 #include "errors/error.h"
 
 namespace halvorix::application {

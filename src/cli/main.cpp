@@ -14,7 +14,7 @@
 #include "cli/progressbar.h"
 #include "cli/sizeargument.h"
 #include "configproduction.h"
-#include "core/splitter.h"
+#include "core/split/splitter.h"
 
 namespace {
 

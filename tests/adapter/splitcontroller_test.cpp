@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/splitstatusport.h"
+#include "core/split/splitstatusport.h"
 
 namespace halvorix::adapter {
 namespace {

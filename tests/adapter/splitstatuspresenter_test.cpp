@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/splitstatusport.h"
+#include "core/split/splitstatusport.h"
 
 namespace halvorix::adapter {
 namespace {

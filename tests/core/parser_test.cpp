@@ -1,4 +1,4 @@
-#include "core/parser.h"
+#include "core/sql/parser.h"
 
 #include <gtest/gtest.h>
 

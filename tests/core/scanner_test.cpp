@@ -1,4 +1,4 @@
-#include "core/scanner.h"
+#include "core/sql/scanner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/sessionsettings.h"
+#include "core/sql/sessionsettings.h"
 
 #include <gtest/gtest.h>
 

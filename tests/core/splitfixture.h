@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/splitter.h"
+#include "core/split/splitter.h"
 
 namespace halvorix::core::testing {
 

@@ -1,4 +1,4 @@
-#include "core/splitter.h"
+#include "core/split/splitter.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/parser.h"
+#include "core/sql/parser.h"
 #include "splitfixture.h"
 #include "testhelpers.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/parser.h"
-#include "core/scanner.h"
+#include "core/sql/parser.h"
+#include "core/sql/scanner.h"
 #include "runereader/bytesource.h"
 
 namespace halvorix::core::testing {

@@ -22,8 +22,8 @@
 #include <utility>
 
 #include "configproduction.h"
-#include "core/splitstatusport.h"
-#include "core/splitter.h"
+#include "core/split/splitstatusport.h"
+#include "core/split/splitter.h"
 #include "ui/gui/NumericalEntry.h"
 #include "ui/gui/card.h"
 #include "ui/gui/dialogs.h"
