@@ -33,7 +33,7 @@ class StatusPort final : public halvorix::core::SplitStatusPort {
   }
 
   void Done(const std::string& /*targetPath*/, const MaybeError& err) override {
-    if (bar_) bar_->finish();
+    if (bar_) bar_->finish(!err);
     std::lock_guard lock(mu_);
     err_ = err;
     done_ = true;
@@ -66,15 +66,18 @@ extern "C" void onInterrupt(int) {
 int main(int argc, char** argv) {
   CLI::App app{"Splits a SQL dump into numbered part files that each stay below a maximum size.",
                "halvorix-split"};
-  app.set_version_flag("--version", halvorix::config::version);
+  app.set_version_flag("-V,--version", std::string("halvorix-split ") + halvorix::config::version);
   std::string dump, output, size = "2MB";
   bool quiet = false;
   app.add_option("DUMP", dump, "The SQL dump to split")->required();
   app.add_option("-o,--output", output,
                  "Target directory (default: next to the dump, named after it with \"_split\")");
   app.add_option("-s,--max-size", size,
-                 "Maximum part size: bytes, or a number with KB, MB or GB (default: 2MB)");
+                 "Maximum part size: bytes, or a number with K, M or G (default: 2MB)");
   app.add_flag("-q,--quiet", quiet, "No progress bar");
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return std::string("halvorix-split: ") + e.what() + "\nRun with --help for more information.\n";
+  });
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -3,24 +3,44 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 namespace halvorix::cli {
 
 // A one-line progress bar on a terminal: percent, throughput and time left, redrawn at most five
-// times a second.
+// times a second and as wide as the terminal is at each redraw.
 class ProgressBar {
  public:
-  explicit ProgressBar(std::FILE* out) : out_(out), start_(std::chrono::steady_clock::now()) {}
+  // Draws on out, a terminal whose width is asked anew before every redraw.
+  explicit ProgressBar(std::FILE* out);
+  // Draws on out as if it were columns() wide.
+  ProgressBar(std::FILE* out, std::function<int()> columns);
 
   void update(std::int64_t current, std::int64_t total);
-  // Ends the bar's line.
-  void finish();
+  // Ends the bar's line. A complete run is drawn at 100 % first: the last update before the end
+  // has usually been skipped as too soon after the one before.
+  void finish(bool complete);
 
  private:
+  void draw(double share, std::chrono::steady_clock::time_point now, std::int64_t current);
+
   std::FILE* out_;
+  std::function<int()> columns_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_{};
+  std::int64_t lastCurrent_ = 0;
   bool drawn_ = false;
 };
+
+// The bar's line for a terminal `columns` wide, at most columns - 1 characters so that the cursor
+// never wraps: "[####------]  42.0%   812.3 MB/s  00:07 left". The bar takes the room that is left,
+// up to 50 characters; where that is less than 10, the time left goes first, then the speed, then
+// the bar. The percentage stays while it fits at all.
+// secondsLeft < 0 means not known yet ("--:--").
+std::string progressLine(double share, double mbPerSecond, double secondsLeft, int columns);
+
+// The width of the terminal behind out; COLUMNS, or 80, when it cannot be asked.
+int terminalColumns(std::FILE* out);
 
 }  // namespace halvorix::cli

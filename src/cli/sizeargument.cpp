@@ -17,11 +17,18 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether unit is the prefix alone or with "b" or "ib" ("k", "kb", "kib"), in any letter case.
+bool isUnit(std::string_view unit, char prefix) {
+  const std::string alone(1, prefix);
+  return equalsIgnoringCase(unit, alone) || equalsIgnoringCase(unit, alone + "b") ||
+         equalsIgnoringCase(unit, alone + "ib");
+}
+
 }  // namespace
 
 Result<std::uint64_t> parseSize(std::string_view text) {
   const Error invalid("invalid size \"" + std::string(text) +
-                      "\": give a whole number of bytes or a number with KB, MB or GB");
+                      "\": give a whole number of bytes or a number with K, M or G");
   std::size_t end = 0;
   while (end < text.size() &&
          (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) {
@@ -38,11 +45,11 @@ Result<std::uint64_t> parseSize(std::string_view text) {
   double factor = 1;
   if (unit.empty() || equalsIgnoringCase(unit, "b")) {
     if (number.find('.') != std::string::npos) return invalid;  // bytes are whole
-  } else if (equalsIgnoringCase(unit, "kb") || equalsIgnoringCase(unit, "kib")) {
+  } else if (isUnit(unit, 'k')) {
     factor = 1024.0;
-  } else if (equalsIgnoringCase(unit, "mb") || equalsIgnoringCase(unit, "mib")) {
+  } else if (isUnit(unit, 'm')) {
     factor = 1024.0 * 1024.0;
-  } else if (equalsIgnoringCase(unit, "gb") || equalsIgnoringCase(unit, "gib")) {
+  } else if (isUnit(unit, 'g')) {
     factor = 1024.0 * 1024.0 * 1024.0;
   } else {
     return invalid;

@@ -7,8 +7,9 @@
 
 namespace halvorix::cli {
 
-// Reads a maximum part size: a whole number of bytes («1070»), or a number with the unit KB, MB or
-// GB (also KiB, MiB, GiB; any letter case), meaning 1024, 1,048,576 and 1,073,741,824 bytes.
+// Reads a maximum part size: a whole number of bytes («1070»), or a number with the unit K, M or G
+// (also KB, MB, GB, KiB, MiB, GiB; any letter case), all 1024-based: 1024, 1,048,576 and
+// 1,073,741,824 bytes.
 Result<std::uint64_t> parseSize(std::string_view text);
 
 }  // namespace halvorix::cli

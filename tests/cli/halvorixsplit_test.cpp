@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../core/splitfixture.h"
+#include "configproduction.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST_F(HalvorixSplit, SplitsWritesTheReadmeAndSaysWhere) {
   EXPECT_NE(readFile(dir + "/shop_split/README.md").find("maximum file size of 0 MB."),
             std::string::npos);
 
-  const Exit r2 = run("-q -o " + dir + "/elsewhere -s 2MB " + dir + "/shop.sql");
+  const Exit r2 = run("-q -o " + dir + "/elsewhere -s 2M " + dir + "/shop.sql");
   EXPECT_EQ(r2.status, 0) << r2.out;
   EXPECT_EQ(readFile(dir + "/elsewhere/shop_0.sql"), readFile(dir + "/shop.sql"));
   EXPECT_NE(readFile(dir + "/elsewhere/README.md").find("maximum file size of 2 MB."),
@@ -72,13 +73,26 @@ TEST_F(HalvorixSplit, Failures) {
       {"-s 12XB " + dir + "/d.sql", 2, "invalid size \"12XB\""},
       {dir + "/missing.sql", 1, "stat " + dir + "/missing.sql: No such file or directory"},
       {dir + "/bin.sql", 1, "the file to split is binary but must be a text file"},
-      {"", 2, "DUMP is required"},
+      // Command-line errors name the program too.
+      {"", 2, "halvorix-split: DUMP is required\nRun with --help for more information."},
+      {"--frobnicate " + dir + "/d.sql", 2, "halvorix-split: The following argument"},
   };
   for (const auto& c : cases) {
     const Exit r = run(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
   }
+}
+
+TEST_F(HalvorixSplit, VersionAndHelp) {
+  for (const char* flag : {"--version", "-V"}) {
+    const Exit r = run(flag);
+    EXPECT_EQ(r.status, 0) << flag;
+    EXPECT_EQ(r.out, std::string("halvorix-split ") + halvorix::config::version + "\n") << flag;
+  }
+  const Exit help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("-s,--max-size"), std::string::npos) << help.out;
 }
 
 TEST_F(HalvorixSplit, InterruptCancelsTheRun) {
