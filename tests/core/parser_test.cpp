@@ -61,7 +61,7 @@ TEST(Parser, Parts) {
       {"INSERT INTO t VALUES (1),(2) AS n ON DUPLICATE KEY UPDATE a = n.a;",
        {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2) ",
         "Query:AS n ON DUPLICATE KEY UPDATE a = n.a;", "EOFParse:"}},
-      {"SET NAMES utf8;USE`db`;\n", {"Set:SET NAMES utf8;", "Query:USE`db`;\n", "EOFParse:"}},
+      {"SET NAMES utf8;USE`db`;\n", {"Set:SET NAMES utf8;", "Use:USE`db`;\n", "EOFParse:"}},
       {"(SELECT 1) UNION (SELECT 2);\n", {"Query:(SELECT 1) UNION (SELECT 2);\n", "EOFParse:"}},
       {" \n\t", {"EOFParse: \n\t"}},
       {"", {"EOFParse:"}},

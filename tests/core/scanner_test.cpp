@@ -28,7 +28,12 @@ TEST(Scanner, Tokens) {
       {"values(", {"VALUES:values", "LB:(", "EOF:"}},
       {"VALUE", {"LEX:VALUE", "EOF:"}},
       {"\xC4\xB0NSERT", {"INSERT:\xC4\xB0NSERT", "EOF:"}},  // İ lower-cases to i
-      {"USE`db`;", {"LEX:USE`db`", "TERM:;", "EOF:"}},
+      // A quote always opens a quoted text, also right after a word.
+      {"USE`db`;", {"USE:USE", "LEX:`db`", "TERM:;", "EOF:"}},
+      {"`t`.`item#` x", {"LEX:`t`", "LEX:.", "LEX:`item#`", "WS: ", "LEX:x", "EOF:"}},
+      {"a`-- x`b", {"LEX:a", "LEX:`-- x`", "LEX:b", "EOF:"}},
+      // Inside grave accents a backslash is an ordinary character; a doubled accent stands for one.
+      {"`dir\\` `a``b`", {"LEX:`dir\\`", "WS: ", "LEX:`a`", "LEX:`b`", "EOF:"}},
       {"USE `db`;", {"USE:USE", "WS: ", "LEX:`db`", "TERM:;", "EOF:"}},
       {"SET x = -1 - 2;",
        {"SET:SET", "WS: ", "LEX:x", "WS: ", "LEX:=", "WS: ", "LEX:-1", "WS: ", "LEX:-",
@@ -119,6 +124,53 @@ TEST(Scanner, OtherDelimiter) {
   }
   EXPECT_EQ(got, (V{"LEX:END", "TERM:$$", "WS: ", "LEX:a", "LEX:;", "LEX:b", "WS: ", "LEX:;",
                     "LEX:;", "WS: ", "LEX:$x", "TERM:$$", "EOF:"}));
+}
+
+// Scans `input` under `delimiter`, with the byte source handing out `piece` bytes at a time.
+V scanUnder(const std::string& delimiter, const std::string& input, std::size_t piece) {
+  testing::PiecewiseByteSource src(input, piece);
+  scanner s(src);
+  s.setDelimiter(delimiter);
+  V got;
+  for (int i = 0; i < 100000; ++i) {
+    auto [t, err] = s.scan();
+    if (err) return {err->Message()};
+    if (t.Type == tokenTypeEOF) break;
+    if (t.Literal.empty()) return {"an empty token: the scanner stands still"};
+    got.push_back(std::string(testing::typeName(t.Type)) + ":" + t.Literal);
+  }
+  return got;
+}
+
+TEST(Scanner, DelimitersWhoseFirstByteMeansSomethingElse) {
+  struct Case {
+    std::string delimiter, input;
+    V want;
+  } cases[] = {
+      // «/» of «//» may still open a block comment; it once made the scanner stand still.
+      {"//",
+       "BEGIN /* say hello */ SELECT 1; END//",
+       {"LEX:BEGIN", "WS: /* say hello */ ", "LEX:SELECT", "WS: ", "LEX:1", "LEX:;", "WS: ",
+        "LEX:END", "TERM://"}},
+      {"//", "a/b//", {"LEX:a/b", "TERM://"}},
+      // A byte-order mark that does not begin the delimiter is whitespace.
+      {"\xEF\xBB\xBF$",
+       "x \xEF\xBB\xBF y\xEF\xBB\xBF$",
+       {"LEX:x", "WS: \xEF\xBB\xBF ", "LEX:y", "TERM:\xEF\xBB\xBF$"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(scanUnder(c.delimiter, c.input, 1 << 20), c.want) << c.input;
+  }
+}
+
+// A word that reaches the end of a read, with a delimiter whose first byte is a word byte: looking
+// for the delimiter refills the buffer, and the byte at the edge must still be the input's.
+TEST(Scanner, WordAtTheEdgeOfARead) {
+  for (std::size_t piece = 1; piece <= 9; ++piece) {
+    EXPECT_EQ(scanUnder("$$", "SET @a$bcdefgh = 1$$", piece),
+              (V{"SET:SET", "WS: ", "LEX:@a$bcdefgh", "WS: ", "LEX:=", "WS: ", "LEX:1", "TERM:$$"}))
+        << piece;
+  }
 }
 
 TEST(Scanner, KeywordTablesAgreeWithTheScanner) {

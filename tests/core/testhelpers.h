@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,24 @@
 #include "runereader/bytesource.h"
 
 namespace halvorix::core::testing {
+
+// A byte source over a text that hands out at most `piece` bytes per read, as a pipe or a slow
+// disk may.
+class PiecewiseByteSource final : public runereader::ByteSource {
+ public:
+  PiecewiseByteSource(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece) {}
+  runereader::ReadResult ReadSome(char* buf, std::size_t len) override {
+    const std::size_t n = std::min({len, piece_, text_.size() - pos_});
+    text_.copy(buf, n, pos_);
+    pos_ += n;
+    return {n, std::nullopt};
+  }
+
+ private:
+  std::string text_;
+  std::size_t piece_;
+  std::size_t pos_ = 0;
+};
 
 inline const char* typeName(tokenType t) {
   static const char* names[] = {"EOF", "WS",  "TERM",   "LB",      "RB",     "COMMA", "STR", "AST",

@@ -86,8 +86,6 @@ const std::array<scanner::charClass, 256> scanner::baseClasses = [] {
   return t;
 }();
 
-namespace {}  // namespace
-
 scanner::scanner(runereader::ByteSource& source) : r(source) { setDelimiter(";"); }
 
 std::unique_ptr<scanner> newScanner(runereader::ByteSource& source) {
@@ -187,7 +185,9 @@ MaybeError scanner::scanWhitespace(std::string& out) {
     r.Consume(i);
     if (i < avail.size()) {
       const auto c = static_cast<unsigned char>(avail[i]);
-      switch (classAt(c)) {
+      // The first byte of another delimiter («/» of «//») keeps its own meaning where the
+      // delimiter does not follow: «/*» still opens a comment.
+      switch (resolve(c)) {
         case classPound:
           skipLine(out);
           continue;
@@ -233,13 +233,12 @@ void scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, token
     out.append(avail.data(), i);
     r.Consume(i);
     if (i == avail.size()) continue;
+    // `resolve` may refill the buffer and so move what `avail` shows: from here on only `c`.
+    const auto c = static_cast<unsigned char>(avail[i]);
     bool wordGoesOn = false;
-    switch (resolve(static_cast<unsigned char>(avail[i]))) {
-      case classQuote:  // a grave accent inside a word is part of it
-        if (avail[i] != '`') break;
-        [[fallthrough]];
+    switch (resolve(c)) {
       case classWord:
-        out.push_back(avail[i]);
+        out.push_back(static_cast<char>(c));
         r.Consume(1);
         wordGoesOn = true;
         break;
@@ -278,8 +277,11 @@ void scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, token
   type = keywordType(std::string_view(out).substr(start));
 }
 
-// A quoted text, quotes included. A backslash escapes the byte after it.
+// A quoted text, quotes included. Inside «'» and «"» a backslash escapes the byte after it; inside
+// grave accents it is an ordinary character (the server reads `dir\` as a name), and only a
+// doubled grave accent stands for one, which reads as two quoted names in a row.
 MaybeError scanner::scanString(char quote, std::string& out) {
+  if (quote == '`') return scanQuotedName(out);
   out.push_back(quote);
   r.Consume(1);
   bool escaped = false;
@@ -313,6 +315,27 @@ MaybeError scanner::scanString(char quote, std::string& out) {
     }
     out.append(p, n);
     r.Consume(n);
+  }
+}
+
+MaybeError scanner::scanQuotedName(std::string& out) {
+  out.push_back('`');
+  r.Consume(1);
+  for (;;) {
+    const std::string_view avail = r.Available();
+    if (avail.empty()) {
+      if (r.Err()) return r.Err();
+      return Error("missing closing ` quote");
+    }
+    const void* q = std::memchr(avail.data(), '`', avail.size());
+    if (q != nullptr) {
+      const auto n = static_cast<std::size_t>(static_cast<const char*>(q) - avail.data()) + 1;
+      out.append(avail.data(), n);
+      r.Consume(n);
+      return std::nullopt;
+    }
+    out.append(avail);
+    r.Consume(avail.size());
   }
 }
 

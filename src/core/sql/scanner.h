@@ -74,6 +74,7 @@ class scanner {
   MaybeError scanWhitespace(std::string& out);
   void scanIdentifierOrKeyword(std::string& out, std::size_t start, tokenType& type);
   MaybeError scanString(char quote, std::string& out);
+  MaybeError scanQuotedName(std::string& out);
 
   runereader::RuneReader r;
   std::array<charClass, 256> classes_;
