@@ -5,20 +5,23 @@ if(NOT HALVORIX_BUILD_GUI)
 endif()
 
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(CLI11 CONFIG REQUIRED)
 set(halvorix_images ${CMAKE_CURRENT_SOURCE_DIR}/ui/gui/images)
 
 add_executable(halvorix main.cpp)
-target_link_libraries(halvorix PRIVATE halvorix::gui halvorix::config halvorix::warnings)
+target_link_libraries(halvorix PRIVATE halvorix::gui halvorix::config CLI11::CLI11 halvorix::warnings)
 set_target_properties(halvorix PROPERTIES
   WIN32_EXECUTABLE TRUE
   MACOSX_BUNDLE TRUE
   MACOSX_BUNDLE_INFO_PLIST ${CMAKE_CURRENT_SOURCE_DIR}/ui/gui/Info.plist.in
   MACOSX_BUNDLE_BUNDLE_NAME "Halvorix"
-  MACOSX_BUNDLE_GUI_IDENTIFIER "app.halvorix.Halvorix"
+  MACOSX_BUNDLE_GUI_IDENTIFIER "${HALVORIX_APPLICATION_ID}"
   MACOSX_BUNDLE_SHORT_VERSION_STRING "${PROJECT_VERSION}"
   MACOSX_BUNDLE_BUNDLE_VERSION "1"
   MACOSX_BUNDLE_ICON_FILE "halvorix.icns"
   MACOSX_BUNDLE_COPYRIGHT "Halvorix developers")
+
+install(TARGETS halvorix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} BUNDLE DESTINATION .)
 
 if(APPLE)
   # Halvorix.app/Contents/Resources/halvorix.icns

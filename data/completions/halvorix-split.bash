@@ -1,0 +1,33 @@
+# bash completion for halvorix-split
+
+_halvorix_split() {
+    local cur prev
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD-1]}
+
+    case $prev in
+        -o | --output)
+            COMPREPLY=($(compgen -d -- "$cur"))
+            return
+            ;;
+        -s | --max-size)
+            COMPREPLY=($(compgen -W '64K 512K 1M 2M 16M 1G' -- "$cur"))
+            return
+            ;;
+        -h | --help | -V | --version)
+            return
+            ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '-o --output -s --max-size -q --quiet -h --help -V --version' \
+            -- "$cur"))
+        return
+    fi
+    # The dump: SQL files, or any file when none matches.
+    COMPREPLY=($(compgen -f -X '!*.[sS][qQ][lL]' -- "$cur") $(compgen -d -- "$cur"))
+    if [[ ${#COMPREPLY[@]} -eq 0 ]]; then
+        COMPREPLY=($(compgen -f -- "$cur"))
+    fi
+}
+complete -o filenames -F _halvorix_split halvorix-split
