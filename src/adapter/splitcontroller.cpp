@@ -23,6 +23,8 @@ MaybeError SplitController::CreateReadme(const std::string& sizeUnit,
   return splitInteractor->CreateReadme(sizeUnit, version);
 }
 
+std::int64_t SplitController::PartFileCount() const { return splitInteractor->PartFileCount(); }
+
 std::shared_ptr<SplitController> NewSplitController(std::string sqlFile, std::string targetPath,
                                                     std::uint64_t maxFileSize,
                                                     SplitStatusRenderer& statusRenderer) {

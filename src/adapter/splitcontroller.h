@@ -23,6 +23,8 @@ class SplitController : public std::enable_shared_from_this<SplitController> {
   // Writes the readme of a finished run, on the calling thread.
   [[nodiscard]] MaybeError CreateReadme(const std::string& sizeUnit,
                                         const std::string& version) const;
+  // The number of part files of a finished run, for the window's closing message.
+  std::int64_t PartFileCount() const;
 
  private:
   const std::shared_ptr<application::SplitInteractor> splitInteractor;

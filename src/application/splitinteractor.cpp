@@ -21,6 +21,8 @@ MaybeError SplitInteractor::CreateReadme(const std::string& sizeUnit,
   return splitter->CreateReadme(sizeUnit, version);
 }
 
+std::int64_t SplitInteractor::PartFileCount() const { return splitter->PartFileCount(); }
+
 std::shared_ptr<SplitInteractor> NewSplitInteractor(
     std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
     std::shared_ptr<core::SplitStatusPort> statusPort) {

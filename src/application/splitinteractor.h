@@ -25,6 +25,8 @@ class SplitInteractor {
   // Writes the readme of a finished run; the error is passed on unchanged.
   [[nodiscard]] MaybeError CreateReadme(const std::string& sizeUnit,
                                         const std::string& version) const;
+  // The number of part files of a finished run.
+  std::int64_t PartFileCount() const;
 
  private:
   const std::shared_ptr<core::Splitter> splitter;

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -44,15 +46,21 @@ class fakeDialogs final : public Dialogs {
   void ShowErrorDialog(const Error& err, QWidget* /*parent*/) override {
     errors.push_back(QString::fromStdString(err.Message()));
   }
-  void ShowInfoDialog(const QString& title, const QString& message, QWidget* /*parent*/) override {
-    infos.push_back({title, message});
+  void ShowInfoDialog(const QString& title, const QString& message, const QString& folder,
+                      QWidget* /*parent*/) override {
+    infos.push_back({title, message, folder});
   }
 
   std::deque<Result<std::string>> files;
   std::deque<Result<std::string>> directories;
   std::vector<fileFilter> lastFilters;
   QStringList errors;
-  std::vector<std::pair<QString, QString>> infos;
+  struct info {
+    QString title;
+    QString message;
+    QString folder;  // offered to be opened
+  };
+  std::vector<info> infos;
 
  private:
   static Result<std::string> next(std::deque<Result<std::string>>& answers) {
@@ -118,12 +126,17 @@ std::string slurp(const fs::path& path) {
 class GuiTest : public QObject {
   Q_OBJECT
 
+ public slots:
+  // Stands for the desktop's file manager in finishedDialogOpensTheFolder.
+  void openUrl(const QUrl& url) { openedUrls << url; }
+
  private:
   std::unique_ptr<Gui> gui;
   fakeDialogs* dialogs = nullptr;
   std::vector<capturedRun> captured;
   countingRenderer sink;  // outlives every window of the test
   std::unique_ptr<QTemporaryDir> temp;
+  QList<QUrl> openedUrls;
 
   // A window over the real split, or, when capture is set, one whose runs report to `sink` and
   // are recorded in `captured` so that the test renders their reports itself.
@@ -230,6 +243,86 @@ class GuiTest : public QObject {
     QVERIFY(versionLabel->mapTo(window, QPoint()).y() > window->height() / 2);
   }
 
+  void typingStartsInTheSQLFileEntryAndTabFollowsTheControls() {
+    makeWindow(false);
+    QVERIFY(QTest::qWaitForWindowActive(gui->Window()));
+    QCOMPARE(QApplication::focusWidget(), entrySQLFile());
+    QTest::keyClicks(QApplication::focusWidget(), "/tmp");
+    QCOMPARE(entrySQLFile()->text(), QStringLiteral("/tmp"));
+    const QStringList order = {"buttonSQLFileSelector", "entryTargetDirectory",
+                               "buttonTargetDirectorySelector", "entryMaximumFileSize",
+                               "buttonSplit"};  // enabled now: /tmp exists
+    for (const QString& name : order) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget()->objectName(), name);
+    }
+  }
+
+  void enterInAnEntryPressesSplitWhenItIsEnabled() {
+    makeWindow(true);
+    writeDump(dir() / "dump.sql", 1);
+    // Disabled: Enter does nothing.
+    entrySQLFile()->setText(path("missing.sql"));
+    QTest::keyClick(entrySQLFile(), Qt::Key_Return);
+    QVERIFY(captured.empty());
+    QVERIFY(inControlsView());
+    // Enabled: Enter in any of the three entries starts the run.
+    entrySQLFile()->setText(path("dump.sql"));
+    const char* const entries[] = {"entrySQLFile", "entryTargetDirectory", "entryMaximumFileSize"};
+    for (const char* name : entries) {
+      QTest::keyClick(find<QLineEdit>(name), Qt::Key_Return);
+      QVERIFY2(inSplittingView(), name);
+      QTRY_COMPARE(sink.done.load(), int(captured.size()));
+      buttonCancel()->click();
+    }
+    QCOMPARE(captured.size(), std::size(entries));
+    QCOMPARE(captured[0].targetPath, (dir() / "dump_split").string());
+  }
+
+  void typedPathProposesTheTarget() {
+    makeWindow(false);
+    writeDump(dir() / "a.sql", 1);
+    writeDump(dir() / "b.dump", 1);
+    fs::create_directory(dir() / "folder.sql");
+    // Typed character by character: only a path that names a file proposes.
+    QTest::keyClicks(entrySQLFile(), path("a.sq"));
+    QCOMPARE(entryTargetDirectory()->text(), QString());
+    QTest::keyClick(entrySQLFile(), Qt::Key_L);
+    QCOMPARE(entryTargetDirectory()->text(), path("a_split"));
+    // Pasted over: a proposal replaces the one before.
+    entrySQLFile()->setText(path("b.dump"));
+    QCOMPARE(entryTargetDirectory()->text(), path("b_split"));
+    // A directory proposes nothing, and leaves the proposal there.
+    entrySQLFile()->setText(path("folder.sql"));
+    QCOMPARE(entryTargetDirectory()->text(), path("b_split"));
+    // A target the user typed stays, until the user empties it.
+    entryTargetDirectory()->setText("/mine");
+    entrySQLFile()->setText(path("a.sql"));
+    QCOMPARE(entryTargetDirectory()->text(), QStringLiteral("/mine"));
+    entryTargetDirectory()->clear();
+    entrySQLFile()->setText(path("b.dump"));
+    QCOMPARE(entryTargetDirectory()->text(), path("b_split"));
+    // A chosen dump replaces even a typed target, and a later typed dump replaces that proposal.
+    entryTargetDirectory()->setText("/mine");
+    dialogs->files.push_back(path("a.sql").toStdString());
+    find<QPushButton>("buttonSQLFileSelector")->click();
+    QCOMPARE(entryTargetDirectory()->text(), path("a_split"));
+    entrySQLFile()->setText(path("b.dump"));
+    QCOMPARE(entryTargetDirectory()->text(), path("b_split"));
+  }
+
+  void dumpFromTheCommandLineFillsTheEntry() {
+    writeDump(dir() / "shop.sql", 1);
+    auto fake = std::make_unique<fakeDialogs>();
+    gui = std::make_unique<Gui>(std::move(fake), adapter::NewSplitController);
+    gui->SetSQLFile((dir() / "shop.sql").string());
+    gui->Build("1.1.0");
+    gui->Window()->show();
+    QCOMPARE(entrySQLFile()->text(), path("shop.sql"));
+    QCOMPARE(entryTargetDirectory()->text(), path("shop_split"));
+    QVERIFY(buttonSplit()->isEnabled());
+  }
+
   void nativeDialogsAreWindowModalAndReturnAtOnce() {
     QWidget parent;
     parent.show();
@@ -250,6 +343,24 @@ class GuiTest : public QObject {
     }
     QVERIFY(logged("Error: disk full"));
     QVERIFY(logged("Error: canceled"));
+  }
+
+  void finishedDialogOpensTheFolder() {
+    QWidget parent;
+    parent.show();
+    openedUrls.clear();
+    QDesktopServices::setUrlHandler("file", this, "openUrl");
+    std::unique_ptr<Dialogs> native = NewNativeDialogs();
+    ShowInfo(*native, "Finished", "All done!", &parent, temp->path());
+    auto* box = parent.findChild<QMessageBox*>();
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ok));
+    auto* open = box->findChild<QPushButton*>("buttonOpenFolder");
+    QVERIFY(open != nullptr);
+    QCOMPARE(open->text(), QStringLiteral("Open Folder"));
+    open->click();
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(openedUrls, QList<QUrl>{QUrl::fromLocalFile(temp->path())});
   }
 
   void embeddedImages() {
@@ -294,7 +405,7 @@ class GuiTest : public QObject {
     QCOMPARE(dialogs->lastFilters[0].Name, QStringLiteral("SQL files"));
     QCOMPARE(dialogs->lastFilters[0].Patterns, QStringList{"*.sql"});
     QCOMPARE(dialogs->lastFilters[1].Name, QStringLiteral("All files"));
-    QCOMPARE(dialogs->lastFilters[1].Patterns, QStringList{"*.*"});
+    QCOMPARE(dialogs->lastFilters[1].Patterns, QStringList{"*"});  // files without extension too
   }
 
   void choosers() {
@@ -322,11 +433,17 @@ class GuiTest : public QObject {
 
   void splitEnabledExactlyWhenThePathExists() {
     makeWindow(false);
+    auto* reason = find<QLabel>("labelSplitDisabled");
+    QCOMPARE(reason->text(), QStringLiteral("Choose the SQL file to split"));
     writeDump(dir() / "dump.sql", 1);
     entrySQLFile()->setText(path("missing.sql"));
     QVERIFY(!buttonSplit()->isEnabled());
+    QCOMPARE(reason->text(), QStringLiteral("No file at this path"));
+    entrySQLFile()->setText(path("dump.sql/more"));  // a file taken for a directory
+    QCOMPARE(reason->text(), QStringLiteral("No file at this path"));
     entrySQLFile()->setText(path("dump.sql"));
     QVERIFY(buttonSplit()->isEnabled());
+    QCOMPARE(reason->text(), QString());
     entryTargetDirectory()->setText(path("nowhere"));  // other entries leave it alone
     entryMaximumFileSize()->setText("");
     QVERIFY(buttonSplit()->isEnabled());
@@ -336,6 +453,7 @@ class GuiTest : public QObject {
     QVERIFY(!buttonSplit()->isEnabled());
     entrySQLFile()->setText("");
     QVERIFY(!buttonSplit()->isEnabled());
+    QCOMPARE(reason->text(), QStringLiteral("Choose the SQL file to split"));
   }
 
   void sizeAcceptedAsBytes_data() {
@@ -343,6 +461,11 @@ class GuiTest : public QObject {
     QTest::addColumn<quint64>("bytes");
     QTest::newRow("3") << "3" << quint64(3145728);
     QTest::newRow("plus sign") << "+1" << quint64(1048576);
+    QTest::newRow("decimal") << "1.5" << quint64(1572864);
+    QTest::newRow("fraction of a byte dropped") << "0.3" << quint64(314572);  // 314572.8
+    QTest::newRow("no whole part") << ".5" << quint64(524288);
+    QTest::newRow("point at the end") << "2." << quint64(2097152);
+    QTest::newRow("smallest") << "0.001" << quint64(1048);
     QTest::newRow("largest") << "17592186044415" << quint64(18446744073708503040ULL);
   }
   void sizeAcceptedAsBytes() {
@@ -360,23 +483,20 @@ class GuiTest : public QObject {
   }
 
   void sizeRefused_data() {
-    const QString range =
-        "the maximum file size must be a whole number of megabytes from 1 to 17592186044415";
+    const QString range = "the maximum file size must be from 0.001 to 17592186044415 megabytes";
+    auto notANumber = [](const QString& text) {
+      return "the maximum file size \"" + text + "\" is not a number of megabytes such as 2 or 1.5";
+    };
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty") << ""
-                           << R"(ParseInt: parsing "": invalid syntax)";
-    QTest::newRow("decimal") << "1.5"
-                             << R"(ParseInt: parsing "1.5": invalid syntax)";
-    QTest::newRow("exponent") << "1e3"
-                              << R"(ParseInt: parsing "1e3": invalid syntax)";
-    QTest::newRow("beyond 64 bits")
-        << "9223372036854775808"
-        << R"(ParseInt: parsing "9223372036854775808": value out of range)";
+    // Texts that a paste or a stray point brings into the entry.
+    for (const char* text : {"", ".", "+", "1.5.2", "1e3", "-3", "1,5", "inf", " 2"}) {
+      QTest::newRow(*text ? text : "empty") << text << notANumber(text);
+    }
     QTest::newRow("zero") << "0" << range;
-    QTest::newRow("negative") << "-3" << range;
+    QTest::newRow("below a thousandth") << "0.0009" << range;
     QTest::newRow("bytes beyond 64 bits") << "17592186044416" << range;
-    QTest::newRow("most negative") << "-9223372036854775808" << range;
+    QTest::newRow("beyond 64 bits") << "9223372036854775808" << range;
   }
   void sizeRefused() {
     QFETCH(QString, size);
@@ -427,8 +547,15 @@ class GuiTest : public QObject {
     split(path("dump.sql"), target, "1");
     QVERIFY(inSplittingView());
     QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(1), 30000);
-    QCOMPARE(dialogs->infos[0].first, QStringLiteral("Finished"));
-    QCOMPARE(dialogs->infos[0].second, "All done!\nThe results can be found at\n" + target);
+    const auto parts =
+        QDir(target).entryList({"dump_*.sql"}, QDir::Files, QDir::Name);  // dump_0.sql ... dump_N
+    QVERIFY2(parts.size() > 1, qPrintable(parts.join(' ')));
+    QCOMPARE(parts.last(), QStringLiteral("dump_%1.sql").arg(parts.size() - 1));
+    QCOMPARE(dialogs->infos[0].title, QStringLiteral("Finished"));
+    QCOMPARE(
+        dialogs->infos[0].message,
+        QStringLiteral("All done!\n%1 part files were written to\n").arg(parts.size()) + target);
+    QCOMPARE(dialogs->infos[0].folder, target);
     QVERIFY(dialogs->errors.isEmpty());
     QVERIFY(inControlsView());
     QVERIFY(fs::exists(dir() / "dump_split" / "dump_0.sql"));
@@ -513,7 +640,8 @@ class GuiTest : public QObject {
     QTRY_COMPARE(bar(), 0.5);
     runB->RenderSplitStatus({(dir() / "b_split").string(), 1.0, true, std::nullopt});
     QTRY_COMPARE(dialogs->infos.size(), std::size_t(1));
-    QVERIFY(dialogs->infos[0].second.endsWith(path("b_split")));
+    QCOMPARE(dialogs->infos[0].message,
+             "All done!\n1 part file was written to\n" + path("b_split"));
     QVERIFY(fs::exists(dir() / "b_split" / "README.md"));
     QVERIFY(inControlsView());
   }

@@ -42,7 +42,7 @@ class WidgetsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void typingAcceptsAsciiDigitsOnly_data() {
+  void typingAcceptsAsciiDigitsAndTheDecimalSeparator_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
     QTest::newRow("digit") << "7"
@@ -56,18 +56,29 @@ class WidgetsTest : public QObject {
     QTest::newRow("plus") << "+"
                           << "5";
     QTest::newRow("point") << "."
-                           << "5";
+                           << "5.";
+    QTest::newRow("comma, as the decimal point") << ","
+                                                 << "5.";
     QTest::newRow("blank") << " "
                            << "5";
     QTest::newRow("arabic-indic three") << QString(QChar(0x0663)) << "5";
     QTest::newRow("fullwidth one") << QString(QChar(0xFF11)) << "5";
   }
-  void typingAcceptsAsciiDigitsOnly() {
+  void typingAcceptsAsciiDigitsAndTheDecimalSeparator() {
     QFETCH(QString, typed);
     QFETCH(QString, expected);
     auto entry = entryWith("5");
     typeCharacter(entry.get(), typed);
     QCOMPARE(entry->text(), expected);
+  }
+
+  void typingADecimalKeepsEveryCharacter() {
+    auto entry = entryWith("");
+    QTest::keyClicks(entry.get(), "1.5");
+    QCOMPARE(entry->text(), QStringLiteral("1.5"));
+    entry = entryWith("");
+    QTest::keyClicks(entry.get(), "0,25");
+    QCOMPARE(entry->text(), QStringLiteral("0.25"));
   }
 
   void editingKeysKeepWorking() {

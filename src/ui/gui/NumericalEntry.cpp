@@ -36,10 +36,20 @@ void NumericalEntry::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
   const bool typed = !text.isEmpty() && text.front().isPrint() && held != Qt::ControlModifier;
   if (typed) {
-    for (const QChar c : text) {
-      if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+    QString accepted = text;
+    for (QChar& c : accepted) {
+      if (c == QLatin1Char(',')) {
+        c = QLatin1Char('.');  // the decimal comma of many locales
+      } else if ((c < QLatin1Char('0') || c > QLatin1Char('9')) && c != QLatin1Char('.')) {
         return;  // dropped without a word
       }
+    }
+    if (accepted != text) {
+      QKeyEvent point(event->type(), event->key(), event->modifiers(), accepted,
+                      event->isAutoRepeat(), static_cast<ushort>(event->count()));
+      QLineEdit::keyPressEvent(&point);
+      event->setAccepted(point.isAccepted());
+      return;
     }
   }
   QLineEdit::keyPressEvent(event);

@@ -1,7 +1,11 @@
 #include "ui/gui/dialogs.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 
 #include "ui/gui/utils.h"
 
@@ -9,12 +13,13 @@ namespace halvorix::gui {
 
 namespace {
 
-void openMessageBox(QMessageBox::Icon icon, const QString& title, const QString& message,
-                    QWidget* parent) {
+QMessageBox* openMessageBox(QMessageBox::Icon icon, const QString& title, const QString& message,
+                            QWidget* parent) {
   auto* box = new QMessageBox(icon, title, message, QMessageBox::Ok, parent);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
   box->open();
+  return box;
 }
 
 class nativeDialogs final : public Dialogs {
@@ -46,8 +51,20 @@ class nativeDialogs final : public Dialogs {
                    QString::fromStdString(err.Message()), parent);
   }
 
-  void ShowInfoDialog(const QString& title, const QString& message, QWidget* parent) override {
-    openMessageBox(QMessageBox::Information, title, message, parent);
+  void ShowInfoDialog(const QString& title, const QString& message, const QString& folder,
+                      QWidget* parent) override {
+    QMessageBox* box = openMessageBox(QMessageBox::Information, title, message, parent);
+    if (folder.isEmpty()) {
+      return;
+    }
+    QPushButton* open = box->addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
+    open->setObjectName(QStringLiteral("buttonOpenFolder"));
+    box->setDefaultButton(QMessageBox::Ok);
+    QObject::connect(open, &QPushButton::clicked, box, [this, folder, parent] {
+      if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()))) {
+        ShowErrorDialog(Error("no file manager could open " + folder.toStdString()), parent);
+      }
+    });
   }
 };
 

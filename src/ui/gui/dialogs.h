@@ -30,10 +30,14 @@ class Dialogs {
   virtual Result<std::string> ChooseDirectory(QWidget* parent) = 0;
   // Window-modal dialogs that return at once and stay until the user closes them.
   virtual void ShowErrorDialog(const Error& err, QWidget* parent) = 0;
-  virtual void ShowInfoDialog(const QString& title, const QString& message, QWidget* parent) = 0;
+  // With a folder, the dialog also has a button "Open Folder" that opens it in the desktop's file
+  // manager.
+  virtual void ShowInfoDialog(const QString& title, const QString& message, const QString& folder,
+                              QWidget* parent) = 0;
 };
 
-// The system's choosers (QFileDialog) and message boxes (QMessageBox::open).
+// The system's choosers (QFileDialog) and message boxes (QMessageBox::open); folders are opened
+// through QDesktopServices.
 std::unique_ptr<Dialogs> NewNativeDialogs();
 
 }  // namespace halvorix::gui

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -39,9 +40,6 @@ namespace {
 constexpr int progressSteps = 10000;
 // The bar moves only when the share has grown by more than this: at most about 400 redraws.
 constexpr double progressStep = 0.0025;
-
-const Error ErrorMaximumFileSize{
-    "the maximum file size must be a whole number of megabytes from 1 to 17592186044415"};
 
 // An image drawn inside its area with its aspect ratio kept, centred.
 class fittedImage final : public QWidget {
@@ -199,6 +197,12 @@ void Gui::Build(const std::string& version_) {
   buttonSplit->setObjectName(QStringLiteral("buttonSplit"));
   buttonSplit->setEnabled(false);
   controls->addWidget(buttonSplit);
+  labelSplitDisabled = new QLabel;
+  labelSplitDisabled->setObjectName(QStringLiteral("labelSplitDisabled"));
+  labelSplitDisabled->setAlignment(Qt::AlignHCenter);
+  // Always a line high, so that the window keeps its size when the reason comes and goes.
+  labelSplitDisabled->setMinimumHeight(labelSplitDisabled->fontMetrics().height());
+  controls->addWidget(labelSplitDisabled);
 
   // The splitting view.
   splittingUI = new QWidget;
@@ -236,11 +240,13 @@ void Gui::Build(const std::string& version_) {
   auto* versionLabel = new QLabel(QStringLiteral("Version ") + QString::fromStdString(version));
   versionLabel->setObjectName(QStringLiteral("versionLabel"));
   meta->addWidget(versionLabel);
-  meta->addWidget(link(QStringLiteral("Support"),
-                       QStringLiteral("mailto:") + QString::fromUtf8(config::supportMail),
-                       QStringLiteral("supportLink")));
-  meta->addWidget(link(QString::fromUtf8(config::homepageDomain),
-                       QString::fromUtf8(config::homepageURL), QStringLiteral("homepage")));
+  QLabel* supportLink = link(QStringLiteral("Support"),
+                             QStringLiteral("mailto:") + QString::fromUtf8(config::supportMail),
+                             QStringLiteral("supportLink"));
+  meta->addWidget(supportLink);
+  QLabel* homepage = link(QString::fromUtf8(config::homepageDomain),
+                          QString::fromUtf8(config::homepageURL), QStringLiteral("homepage"));
+  meta->addWidget(homepage);
   metaStack->addWidget(background);
   metaStack->addWidget(metaContainer);
   metaContainer->raise();
@@ -272,18 +278,49 @@ void Gui::Build(const std::string& version_) {
                    [this] { buttonClickSplit(); });
   QObject::connect(buttonCancel, &QPushButton::clicked, halvorixWindow,
                    [this] { buttonClickCancel(); });
+  for (QLineEdit* entry :
+       {entrySQLFile, entryTargetDirectory, static_cast<QLineEdit*>(entryMaximumFileSize)}) {
+    QObject::connect(entry, &QLineEdit::returnPressed, halvorixWindow, [this] { pressSplit(); });
+  }
+
+  // Tab goes through the controls in the order they are read, the links of the meta column last;
+  // typing goes to the SQL file entry from the start.
+  QWidget* const tabOrder[] = {entrySQLFile,
+                               buttonSQLFileSelector,
+                               entryTargetDirectory,
+                               buttonTargetDirectorySelector,
+                               entryMaximumFileSize,
+                               buttonSplit,
+                               buttonCancel,
+                               supportLink,
+                               homepage};
+  for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+    QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  }
+  entrySQLFile->setFocus();
+
+  entrySQLFileOnChanged(entrySQLFile->text());  // the reason Split is disabled at start
+  if (!initialSQLFile.empty()) {
+    entrySQLFile->setText(QString::fromStdString(initialSQLFile));
+  }
 }
 
 void Gui::buttonClickSelectSQLFile() {
+  // "*", not "*.*": a dump need not have an extension.
   const Result<std::string> fileName =
       dialogs->ChooseFile(halvorixWindow, {{QStringLiteral("SQL files"), {QStringLiteral("*.sql")}},
-                                           {QStringLiteral("All files"), {QStringLiteral("*.*")}}});
+                                           {QStringLiteral("All files"), {QStringLiteral("*")}}});
   if (!fileName) {
     ShowError(*dialogs, fileName.error(), ErrorDialogCanceled, halvorixWindow);
     return;
   }
   entrySQLFile->setText(QString::fromStdString(*fileName));
-  entryTargetDirectory->setText(QString::fromStdString(core::proposeTargetDirectory(*fileName)));
+  proposeTargetDirectory(*fileName);  // a chosen dump replaces any target
+}
+
+void Gui::proposeTargetDirectory(const std::string& sqlFile) {
+  proposedTargetDirectory = core::proposeTargetDirectory(sqlFile);
+  entryTargetDirectory->setText(QString::fromStdString(proposedTargetDirectory));
 }
 
 void Gui::buttonClickSelectTargetDirectory() {
@@ -298,30 +335,49 @@ void Gui::buttonClickSelectTargetDirectory() {
 void Gui::entrySQLFileOnChanged(const QString& content) {
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(toPath(content), ec);
-  buttonSplit->setEnabled(!ec && std::filesystem::exists(status));
+  const bool exists = !ec && std::filesystem::exists(status);
+  buttonSplit->setEnabled(exists);
+  if (exists) {
+    labelSplitDisabled->clear();
+  } else if (content.isEmpty()) {
+    labelSplitDisabled->setText(QStringLiteral("Choose the SQL file to split"));
+  } else if (!ec || ec == std::errc::no_such_file_or_directory ||
+             ec == std::errc::not_a_directory) {
+    labelSplitDisabled->setText(QStringLiteral("No file at this path"));
+  } else {
+    labelSplitDisabled->setText(QStringLiteral("This path cannot be examined: ") +
+                                QString::fromStdString(ec.message()));
+  }
+  // A typed or pasted dump gets its target as a chosen one does, unless the user has put another
+  // target there.
+  const std::string target = entryTargetDirectory->text().toStdString();
+  if (std::filesystem::is_regular_file(status) &&
+      (target.empty() || target == proposedTargetDirectory)) {
+    proposeTargetDirectory(content.toStdString());
+  }
+}
+
+void Gui::pressSplit() {
+  if (buttonSplit->isEnabled() && buttonSplit->isVisible()) {
+    buttonSplit->click();
+  }
 }
 
 void Gui::buttonClickSplit() {
   toSplittingUI();
   setProgress(0);
-  const Result<std::int64_t> maxFileSizeMB = ParseInt(entryMaximumFileSize->text().toStdString());
-  if (!maxFileSizeMB) {
-    ShowError(*dialogs, maxFileSizeMB.error(), core::ErrorCanceled, halvorixWindow);
-    toControlsUI();
-    return;
-  }
-  // The engine needs a positive limit whose byte count fits 64 bits.
-  if (*maxFileSizeMB < 1 || *maxFileSizeMB > maximumFileSizeMB) {
-    ShowError(*dialogs, ErrorMaximumFileSize, core::ErrorCanceled, halvorixWindow);
+  const Result<std::uint64_t> maxFileSize =
+      ParseMegabytes(entryMaximumFileSize->text().toStdString());
+  if (!maxFileSize) {
+    ShowError(*dialogs, maxFileSize.error(), core::ErrorCanceled, halvorixWindow);
     toControlsUI();
     return;
   }
   const std::string file = entrySQLFile->text().toStdString();
   const std::string targetDirectory = entryTargetDirectory->text().toStdString();
-  const std::uint64_t maxFileSize = static_cast<std::uint64_t>(*maxFileSizeMB) * toBytes;
 
   auto run = std::make_unique<runReporter>(*this);
-  splitController = newSplitController(file, targetDirectory, maxFileSize, *run);
+  splitController = newSplitController(file, targetDirectory, *maxFileSize, *run);
   run->controller = splitController;
   latestRun = run.get();
   runs.push_back(std::move(run));
@@ -359,17 +415,23 @@ void Gui::renderRunStatus(runReporter& run, const adapter::SplitStatusViewModel&
     return;
   }
   MaybeError readmeErr;
+  std::int64_t parts = 0;
   if (const auto controller = run.controller.lock()) {
     readmeErr = controller->CreateReadme("MB", version);
+    parts = controller->PartFileCount();
   }
-  post(run, [this, readmeErr, targetPath = viewModel.TargetPath] {
+  post(run, [this, readmeErr, parts, targetPath = viewModel.TargetPath] {
     if (readmeErr) {
       ShowError(*dialogs, *readmeErr, core::ErrorCanceled, halvorixWindow);
     } else {
-      ShowInfo(*dialogs, QStringLiteral("Finished"),
-               QStringLiteral("All done!\nThe results can be found at\n") +
-                   QString::fromStdString(targetPath),
-               halvorixWindow);
+      const QString target = QString::fromStdString(targetPath);
+      ShowInfo(
+          *dialogs, QStringLiteral("Finished"),
+          QStringLiteral("All done!\n%1 part %2 written to\n")
+                  .arg(parts)
+                  .arg(parts == 1 ? QStringLiteral("file was") : QStringLiteral("files were")) +
+              target,
+          halvorixWindow, target);
     }
     toControlsUI();
   });

@@ -13,6 +13,7 @@
 
 // The window holds Qt objects by pointer only, so this header stays free of Qt.
 class QApplication;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -24,11 +25,6 @@ namespace halvorix::gui {
 class Dialogs;
 class NumericalEntry;
 class runReporter;
-
-// Bytes per megabyte of the maximum part size.
-inline constexpr std::uint64_t toBytes = 1048576;
-// The largest size in megabytes whose byte count fits 64 bits: 2^44 - 1.
-inline constexpr std::int64_t maximumFileSizeMB = 17592186044415;
 
 // Builds the objects of one run; adapter::NewSplitController outside tests.
 using SplitControllerFactory = std::function<std::shared_ptr<adapter::SplitController>(
@@ -48,6 +44,8 @@ class Gui final : public ui::UI, public adapter::SplitStatusRenderer {
   // the event loop until the window is closed. If a split was started, the program then ends at
   // once: its threads may still be writing part files, and nothing waits for them.
   void BuildAndRun(const std::string& version) override;
+  // The dump that the SQL file entry starts with, as if typed (a path from the command line).
+  void SetSQLFile(const std::string& path) { initialSQLFile = path; }
 
   // The widget tree and the window, hidden, for an application that already exists with the
   // theme installed. BuildAndRun uses it; tests drive the window through it.
@@ -71,6 +69,10 @@ class Gui final : public ui::UI, public adapter::SplitStatusRenderer {
   // Runs show on the UI thread after what was posted before, unless run has been superseded.
   void post(runReporter& run, std::function<void()> show);
   void setProgress(double value);
+  // Enter in an entry presses Split, when Split can be pressed.
+  void pressSplit();
+  // Puts the proposed target directory for the dump sqlFile into its entry.
+  void proposeTargetDirectory(const std::string& sqlFile);
   void toSplittingUI();
   void toControlsUI();
 
@@ -82,12 +84,17 @@ class Gui final : public ui::UI, public adapter::SplitStatusRenderer {
   QPushButton* buttonTargetDirectorySelector = nullptr;
   NumericalEntry* entryMaximumFileSize = nullptr;
   QPushButton* buttonSplit = nullptr;
+  QLabel* labelSplitDisabled = nullptr;  // why Split is disabled; empty while it is enabled
   QProgressBar* progressBar = nullptr;
   QWidget* controlsUI = nullptr;
   QWidget* splittingUI = nullptr;
   std::shared_ptr<adapter::SplitController> splitController;  // the latest run's; never cleared
 
   std::string version;
+  std::string initialSQLFile;
+  // The target directory last proposed. A target entry that holds something else was typed or
+  // chosen by the user, and a typed dump path leaves it alone.
+  std::string proposedTargetDirectory;
   float headlineSplittingWidth = 0;  // the "Split File Size" card's minimum width
   const std::unique_ptr<Dialogs> dialogs;
   const SplitControllerFactory newSplitController;

@@ -1,8 +1,10 @@
 #include "ui/gui/utils.h"
 
 #include <QDebug>
-#include <cstdio>
-#include <limits>
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <system_error>
 
 namespace halvorix::gui {
 
@@ -13,83 +15,33 @@ void ShowError(Dialogs& dialogs, const Error& err, const Error& ignoreError, QWi
   }
 }
 
-void ShowInfo(Dialogs& dialogs, const QString& title, const QString& message, QWidget* parent) {
-  dialogs.ShowInfoDialog(title, message, parent);
+void ShowInfo(Dialogs& dialogs, const QString& title, const QString& message, QWidget* parent,
+              const QString& folder) {
+  dialogs.ShowInfoDialog(title, message, folder, parent);
 }
 
-namespace {
-
-// text in double quotes, with quotes, backslashes and control characters escaped.
-std::string quote(const std::string& text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        quoted += "\\\"";
-        break;
-      case '\\':
-        quoted += "\\\\";
-        break;
-      case '\n':
-        quoted += "\\n";
-        break;
-      case '\r':
-        quoted += "\\r";
-        break;
-      case '\t':
-        quoted += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          char escaped[5];
-          std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
-          quoted += escaped;
-        } else {
-          quoted += c;
-        }
-    }
+Result<std::uint64_t> ParseMegabytes(const std::string& text) {
+  std::string_view number = text;
+  if (!number.empty() && number.front() == '+') {
+    number.remove_prefix(1);
   }
-  return quoted + "\"";
-}
-
-}  // namespace
-
-Result<std::int64_t> ParseInt(const std::string& text) {
-  auto fail = [&text](const char* reason) {
-    return Error("ParseInt: parsing " + quote(text) + ": " + reason);
-  };
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-    i = 1;
+  const auto points = std::count(number.begin(), number.end(), '.');
+  const bool digitsAndOnePoint = points <= 1 && number.size() > static_cast<std::size_t>(points) &&
+                                 std::all_of(number.begin(), number.end(), [](char c) {
+                                   return c == '.' || (c >= '0' && c <= '9');
+                                 });
+  if (!digitsAndOnePoint) {
+    return Error("the maximum file size \"" + text +
+                 "\" is not a number of megabytes such as 2 or 1.5");
   }
-  if (i == text.size()) {
-    return fail("invalid syntax");
+  double megabytes = 0;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), megabytes);
+  if (ec != std::errc() || megabytes < minimumFileSizeMB ||
+      megabytes > static_cast<double>(maximumFileSizeMB)) {
+    return Error("the maximum file size must be from 0.001 to 17592186044415 megabytes");
   }
-  // Accumulate the magnitude, which may be one more than the largest positive value.
-  const std::uint64_t limit =
-      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
-  std::uint64_t magnitude = 0;
-  bool outOfRange = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') {
-      return fail("invalid syntax");
-    }
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (magnitude > (limit - digit) / 10) {
-      outOfRange = true;  // keep reading: a later non-digit makes it a syntax error instead
-    } else {
-      magnitude = magnitude * 10 + digit;
-    }
-  }
-  if (outOfRange) {
-    return fail("value out of range");
-  }
-  if (negative) {
-    return static_cast<std::int64_t>(0 - magnitude);
-  }
-  return static_cast<std::int64_t>(magnitude);
+  // Exact for every whole number of megabytes in range: below 2^53, scaled by 2^20.
+  return static_cast<std::uint64_t>(megabytes * static_cast<double>(toBytes));
 }
 
 }  // namespace halvorix::gui
