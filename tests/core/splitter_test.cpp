@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/sql/parser.h"
 #include "splitfixture.h"
 #include "testhelpers.h"
 
@@ -20,134 +19,6 @@ using testing::writeFile;
 using V = std::vector<std::string>;
 
 class SplitterTest : public testing::SplitFixture {};
-
-const std::string firstDump =
-    "USE shop;\nSET NAMES utf8;\nINSERT INTO t VALUES (1,'a'),(2,'b'),(3,'c');\nSELECT 1;\n";
-const std::string secondDump =
-    "SET NAMES utf8;\nUSE shop;\nINSERT INTO t (a) VALUES (1),(2),(3),(4),(5),(6),(7),(8),(9) ON "
-    "DUPLICATE KEY UPDATE a=a;\nSELECT 1;\n";
-
-TEST_F(SplitterTest, WorkedExamples) {
-  struct Case {
-    std::string name, dump;
-    std::uint64_t max;
-    V files;
-  } cases[] = {
-      {"dump.sql",
-       firstDump,
-       1070,
-       {"USE shop;\nSET NAMES utf8;\nINSERT INTO t VALUES (1,'a'),(2,'b');",
-        "SET NAMES utf8;\nUSE shop;\nINSERT INTO t VALUES (3,'c');\nSELECT 1;\n"}},
-      {"shop.sql",
-       secondDump,
-       1085,
-       {"SET NAMES utf8;\nUSE shop;\nINSERT INTO t (a) VALUES (1),(2),(3),(4),(5),(6),(7),(8)\nON "
-        "DUPLICATE KEY UPDATE a=a;\n",
-        "SET NAMES utf8;\nUSE shop;\nINSERT INTO t (a) VALUES (9) ON DUPLICATE KEY UPDATE a=a;\n",
-        "SET NAMES utf8;\nUSE shop;\nSELECT 1;\n"}},
-      {"dump.sql",
-       "SET a=1;\nSELECT 2;\nUSE db2;\nSELECT 1;\n",
-       1020,
-       {"SET a=1;\nSELECT 2;\n", "SET a=1;\nUSE db2;\nUSE db2;\n",
-        "SET a=1;\nUSE db2;\nSELECT 1;\n"}},
-      // A head that begins a file gets the preamble like any other file; a row too big to follow
-      // its head below the threshold still goes with it.
-      {"dump.sql",
-       firstDump,
-       1050,
-       {"USE shop;\nSET NAMES utf8;\n", "SET NAMES utf8;\nUSE shop;\nINSERT INTO t VALUES (1,'a');",
-        "SET NAMES utf8;\nUSE shop;\nINSERT INTO t VALUES (2,'b');",
-        "SET NAMES utf8;\nUSE shop;\nINSERT INTO t VALUES (3,'c');",
-        "SET NAMES utf8;\nUSE shop;\n\nSELECT 1;\n"}},
-  };
-  for (const auto& c : cases) {
-    auto o = split(c.dump, c.max, c.name);
-    ASSERT_FALSE(o.splitErr) << o.splitErr->Message();
-    EXPECT_FALSE(o.doneErr);
-    EXPECT_EQ(o.doneCount, 1);
-    EXPECT_EQ(o.files, c.files) << c.name << " at " << c.max;
-    std::filesystem::remove_all(dir + "/out");
-  }
-}
-
-TEST_F(SplitterTest, SoundFilesWhereTheStepsBreakThem) {
-  const std::string head = "INSERT INTO t VALUES ";
-  const std::string row = "('" + std::string(35, 'x') + "')";  // 39 bytes
-  struct Case {
-    const char* what;
-    std::string dump;
-    std::uint64_t max;
-    V files;
-  } cases[] = {
-      {"a file that takes one row after its preamble still ends the statement",
-       head + row + "," + row + "," + row + ";\n",
-       1000 + 62,
-       {head + row + ";", head + row + ";", head + row + ";"}},
-      {"the finishing clause follows the last row even beyond the threshold",
-       "INSERT INTO t VALUES (1),(2) ON DUPLICATE KEY UPDATE a=VALUES(a);\n",
-       1000 + 27,
-       {"INSERT INTO t VALUES (1)\nON DUPLICATE KEY UPDATE a=VALUES(a);\n",
-        "INSERT INTO t VALUES (2) ON DUPLICATE KEY UPDATE a=VALUES(a);\n"}},
-      {"a statement without a clause leaves its files alone",
-       "INSERT INTO t VALUES (1),(2);\nINSERT INTO u VALUES (3) ON DUPLICATE KEY UPDATE b=1;\n",
-       1000 + 27,
-       {"INSERT INTO t VALUES (1);", "INSERT INTO t VALUES (2);",
-        "\nINSERT INTO u VALUES (3) ON DUPLICATE KEY UPDATE b=1;\n"}},
-      {"the head is forgotten when its statement ends",
-       "INSERT INTO t VALUES (1),(2);\nSET x=1;\nSELECT 1;\n",
-       1000 + 27,
-       {"INSERT INTO t VALUES (1);", "INSERT INTO t VALUES (2);", "\nSET x=1;\nSELECT 1;\n"}},
-      {"the preamble carries the USE in effect, not the next one",
-       "USE a;\nSELECT 11111111111111111;\nUSE b;\nSELECT 2;\n",
-       1000 + 30,
-       {"USE a;\n", "USE a;\nSELECT 11111111111111111;\n", "USE b;\nUSE b;\nSELECT 2;\n"}},
-      {"a preamble larger than a file: one part per file, no endless loop",
-       "SET a=1111111111;\nSET b=2222222222;\nSELECT 1;\nSELECT 2;\n",
-       1000 + 20,
-       {"SET a=1111111111;\n", "SET a=1111111111;\nSET b=2222222222;\n",
-        "SET a=1111111111;\nSET b=2222222222;\nSELECT 1;\n",
-        "SET a=1111111111;\nSET b=2222222222;\nSELECT 2;\n"}},
-      {"a part larger than a file goes whole into the file it begins",
-       "SELECT 1;\nSELECT '" + std::string(50, 'y') + "';\nSELECT 3;\n",
-       1000 + 20,
-       {"SELECT 1;\n", "SELECT '" + std::string(50, 'y') + "';\n", "SELECT 3;\n"}},
-      {"an oversized first part stays in file 0",
-       "SELECT '" + std::string(50, 'y') + "';\nSELECT 3;\n",
-       1000 + 20,
-       {"SELECT '" + std::string(50, 'y') + "';\n", "SELECT 3;\n"}},
-  };
-  for (const auto& c : cases) {
-    auto o = split(c.dump, c.max);
-    ASSERT_FALSE(o.splitErr) << o.splitErr->Message();
-    EXPECT_FALSE(o.doneErr);
-    EXPECT_EQ(o.files, c.files) << c.what;
-    std::filesystem::remove_all(dir + "/out");
-  }
-}
-
-TEST_F(SplitterTest, ClientStateInPreambles) {
-  const std::string dump =
-      "/*M!999999\\- enable the sandbox mode */\n"
-      "/*!40101 SET NAMES utf8mb4 */;\n"
-      "DELIMITER ;;\n"
-      "/*!50003 SET sql_mode = '' */ ;;\n"
-      "CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END ;;\n"
-      "CREATE PROCEDURE q() BEGIN SELECT 3; SELECT 4; END ;;\n"
-      "DELIMITER ;\n"
-      "SELECT 5;\n";
-  auto o = split(dump, 1000 + 150);
-  ASSERT_FALSE(o.splitErr);
-  EXPECT_FALSE(o.doneErr);
-  const std::string pre =
-      "/*M!999999\\- enable the sandbox mode */\n/*!40101 SET NAMES utf8mb4 */;\n"
-      "/*!50003 SET sql_mode = '' */ ;\n";
-  EXPECT_EQ(o.files,
-            (V{"/*M!999999\\- enable the sandbox mode */\n/*!40101 SET NAMES utf8mb4 */;\n"
-               "DELIMITER ;;\n/*!50003 SET sql_mode = '' */ ;;\n",
-               pre + "DELIMITER ;;\nCREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END ;;\n",
-               pre + "DELIMITER ;;\nCREATE PROCEDURE q() BEGIN SELECT 3; SELECT 4; END ;;\n",
-               pre + "DELIMITER ;;\nDELIMITER ;\nSELECT 5;\n"}));
-}
 
 TEST_F(SplitterTest, Naming) {
   const std::pair<std::string, std::string> pure[] = {
@@ -168,30 +39,31 @@ TEST_F(SplitterTest, Naming) {
   };
   for (const auto& [path, want] : proposals) EXPECT_EQ(proposeTargetDirectory(path), want) << path;
 
-  auto s = NewSplitter("/data/shop.sql", "/data/out", 2 << 20, nullptr);
-  s->setPadding(2);
-  EXPECT_EQ(s->getFileName(0), "/data/out/shop_00.sql");
-  EXPECT_EQ(s->getFileName(12), "/data/out/shop_12.sql");
-  EXPECT_EQ(s->getFileName(100), "/data/out/shop_100.sql");
+  partFileSink sink("/data/out", getPureFilename("/data/shop.sql"));
+  sink.setPadding(2);
+  EXPECT_EQ(sink.getFileName(0), "/data/out/shop_00.sql");
+  EXPECT_EQ(sink.getFileName(12), "/data/out/shop_12.sql");
+  EXPECT_EQ(sink.getFileName(100), "/data/out/shop_100.sql");
 
   // Padding from the estimated number of parts: 25 MiB at 10 MiB is 3 parts, at 1 MiB 25.
   const std::string big(25 << 20, ' ');
   for (const auto& [max, name] : {std::pair{10u << 20, "shop_0.sql"}, {1u << 20, "shop_00.sql"}}) {
-    auto o = split(big, max, "shop.sql");
+    auto o = split(big + "SELECT 1;", max, "shop.sql");
     ASSERT_FALSE(o.splitErr);
     EXPECT_TRUE(std::filesystem::exists(dir + "/out/" + name)) << name;
     std::filesystem::remove_all(dir + "/out");
   }
 }
 
+// A dump without statements gives no part file at all (an empty file 0 would look like a part).
 TEST_F(SplitterTest, EmptyAndSingleStatementDumps) {
   for (const std::string dump : {"", "  \n-- only a comment\n"}) {
     auto o = split(dump, 2 << 20, "empty.sql");
     ASSERT_FALSE(o.splitErr);
     EXPECT_FALSE(o.doneErr);
     EXPECT_EQ(o.progressCount, 0);
-    EXPECT_EQ(o.files, V{""});
-    EXPECT_TRUE(std::filesystem::exists(dir + "/out/empty_0.sql"));
+    EXPECT_EQ(o.files, V{});
+    EXPECT_EQ(o.splitter->PartFileCount(), 0);
     std::filesystem::remove_all(dir + "/out");
   }
   auto o = split("SELECT 1;", 2 << 20);
@@ -252,8 +124,11 @@ TEST_F(SplitterTest, TargetDirectoryAndFileModes) {
   EXPECT_EQ(readFile(dir + "/out/keep.txt"), "mine");
   std::filesystem::remove_all(dir + "/out");
 
-  auto s = NewSplitter(dir + "/dump.sql", dir + "/a/b/out", 2 << 20, nullptr);
-  ASSERT_FALSE(s->createTargetDir());
+  writeFile(dir + "/dump.sql", "SELECT 1;");
+  auto port = std::make_shared<testing::RecordingPort>();
+  auto s = NewSplitter(dir + "/dump.sql", dir + "/a/b/out", 2 << 20, port);
+  ASSERT_FALSE(s->Split());
+  port->waitForDone();
   struct stat st {};
   ASSERT_EQ(::stat((dir + "/a/b/out").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -281,7 +156,7 @@ TEST_F(SplitterTest, CancelBeforeTheWorkerStartsIsKept) {
   ASSERT_FALSE(o.splitErr);
   ASSERT_TRUE(o.doneErr);
   EXPECT_EQ(*o.doneErr, ErrorCanceled);
-  EXPECT_EQ(o.files, V{"SELECT 1;\n"});
+  EXPECT_EQ(o.files, V{});  // the worker stops at its first read
 }
 
 TEST_F(SplitterTest, ErrorsEndTheRun) {
@@ -300,32 +175,6 @@ TEST_F(SplitterTest, ErrorsEndTheRun) {
   ASSERT_TRUE(o.doneErr);
   EXPECT_NE(o.doneErr->Message().find("No space left on device"), std::string::npos)
       << o.doneErr->Message();
-}
-
-TEST_F(SplitterTest, AFailedFinishIsNeverAppendedTwice) {
-  const std::string dump =
-      "INSERT INTO t VALUES (1),(2),(3) ON DUPLICATE KEY UPDATE a=1;\nSELECT 1;\n";
-  auto s = NewSplitter(dir + "/dump.sql", dir + "/out", 1000 + 27, nullptr);
-  ASSERT_FALSE(s->createTargetDir());
-  ASSERT_FALSE(s->openNewFile());
-  runereader::StringByteSource src(dump);
-  scanner sc(src);
-  parser p(sc);
-  MaybeError err;
-  for (;;) {
-    queryPart part;
-    ASSERT_FALSE(p.parseNext(part));
-    if (part.Type == queryPartTypeEOFParse) break;
-    const bool next = part.Type == queryPartTypeQuery;  // the finishing part is staged now
-    if (next) std::filesystem::remove(s->getFileName(1));
-    err = s->addQueryPart(part);
-    if (err) break;
-  }
-  ASSERT_TRUE(err);  // file 1 is gone
-  EXPECT_TRUE(s->addLastQueryPart());
-  (void)s->closeCurrentFile();
-  EXPECT_EQ(readFile(s->getFileName(0)),
-            "INSERT INTO t VALUES (1)\nON DUPLICATE KEY UPDATE a=1;\n");
 }
 
 TEST_F(SplitterTest, Readme) {

@@ -25,6 +25,22 @@ MaybeError partFile::create(const std::string& path) {
   return std::nullopt;
 }
 
+MaybeError partFile::reopenAtEnd(const std::string& path, std::int64_t backBy) {
+  if (fd_ >= 0) (void)close();
+  path_ = path;
+  err_.reset();
+  used_ = 0;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) return platformError("open", path);
+  if (::lseek(fd_, -static_cast<off_t>(backBy), SEEK_END) < 0) {
+    err_ = platformError("seek", path);
+    (void)close();
+    return err_;
+  }
+  if (!buf_) buf_.reset(new char[writeBufferSize]);
+  return std::nullopt;
+}
+
 MaybeError partFile::writeAll(const char* data, std::size_t n) {
   err_ = core::writeAll(fd_, std::string_view(data, n), path_);
   return err_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,9 +10,10 @@
 
 namespace halvorix::core {
 
-// A file written through one write buffer. Creating truncates; permission bits 0666 less the
-// umask. Unlike a plain buffered stream it reports a failed flush or close, so that a full disk
-// is never taken for success.
+// A file written through one write buffer: the one door through which part files, finishing
+// clauses and the readme are written. Creating truncates; permission bits 0666 less the umask.
+// Unlike a plain buffered stream it reports every failed write, seek, flush or close, so that a
+// full disk is never taken for success.
 class partFile {
  public:
   // 64 KiB: splitting a 256 MiB dump at 2 MB took 0.56 s with 4 KiB blocks, 0.33 s with 64 KiB.
@@ -23,6 +25,8 @@ class partFile {
   partFile& operator=(const partFile&) = delete;
 
   [[nodiscard]] MaybeError create(const std::string& path);
+  // Opens an existing file to write over its last `backBy` bytes and on past its end.
+  [[nodiscard]] MaybeError reopenAtEnd(const std::string& path, std::int64_t backBy);
   [[nodiscard]] MaybeError write(std::string_view data);
   // Writes what is buffered and closes the file; the first failure of the file is reported.
   [[nodiscard]] MaybeError close();

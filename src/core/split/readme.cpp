@@ -1,10 +1,5 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "configproduction.h"
-#include "core/split/platformerror.h"
+#include "core/split/partfile.h"
 #include "core/split/splitter.h"
 
 namespace halvorix::core {
@@ -28,11 +23,10 @@ MaybeError Splitter::CreateReadme(const std::string& sizeUnit, const std::string
       "\n"
       "Visit [the homepage](" +
       config::homepageURL + ") for more information.\n";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return platformError("open", path);
-  MaybeError err = writeAll(fd, text, path);
-  ::close(fd);  // a failure to close is not reported
-  return err;
+  partFile file;
+  if (auto err = file.create(path)) return err;
+  if (auto err = file.write(text)) return err;
+  return file.close();
 }
 
 }  // namespace halvorix::core

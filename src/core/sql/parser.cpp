@@ -81,6 +81,7 @@ MaybeError parser::parseNext(queryPart& part) {
   switch (t) {
     case tokenTypeEOF:
       part.Type = queryPartTypeEOFParse;
+      if (scanningValues && awaitingRow) endedInsideInsert = true;
       return std::nullopt;
     case tokenTypeUse:
       part.Type = queryPartTypeUseQuery;
@@ -133,6 +134,8 @@ MaybeError parser::parseClientCommand(queryPart& part, queryPartType type) {
     const std::string_view delimiter =
         delimiterOfCommand(std::string_view(part.String()).substr(begin));
     if (!delimiter.empty()) S.setDelimiter(delimiter);
+    // What the scanner took: a line that names no delimiter (or one too long) changes nothing.
+    part.Delimiter = S.delimiter();
   }
   return std::nullopt;
 }
@@ -152,6 +155,8 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
     }
     if (auto err = scan(part, t)) return err;
     if (t == tokenTypeQueryTerminator || t == tokenTypeEOF) {
+      if (t == tokenTypeEOF && scanningValues && awaitingRow) endedInsideInsert = true;
+      awaitingRow = false;
       inInsert = false;
       scanningValues = false;
       inQueryPartTypeInsertFinish = false;
@@ -179,6 +184,7 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
     if (inInsert) {
       if (t == tokenTypeValues) {
         scanningValues = true;
+        awaitingRow = true;
         break;
       }
       if (scanningValues) {
@@ -187,6 +193,7 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
         } else if (t == tokenTypeRBrace) {
           if (openBraces-- == 1) {
             part.Type = queryPartTypeInsertValue;
+            awaitingRow = false;
             break;
           }
         }
@@ -210,6 +217,7 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
   }
   if (inInsert && (t == tokenTypeComma || t == tokenTypeQueryTerminator)) {
     keep(part, t, begin);
+    if (t == tokenTypeComma && scanningValues) awaitingRow = true;
     if (t == tokenTypeQueryTerminator) {
       inInsert = false;
       scanningValues = false;

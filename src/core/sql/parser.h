@@ -24,6 +24,10 @@ class parser {
   // The same, filling `part` (emptied first) so that its storage is reused.
   MaybeError parseNext(queryPart& part);
 
+  // Whether the input ended inside the VALUES list of an INSERT: after VALUES, after a row's «,»
+  // or inside a row. Such a dump was cut short.
+  bool endsInsideInsert() const noexcept { return endedInsideInsert; }
+
  private:
   // Appends the next token to `part`'s text and gives its type; `keep` adds it to the tokens.
   MaybeError scan(queryPart& part, tokenType& type);
@@ -41,6 +45,9 @@ class parser {
   bool scanningValues = false;
   bool inQueryPartTypeInsertFinish = false;
   std::int64_t openBraces = 0;
+  // Inside a VALUES list where a row must come: after VALUES, after a row's «,», inside a row.
+  bool awaitingRow = false;
+  bool endedInsideInsert = false;
 };
 
 std::unique_ptr<parser> newParser(scanner& s);

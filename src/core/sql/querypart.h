@@ -36,6 +36,8 @@ class queryPart {
 
   queryPartType Type = queryPartTypeQuery;
   std::vector<tokenSpan> Tokens;
+  // For a queryPartTypeDelimiter part: the delimiter it sets (empty when its line names none).
+  std::string Delimiter;
 
   // The text of the part: its tokens' literals joined.
   const std::string& String() const noexcept { return text_; }
@@ -51,6 +53,7 @@ class queryPart {
   void clear() noexcept {
     Type = queryPartTypeQuery;
     Tokens.clear();
+    Delimiter.clear();
     text_.clear();
   }
 

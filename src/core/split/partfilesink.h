@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/split/partfile.h"
+#include "core/split/partsink.h"
+
+namespace halvorix::core {
+
+// Writes the part files: «<target>/<name>_<number>.sql», the number zero-padded to `padding`
+// digits. One file is open at a time; a file that waits for a finishing clause is closed and
+// reopened when the clause comes.
+class partFileSink final : public partSink {
+ public:
+  partFileSink(std::string targetPath, std::string baseName);
+
+  void setPadding(int digits) noexcept { padding_ = digits; }
+  std::string getFileName(std::int64_t number) const;
+  // Files begun so far.
+  std::int64_t fileCount() const noexcept { return fileNumber_; }
+
+  [[nodiscard]] MaybeError beginFile(std::string_view preamble) override;
+  [[nodiscard]] MaybeError append(std::string_view text) override;
+  [[nodiscard]] MaybeError holdLastByte() override { return std::nullopt; }
+  [[nodiscard]] MaybeError replaceHeldByte(std::int64_t number, std::string_view text) override;
+  [[nodiscard]] MaybeError releaseHeldBytes() override { return std::nullopt; }
+  [[nodiscard]] MaybeError finish() override { return current_.close(); }
+
+ private:
+  const std::string targetPath_;
+  const std::string baseName_;
+  int padding_ = 1;
+  std::int64_t fileNumber_ = 0;  // the number the next file gets
+  partFile current_;
+};
+
+}  // namespace halvorix::core

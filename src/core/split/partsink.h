@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "errors/error.h"
+
+namespace halvorix::core {
+
+// Where the placement rules send the part files they decide on. The rules choose what goes where;
+// a sink only writes: plain files, compressed files, or memory in tests. Files are numbered from 0
+// in the order they are begun.
+class partSink {
+ public:
+  virtual ~partSink() = default;
+
+  // Ends the current file, if there is one, and begins the next with `preamble`.
+  [[nodiscard]] virtual MaybeError beginFile(std::string_view preamble) = 0;
+  // Appends to the current file.
+  [[nodiscard]] virtual MaybeError append(std::string_view text) = 0;
+  // The current file ends inside a multi-row INSERT whose finishing clause may still come: its
+  // last byte is the «;» that closed its last row. Called before the next file begins.
+  [[nodiscard]] virtual MaybeError holdLastByte() = 0;
+  // Puts `text` in place of the held last byte of the earlier file `number`.
+  [[nodiscard]] virtual MaybeError replaceHeldByte(std::int64_t number, std::string_view text) = 0;
+  // The statement ended without a finishing clause: held files keep their «;».
+  [[nodiscard]] virtual MaybeError releaseHeldBytes() = 0;
+  // Ends the current file. Nothing is written afterwards.
+  [[nodiscard]] virtual MaybeError finish() = 0;
+};
+
+}  // namespace halvorix::core

@@ -1,0 +1,264 @@
+#include "core/split/placement.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "core/sql/parser.h"
+
+namespace halvorix::core {
+
+namespace {
+
+// The text of a statement as it must stand in a preamble: ended by «;» whatever delimiter it
+// carried in the dump, and by a line feed.
+std::string asPreambleStatement(const queryPart& qp) {
+  std::string text = qp.String();
+  for (std::size_t i = qp.Tokens.size(); i-- > 0;) {
+    if (qp.Tokens[i].Type == tokenTypeQueryTerminator) {
+      if (qp.Literal(i) != ";") text.replace(qp.Tokens[i].Begin, qp.Tokens[i].Size, ";");
+      return text;
+    }
+    if (qp.Tokens[i].Type != tokenTypeWhitespace) break;
+  }
+  // The dump ended without a terminator: end the statement here.
+  text += ";\n";
+  return text;
+}
+
+// A client command line without the whitespace that stood before it.
+std::string asCommandLine(const queryPart& qp) {
+  std::string_view text = qp.String();
+  const std::size_t b = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+  std::string line(text.substr(b == std::string_view::npos ? text.size() : b));
+  if (line.empty() || line.back() != '\n') line += '\n';
+  return line;
+}
+
+bool isRowContinuation(const queryPart& qp) {
+  return qp.Type == queryPartTypeInsertValue || qp.Type == queryPartTypeInsertFinish;
+}
+
+}  // namespace
+
+placement::placement(std::uint64_t maxFileSize_, partSink& sink_)
+    : maxFileSize(maxFileSize_), sink(sink_) {}
+
+std::uint64_t placement::threshold() const noexcept {
+  // A clause longer than half a file cannot be made room for; such files go over and are named.
+  const std::uint64_t spare = spareSizeForQueryPartTypeInsertFinish;
+  const std::uint64_t reserve =
+      reserve_ <= maxFileSize / 2 ? reserve_ : std::max(spare, maxFileSize / 2);
+  return maxFileSize > reserve ? maxFileSize - reserve : 1;
+}
+
+std::uint64_t placement::largestFileSize() const noexcept {
+  std::uint64_t largest = 0;
+  for (const fileRecord& f : files_) largest = std::max(largest, f.size);
+  return largest;
+}
+
+std::vector<oversizedFile> placement::oversizedFiles() const {
+  std::vector<oversizedFile> out;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const fileRecord& f = files_[i];
+    if (f.size <= maxFileSize) continue;
+    out.push_back({static_cast<std::int64_t>(i), f.size,
+                   f.clauseBytes > 0 && f.size - f.clauseBytes <= maxFileSize});
+  }
+  return out;
+}
+
+bool placement::willCreateNewFile(std::uint64_t sizeOfStaged, std::uint64_t nextSize) const {
+  const std::uint64_t size = files_.empty() ? 0 : files_.back().size;
+  return size + sizeOfStaged < threshold() && size + sizeOfStaged + nextSize >= threshold();
+}
+
+placement::lastPart placement::lastPartAfter(const queryPart& qp) {
+  if (qp.Type == queryPartTypeInsertStart) {
+    // A head followed by rows ends with VALUES (and whitespace); one that ends with «;» is a
+    // whole statement.
+    for (std::size_t i = qp.Tokens.size(); i-- > 0;) {
+      if (qp.Tokens[i].Type == tokenTypeWhitespace) continue;
+      return qp.Tokens[i].Type == tokenTypeValues ? lastPartInsertStart : lastPartOther;
+    }
+  }
+  if (qp.Type == queryPartTypeInsertValue && !qp.Tokens.empty() &&
+      qp.Tokens.back().Type != tokenTypeComma &&
+      qp.Tokens.back().Type != tokenTypeQueryTerminator) {
+    return lastPartOpenInsertValue;
+  }
+  return lastPartOther;
+}
+
+bool placement::beginsNewFile(const queryPart& qp, std::uint64_t size, lastPart last) const {
+  switch (last) {
+    case lastPartNone:             // a file never holds only its preamble
+    case lastPartOpenInsertValue:  // the rest of the statement follows its last row
+      return false;
+    case lastPartInsertStart:  // a head never ends a file
+      if (qp.Type == queryPartTypeInsertValue) return false;
+      break;
+    case lastPartOther:
+      break;
+  }
+  if (qp.Type == queryPartTypeInsertFinish) return false;  // it may use the reserve
+  return size + qp.Size() >= threshold();
+}
+
+std::string placement::preamble(const queryPart& qp) const {
+  std::string text;
+  if (sandboxLine) text += *sandboxLine;
+  for (const std::string& set : queryPartsSet.statements()) text += set;
+  if (queryPartLastUse) text += *queryPartLastUse;
+  if (delimiterCommand) text += *delimiterCommand;
+  if (insertStartRemembered && qp.Type != queryPartTypeInsertStart) {
+    text += queryPartLastQueryPartTypeInsertStart;
+  }
+  return text;
+}
+
+// Records what later preambles must repeat once `qp` is written.
+void placement::remember(const queryPart& qp) {
+  switch (qp.Type) {
+    case queryPartTypeSetQuery:
+      queryPartsSet.add(asPreambleStatement(qp));
+      break;
+    case queryPartTypeDelimiter:
+      if (qp.Delimiter == ";") {
+        delimiterCommand.reset();
+      } else {
+        delimiterCommand = asCommandLine(qp);
+      }
+      break;
+    case queryPartTypeSandbox:
+      sandboxLine = asCommandLine(qp);
+      break;
+    default:
+      break;
+  }
+}
+
+MaybeError placement::failed(MaybeError err) {
+  if (err && !failure_) failure_ = err;
+  return err;
+}
+
+MaybeError placement::beginFile(const std::string& preambleText) {
+  if (failure_) return failure_;
+  files_.emplace_back();
+  files_.back().size = preambleText.size();
+  lastInFile = lastPartNone;
+  return failed(sink.beginFile(preambleText));
+}
+
+MaybeError placement::write(std::string_view text) {
+  if (failure_) return failure_;
+  files_.back().size += text.size();
+  return failed(sink.append(text));
+}
+
+MaybeError placement::addQueryPart(queryPart& qp) {
+  if (failure_) return failure_;
+  if (!queryPartStaging) {
+    queryPartStaging.emplace();
+    std::swap(*queryPartStaging, qp);
+    return std::nullopt;
+  }
+  if (auto err = addStaged(qp, false)) return err;
+  std::swap(*queryPartStaging, qp);
+  return std::nullopt;
+}
+
+MaybeError placement::addLastQueryPart(bool inputEndedInsideStatement) {
+  if (queryPartStaging && !failure_) {
+    const queryPart& s = *queryPartStaging;
+    // Unfinished remains, and a head whose rows never came, would end the last file broken.
+    const bool leftOut = (inputEndedInsideStatement && s.Type != queryPartTypeInsertValue) ||
+                         lastPartAfter(s) == lastPartInsertStart;
+    if (!leftOut) {
+      (void)addStaged(s, true);
+    } else if (!filesEndingWithInserts.empty()) {
+      filesEndingWithInserts.clear();
+      (void)failed(sink.releaseHeldBytes());
+    }
+  }
+  queryPartStaging.reset();
+  MaybeError err = sink.finish();
+  return failure_ ? failure_ : err;
+}
+
+// Writes the staged part S; `next` is the part that follows it, or S itself for the last one.
+MaybeError placement::addStaged(const queryPart& next, bool last) {
+  queryPart& s = *queryPartStaging;
+  if (s.Type == queryPartTypeInsertStart) {
+    queryPartLastQueryPartTypeInsertStart.assign(s.String());
+    insertStartRemembered = true;
+  } else if (!isRowContinuation(s)) {
+    insertStartRemembered = false;
+  }
+  if (s.Type == queryPartTypeUseQuery) queryPartLastUse = asPreambleStatement(s);
+
+  // Where S goes: a new file when it does not fit; an INSERT head also when its first row would
+  // not fit after it, so that the head begins the new file instead of ending this one.
+  const std::uint64_t size = files_.empty() ? 0 : files_.back().size;
+  bool newFile = !files_.empty() && beginsNewFile(s, size, lastInFile);
+  if (!newFile && s.Type == queryPartTypeInsertStart && lastInFile != lastPartNone &&
+      willCreateNewFile(s.Size(), next.Size())) {
+    newFile = true;
+  }
+
+  // Whether the next part begins a new file after S: then S is the last part of its file, and a
+  // row there ends the statement in this file. A row that nothing of its statement follows (the
+  // last part, or remains that are no row) ends it too.
+  const std::string preambleText = newFile ? preamble(s) : std::string();
+  const std::uint64_t sizeAfterS = (newFile ? preambleText.size() : size) + s.Size();
+  const bool nextBeginsNewFile = !last && beginsNewFile(next, sizeAfterS, lastPartAfter(s));
+  const bool statementEnds = last || !isRowContinuation(next);
+  if (nextBeginsNewFile || (statementEnds && s.Type == queryPartTypeInsertValue)) {
+    s.TerminateStatement();
+  }
+
+  if (auto err = finishInserts(s)) return err;
+  if (newFile || files_.empty()) {
+    if (auto err = beginFile(preambleText)) return err;
+  }
+  MaybeError err = write(s.String());
+  lastInFile = lastPartAfter(s);
+  remember(s);
+  if (err) return err;
+
+  if (nextBeginsNewFile && s.Type == queryPartTypeInsertValue && !statementEnds) {
+    filesEndingWithInserts.push_back(fileCount() - 1);
+    if (auto holdErr = failed(sink.holdLastByte())) return holdErr;
+  }
+  if (statementEnds) {
+    // The statement is over: its head is not repeated any more, and files that ended inside it
+    // wait for no finishing clause.
+    insertStartRemembered = false;
+    if (!filesEndingWithInserts.empty()) {
+      filesEndingWithInserts.clear();
+      if (auto releaseErr = failed(sink.releaseHeldBytes())) return releaseErr;
+    }
+  }
+  return std::nullopt;
+}
+
+MaybeError placement::finishInserts(const queryPart& qp) {
+  if (qp.Type != queryPartTypeInsertFinish) return std::nullopt;
+  // The files end with the «;» that closed their last row: the clause goes in its place.
+  const std::string clause = "\n" + qp.String();
+  while (!filesEndingWithInserts.empty()) {
+    const std::int64_t number = filesEndingWithInserts.front();
+    if (auto err = failed(sink.replaceHeldByte(number, clause))) return err;
+    fileRecord& f = files_[static_cast<std::size_t>(number)];
+    f.size += qp.Size();
+    f.clauseBytes = qp.Size();
+    // A file that has its clause is off the list at once.
+    filesEndingWithInserts.erase(filesEndingWithInserts.begin());
+  }
+  // Later statements keep room for a clause as long as this one.
+  reserve_ = std::max<std::uint64_t>(reserve_, qp.Size());
+  return std::nullopt;
+}
+
+}  // namespace halvorix::core

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/split/partsink.h"
+#include "core/sql/querypart.h"
+#include "core/sql/sessionsettings.h"
+#include "errors/error.h"
+
+namespace halvorix::core {
+
+// Bytes below the maximum that a part file keeps free for an ON DUPLICATE KEY UPDATE clause that
+// is appended to it later; more when the dump has shown a longer clause.
+inline constexpr std::int64_t spareSizeForQueryPartTypeInsertFinish = 1000;
+
+// The smallest maximum part size a split accepts: the reserve plus one byte.
+inline constexpr std::uint64_t minimumMaxFileSize = spareSizeForQueryPartTypeInsertFinish + 1;
+
+// A part file that ended up larger than the maximum, and why.
+struct oversizedFile {
+  std::int64_t number;
+  std::uint64_t size;
+  // The finishing clause appended to it did not fit in the reserve; otherwise a single statement
+  // or row, with what must precede it, is larger than the maximum.
+  bool becauseOfClause;
+};
+
+// The rules that decide where every query part goes: staging with one part of look-ahead, the
+// rollover below the maximum, the preamble that every new file repeats (session settings, the
+// database in use, the client's delimiter, the open INSERT head), the «;» that ends a file's last
+// value row, and the finishing clause copied to every file that ended inside its statement. It
+// touches no file: everything goes to the sink.
+class placement {
+ public:
+  placement(std::uint64_t maxFileSize, partSink& sink);
+
+  // Takes the next part and writes the part staged before it. `qp` is swapped with the staged
+  // part, so afterwards it holds storage the caller may reuse.
+  [[nodiscard]] MaybeError addQueryPart(queryPart& qp);
+  // The final add, at the end of the input or when the run stops early: writes the staged part as
+  // the last one, so that the last file ends as a file end would (a row's «,» becomes «;»).
+  // `inputEndedInsideStatement`: the staged part is the unfinished remains of a statement, and is
+  // left out. Ends the last file.
+  [[nodiscard]] MaybeError addLastQueryPart(bool inputEndedInsideStatement = false);
+
+  std::int64_t fileCount() const noexcept { return static_cast<std::int64_t>(files_.size()); }
+  std::uint64_t largestFileSize() const noexcept;
+  std::vector<oversizedFile> oversizedFiles() const;
+
+ private:
+  // What the current file holds last, as far as the placement of the next part is concerned.
+  enum lastPart : std::uint8_t {
+    lastPartNone,             // nothing but the preamble: the next part stays in this file
+    lastPartOther,            // any part after which a new file may begin
+    lastPartInsertStart,      // an INSERT head: its first row follows it in the same file
+    lastPartOpenInsertValue,  // a row ending neither with «,» nor «;»: what follows belongs to it
+  };
+  static lastPart lastPartAfter(const queryPart& qp);
+
+  struct fileRecord {
+    std::uint64_t size = 0;
+    std::uint64_t clauseBytes = 0;  // bytes of a finishing clause appended later
+  };
+
+  bool willCreateNewFile(std::uint64_t sizeOfStaged, std::uint64_t nextSize) const;
+  // Whether part `qp` begins a new file when the current file holds `size` bytes and ends with
+  // `last`.
+  bool beginsNewFile(const queryPart& qp, std::uint64_t size, lastPart last) const;
+  std::uint64_t threshold() const noexcept;
+  [[nodiscard]] MaybeError finishInserts(const queryPart& qp);
+  [[nodiscard]] MaybeError addStaged(const queryPart& next, bool last);
+  [[nodiscard]] MaybeError write(std::string_view text);
+  [[nodiscard]] MaybeError beginFile(const std::string& preambleText);
+  // Keeps the first failure of the sink: after it nothing more is written.
+  MaybeError failed(MaybeError err);
+  std::string preamble(const queryPart& qp) const;
+  void remember(const queryPart& qp);
+
+  const std::uint64_t maxFileSize;
+  partSink& sink;
+  MaybeError failure_;
+
+  std::vector<fileRecord> files_;
+  lastPart lastInFile = lastPartNone;
+  std::uint64_t reserve_ = spareSizeForQueryPartTypeInsertFinish;
+  std::optional<queryPart> queryPartStaging;
+  // The remembered INSERT head's text; its storage is kept between statements, so that dumps of
+  // one-row INSERT statements do not allocate for every row.
+  std::string queryPartLastQueryPartTypeInsertStart;
+  bool insertStartRemembered = false;
+  sessionSettings queryPartsSet;                // the SET statements, each ending with «;»
+  std::optional<std::string> queryPartLastUse;  // its text, ending with «;»
+  std::optional<std::string> delimiterCommand;  // the DELIMITER line in force, unless «;»
+  std::optional<std::string> sandboxLine;
+  std::vector<std::int64_t> filesEndingWithInserts;
+};
+
+}  // namespace halvorix::core

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/split/partsink.h"
+#include "core/split/placement.h"
+#include "core/sql/parser.h"
+#include "core/sql/scanner.h"
+#include "runereader/bytesource.h"
+
+namespace halvorix::core::testing {
+
+// A sink that keeps the part files in memory, and can fail its n-th operation as a full disk
+// would.
+class recordingSink final : public partSink {
+ public:
+  MaybeError beginFile(std::string_view preamble) override {
+    if (auto err = step()) return err;
+    files.emplace_back(preamble);
+    return std::nullopt;
+  }
+  MaybeError append(std::string_view text) override {
+    if (auto err = step()) return err;
+    files.back() += text;
+    return std::nullopt;
+  }
+  MaybeError holdLastByte() override {
+    held.push_back(static_cast<std::int64_t>(files.size()) - 1);
+    return step();
+  }
+  MaybeError replaceHeldByte(std::int64_t number, std::string_view text) override {
+    if (auto err = step()) return err;
+    std::string& f = files.at(static_cast<std::size_t>(number));
+    f.pop_back();
+    f += text;
+    return std::nullopt;
+  }
+  MaybeError releaseHeldBytes() override { return step(); }
+  MaybeError finish() override {
+    ++finished;
+    return std::nullopt;
+  }
+
+  std::vector<std::string> files;
+  std::vector<std::int64_t> held;  // every file that was held for a clause
+  int finished = 0;
+  int failAt = -1;  // the operation (counted from 0) that fails, and every one after it
+
+ private:
+  MaybeError step() {
+    if (failAt >= 0 && operations++ >= failAt) return Error("write: No space left on device");
+    return std::nullopt;
+  }
+  int operations = 0;
+};
+
+// What placing a dump gave: the files, and the first error of the placement or of the reading.
+struct placed {
+  std::vector<std::string> files;
+  MaybeError err;
+  std::vector<oversizedFile> oversized;
+};
+
+// Reads `dump` and places its parts with the maximum `max`, all in memory, as a split run does.
+inline placed placeAll(const std::string& dump, std::uint64_t max, recordingSink* sink = nullptr) {
+  recordingSink own;
+  recordingSink& s = sink != nullptr ? *sink : own;
+  placement place(max, s);
+  runereader::StringByteSource src(dump);
+  scanner sc(src);
+  parser p(sc);
+  queryPart part;
+  placed out;
+  for (;;) {
+    if (auto err = p.parseNext(part)) {
+      out.err = err;
+      break;
+    }
+    if (part.Type == queryPartTypeEOFParse) break;
+    if (auto err = place.addQueryPart(part)) {
+      out.err = err;
+      break;
+    }
+  }
+  const bool truncated = !out.err && p.endsInsideInsert();
+  MaybeError lastErr = place.addLastQueryPart(truncated);
+  if (!out.err) out.err = lastErr;
+  out.files = s.files;
+  out.oversized = place.oversizedFiles();
+  return out;
+}
+
+}  // namespace halvorix::core::testing
