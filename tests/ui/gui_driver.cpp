@@ -5,6 +5,12 @@
 //       the program must then end at once, with status 0.
 //   gui_driver splitting
 //       shows the splitting view with the bar at 42 %, for scripts/screenshot; runs until killed.
+//   gui_driver typed <dump>
+//       puts <dump> into the SQL file entry as if typed, so that the target is proposed, for
+//       scripts/screenshot; runs until killed.
+//   gui_driver finished <dump> <target directory>
+//       splits <dump> into 1 MB parts and shows the "Finished" dialog, for scripts/screenshot;
+//       runs until killed.
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -33,11 +39,16 @@ T* find(const char* name) {
   return window->Window()->findChild<T*>(QString::fromLatin1(name));
 }
 
-void closeWhileSplitting() {
+// Splits sqlFile into targetDirectory with 1 MB parts.
+void fillAndSplit() {
   find<QLineEdit>("entrySQLFile")->setText(QString::fromStdString(sqlFile));
   find<QLineEdit>("entryTargetDirectory")->setText(QString::fromStdString(targetDirectory));
   find<QLineEdit>("entryMaximumFileSize")->setText(QStringLiteral("1"));
   find<QPushButton>("buttonSplit")->click();
+}
+
+void closeWhileSplitting() {
+  fillAndSplit();
   auto* poll = new QTimer(window->Window());
   QObject::connect(poll, &QTimer::timeout, [] {
     if (find<QProgressBar>("progressBar")->value() > 0) {
@@ -79,8 +90,23 @@ int main(int argc, char** argv) {
           return adapter::NewSplitController(std::move(file), std::move(target), size, silent);
         });
     qAddPreRoutine([] { QTimer::singleShot(0, showSplitting); });
+  } else if (argc == 3 && std::strcmp(argv[1], "typed") == 0) {
+    sqlFile = argv[2];
+    window = gui::NewGui();
+    qAddPreRoutine([] {
+      QTimer::singleShot(
+          0, [] { find<QLineEdit>("entrySQLFile")->setText(QString::fromStdString(sqlFile)); });
+    });
+  } else if (argc == 4 && std::strcmp(argv[1], "finished") == 0) {
+    sqlFile = argv[2];
+    targetDirectory = argv[3];
+    window = gui::NewGui();
+    qAddPreRoutine([] { QTimer::singleShot(0, fillAndSplit); });
   } else {
-    std::fprintf(stderr, "usage: gui_driver close-while-splitting <dump> <target> | splitting\n");
+    std::fprintf(
+        stderr,
+        "usage: gui_driver close-while-splitting <dump> <target> | splitting | typed <dump> "
+        "| finished <dump> <target>\n");
     return 2;
   }
   window->BuildAndRun(config::version);
