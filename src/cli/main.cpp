@@ -116,14 +116,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "halvorix-split: %s\n", readmeErr->Message().c_str());
     return 1;
   }
-  if (splitter->LargestPartFileSize() > *maxSize) {
+  // Every file over the maximum, by name, and why it could not be kept below it.
+  for (const auto& f : splitter->OversizedFiles()) {
     std::fprintf(
-        stderr,
-        "halvorix-split: warning: a part file holds %llu bytes, more than the maximum of "
-        "%llu: a single statement or row, with the statements that must precede it in every "
-        "part, is larger than that\n",
-        static_cast<unsigned long long>(splitter->LargestPartFileSize()),
-        static_cast<unsigned long long>(*maxSize));
+        stderr, "halvorix-split: warning: %s holds %llu bytes, more than the maximum of %llu: %s\n",
+        splitter->getFileName(f.number).c_str(), static_cast<unsigned long long>(f.size),
+        static_cast<unsigned long long>(*maxSize),
+        f.becauseOfClause
+            ? "the ON DUPLICATE KEY UPDATE clause appended to it is longer than the room "
+              "kept for it"
+            : "a single statement or row, with the statements that must precede it in "
+              "every part, is larger than that");
   }
   std::printf("%lld part files written to %s\n", static_cast<long long>(splitter->PartFileCount()),
               output.c_str());

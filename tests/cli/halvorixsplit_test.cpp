@@ -56,9 +56,23 @@ TEST_F(HalvorixSplit, OversizedPartsAreAWarning) {
   writeFile(dir + "/big.sql", "SELECT '" + std::string(3000, 'x') + "';\nSELECT 1;\n");
   const Exit r = run("-s 1500 " + dir + "/big.sql");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("warning: a part file holds 3011 bytes, more than the maximum of 1500"),
+  EXPECT_NE(r.out.find("warning: " + dir +
+                       "/big_split/big_0.sql holds 3011 bytes, more than the maximum of 1500: a "
+                       "single statement or row"),
             std::string::npos)
       << r.out;
+
+  // A finishing clause longer than the room kept for it is named for what it is.
+  std::string rows;
+  for (int i = 0; i < 400; ++i) rows += (i ? ",(" : "(") + std::to_string(i) + ")";
+  writeFile(dir + "/wide.sql", "INSERT INTO t VALUES " + rows + " ON DUPLICATE KEY UPDATE " +
+                                   std::string(1500, 'c') + ";\n");
+  const Exit w = run("-s 2000 " + dir + "/wide.sql");
+  EXPECT_EQ(w.status, 0) << w.out;
+  EXPECT_NE(w.out.find("wide_0.sql holds"), std::string::npos) << w.out;
+  EXPECT_NE(w.out.find("the ON DUPLICATE KEY UPDATE clause appended to it is longer"),
+            std::string::npos)
+      << w.out;
 }
 
 TEST_F(HalvorixSplit, Failures) {

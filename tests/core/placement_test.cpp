@@ -156,5 +156,87 @@ TEST(Placement, AFailedFinishIsNeverAppendedTwice) {
   EXPECT_EQ(o.files.size(), 3u);  // no file for SELECT 1 after the failure
 }
 
+// After a failed write nothing more is written: no further file, no staged part.
+TEST(Placement, NothingIsWrittenAfterAFailure) {
+  std::string dump = "SET NAMES utf8;\n";
+  for (int i = 0; i < 40; ++i) {
+    dump += "INSERT INTO t VALUES (" + std::to_string(i) + ",'" + std::string(200, 'x') +
+            "'),(0,'y') ON DUPLICATE KEY UPDATE a=1;\nSELECT " + std::to_string(i) + ";\n";
+  }
+  testing::recordingSink whole;
+  ASSERT_FALSE(placeAll(dump, 1400, &whole).err);
+  for (int failAt = 0; failAt < 120; ++failAt) {
+    testing::recordingSink sink;
+    sink.failAt = failAt;
+    auto o = placeAll(dump, 1400, &sink);
+    ASSERT_TRUE(o.err) << failAt;
+    EXPECT_EQ(sink.callsAfterFailure, 0) << "operation " << failAt;
+    EXPECT_EQ(sink.finished, 1);
+  }
+}
+
+// Adminer's INSERT+UPDATE export writes a long clause after every statement: files keep room for
+// the longest one seen, and a file that still goes over is told apart.
+TEST(Placement, RoomForTheLongestFinishingClause) {
+  const std::string clause = "ON DUPLICATE KEY UPDATE " + std::string(1500, 'c') + ";\n";
+  std::string dump;
+  for (int s = 0; s < 6; ++s) {
+    dump += "INSERT INTO t VALUES ";
+    for (int r = 0; r < 1500; ++r) dump += (r ? ",(" : "(") + std::to_string(r) + ",'abcdefgh')";
+    dump += " " + clause;
+  }
+  const std::uint64_t max = 16 * 1024;
+  auto o = placeAll(dump, max);
+  ASSERT_FALSE(o.err);
+  ASSERT_GT(o.files.size(), 6u);
+  // Only files of the first statement, before any clause was seen, may go over, and they are
+  // named for the clause.
+  std::size_t firstStatementFiles = 0;
+  while (o.files[firstStatementFiles].find("(1499,") == std::string::npos) ++firstStatementFiles;
+  for (std::size_t i = firstStatementFiles + 1; i < o.files.size(); ++i)
+    EXPECT_LE(o.files[i].size(), max) << "file " << i;
+  for (const oversizedFile& f : o.oversized) {
+    EXPECT_LE(static_cast<std::size_t>(f.number), firstStatementFiles);
+    EXPECT_TRUE(f.becauseOfClause);
+    EXPECT_EQ(f.size, o.files[static_cast<std::size_t>(f.number)].size());
+  }
+  // A single statement larger than a file is named as such.
+  auto big = placeAll("SELECT 1;\nSELECT '" + std::string(3000, 'y') + "';\n", 1500);
+  ASSERT_EQ(big.oversized.size(), 1u);
+  EXPECT_EQ(big.oversized[0].number, 1);
+  EXPECT_FALSE(big.oversized[0].becauseOfClause);
+}
+
+// A variable set anew before every row made every later preamble longer.
+TEST(Placement, SetStatementsDoNotPileUp) {
+  std::string dump;
+  for (int i = 0; i < 2000; ++i) {
+    dump += "SET @v = " + std::to_string(i) + ";\nINSERT INTO t VALUES (@v,'" +
+            std::string(100, 'r') + "');\n";
+  }
+  const std::uint64_t max = 16 * 1024;
+  auto o = placeAll(dump, max);
+  ASSERT_FALSE(o.err);
+  EXPECT_LT(o.files.size(), 30u);
+  EXPECT_TRUE(o.oversized.empty());
+  // Each later file begins with the one SET statement in force.
+  for (std::size_t i = 1; i < o.files.size(); ++i) EXPECT_LT(o.files[i].find("SET @v = "), 2u);
+}
+
+// A dump cut short inside an INSERT (a broken download) still leaves files that end soundly.
+TEST(Placement, ACutDumpEndsItsLastFileSoundly) {
+  const struct {
+    std::string dump;
+    V files;
+  } cases[] = {
+      {"INSERT INTO t VALUES (1),(2),", {"INSERT INTO t VALUES (1),(2);"}},
+      {"INSERT INTO t VALUES (1),(2", {"INSERT INTO t VALUES (1);"}},
+      {"INSERT INTO t VALUES (1),('a", {"INSERT INTO t VALUES (1);"}},
+      {"SELECT 1;\nINSERT INTO t VALUES ", {"SELECT 1;\n"}},
+      {"INSERT INTO t VALUES (1),(2)", {"INSERT INTO t VALUES (1),(2)"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(placeAll(c.dump, 1 << 20).files, c.files) << c.dump;
+}
+
 }  // namespace
 }  // namespace halvorix::core

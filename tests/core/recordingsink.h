@@ -51,9 +51,17 @@ class recordingSink final : public partSink {
 
  private:
   MaybeError step() {
-    if (failAt >= 0 && operations++ >= failAt) return Error("write: No space left on device");
+    if (failAt >= 0 && operations++ >= failAt) {
+      if (operations - 1 > failAt) ++callsAfterFailure;
+      return Error("write: No space left on device");
+    }
     return std::nullopt;
   }
+
+ public:
+  int callsAfterFailure = 0;  // operations asked for after the first failure
+
+ private:
   int operations = 0;
 };
 

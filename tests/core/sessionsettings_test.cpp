@@ -16,7 +16,7 @@ V repeat(const V& block, int times) {
   return out;
 }
 
-TEST(SessionSettings, RepeatedBlocksAreKeptOnceOnlyWhenThatChangesNothing) {
+TEST(SessionSettings, DroppedOnlyWhenThatChangesNothing) {
   const V table = {"/*!40101 SET @saved_cs_client     = @@character_set_client */;\n",
                    "/*!40101 SET character_set_client = utf8mb4 */;\n",
                    "/*!40101 SET character_set_client = @saved_cs_client */;\n"};
@@ -43,9 +43,31 @@ TEST(SessionSettings, RepeatedBlocksAreKeptOnceOnlyWhenThatChangesNothing) {
       {"save, set, restore around every table", repeat(table, 500), table},
       {"tables and routines taking turns", tablesAndRoutines, headerTableRoutine},
       {"the same literal twice", {"SET a=1;\n", "SET a=1;\n"}, {"SET a=1;\n"}},
-      {"different values stay",
+      // A literal assigned again later: the earlier statement changes nothing any more.
+      {"an overwritten literal is dropped",
        {"SET a=1;\n", "SET a=2;\n", "SET a=1;\n"},
-       {"SET a=1;\n", "SET a=2;\n", "SET a=1;\n"}},
+       {"SET a=1;\n"}},
+      {"a variable set anew before every row is kept once",
+       repeat({"SET @v = 7;\n", "SET @v = 8;\n"}, 1000),
+       {"SET @v = 8;\n"}},
+      {"a statement in between reads it",
+       {"SET @a=1;\n", "SET @b=@a;\n", "SET @a=2;\n"},
+       {"SET @a=1;\n", "SET @b=@a;\n", "SET @a=2;\n"}},
+      {"only part of it is assigned again",
+       {"SET @a=1, @b=2;\n", "SET @a=3;\n"},
+       {"SET @a=1, @b=2;\n", "SET @a=3;\n"}},
+      {"assigned again from a variable, not a literal",
+       {"SET @a=1;\n", "SET @a=@c;\n"},
+       {"SET @a=1;\n", "SET @a=@c;\n"}},
+      {"a statement in between that could read anything",
+       {"SET @a=1;\n", "SET @b=CONCAT(@a,'x');\n", "SET @a=2;\n"},
+       {"SET @a=1;\n", "SET @b=CONCAT(@a,'x');\n", "SET @a=2;\n"}},
+      {"distinct variables all stay",
+       {"SET @v1=1;\n", "SET @v2=2;\n", "SET @v3=3;\n"},
+       {"SET @v1=1;\n", "SET @v2=2;\n", "SET @v3=3;\n"}},
+      {"system variables in versioned comments",
+       {"/*!40101 SET sql_mode='' */;\n", "/*!40101 SET SESSION sql_mode='ANSI' */;\n"},
+       {"/*!40101 SET SESSION sql_mode='ANSI' */;\n"}},
       {"arithmetic on a variable is not the same twice",
        {"SET @i = @i + 1;\n", "SET @i = @i + 1;\n"},
        {"SET @i = @i + 1;\n", "SET @i = @i + 1;\n"}},

@@ -1,5 +1,6 @@
 #include "core/split/splitter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/split/countingreader.h"
+#include "core/sql/parser.h"
 #include "splitfixture.h"
 #include "testhelpers.h"
 
@@ -175,6 +178,86 @@ TEST_F(SplitterTest, ErrorsEndTheRun) {
   ASSERT_TRUE(o.doneErr);
   EXPECT_NE(o.doneErr->Message().find("No space left on device"), std::string::npos)
       << o.doneErr->Message();
+}
+
+// A cut download or a file that shrinks while it is read is never taken for a whole dump: the run
+// fails and says so, and the files written before stay sound.
+TEST_F(SplitterTest, TruncatedDumpsAreErrors) {
+  const std::string truncated = "the dump ends inside an INSERT statement: it looks truncated";
+  const struct {
+    std::string dump;
+    std::string err;
+    V files;
+  } cases[] = {
+      {"INSERT INTO t VALUES (1),(2),", truncated, {"INSERT INTO t VALUES (1),(2);"}},
+      {"INSERT INTO t VALUES (1),(2, 'x'", truncated, {"INSERT INTO t VALUES (1);"}},
+      {"SELECT 1;\nINSERT INTO t VALUES ", truncated, {"SELECT 1;\n"}},
+      {"INSERT INTO t VALUES (1),(2)", "", {"INSERT INTO t VALUES (1),(2)"}},
+      {"SELECT 1", "", {"SELECT 1"}},
+  };
+  for (const auto& c : cases) {
+    auto o = split(c.dump, 2 << 20);
+    ASSERT_FALSE(o.splitErr);
+    EXPECT_EQ(o.doneErr ? o.doneErr->Message() : "", c.err) << c.dump;
+    EXPECT_EQ(o.files, c.files) << c.dump;
+    std::filesystem::remove_all(dir + "/out");
+  }
+
+  std::string dump;
+  for (int i = 0; i < 20000; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
+  const std::string path = dir + "/dump.sql";
+  auto o = split(dump, 2 << 20, "dump.sql", [&](testing::RecordingPort& port, Splitter&) {
+    port.onProgress = [&, grown = false]() mutable {
+      if (!grown) writeFile(path, dump + "SELECT 'more';\n");
+      grown = true;
+    };
+  });
+  ASSERT_TRUE(o.doneErr);
+  EXPECT_NE(o.doneErr->Message().find("the dump changed while it was read"), std::string::npos)
+      << o.doneErr->Message();
+}
+
+// A full disk ends the run at once: no further part file appears after the failure.
+TEST_F(SplitterTest, NothingIsWrittenAfterAFailedWrite) {
+  std::filesystem::create_directories(dir + "/out");
+  std::filesystem::create_symlink("/dev/full", dir + "/out/dump_00.sql");
+  std::string dump;
+  for (int i = 0; i < 3000; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
+  auto o = split(dump, 1001 + 100);
+  ASSERT_TRUE(o.doneErr);
+  EXPECT_NE(o.doneErr->Message().find("No space left on device"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out/dump_01.sql"));
+}
+
+// A cancel reaches the worker at its next read of the dump, also inside one long statement.
+TEST_F(SplitterTest, CancelReachesAStatementBeingRead) {
+  const std::string path = dir + "/big.sql";
+  writeFile(path, "INSERT INTO t VALUES ('" + std::string(8 << 20, 'x') + "');\n");
+  std::atomic<bool> canceled{false};
+  // Sets the cancel flag once the first block has been read, as a user's Cancel would.
+  class cancelAfterFirstRead final : public runereader::ByteSource {
+   public:
+    cancelAfterFirstRead(countingReader& in, std::atomic<bool>& flag) : in_(in), flag_(flag) {}
+    runereader::ReadResult ReadSome(char* buf, std::size_t len) override {
+      auto r = in_.ReadSome(buf, len);
+      flag_ = true;
+      return r;
+    }
+
+   private:
+    countingReader& in_;
+    std::atomic<bool>& flag_;
+  };
+  countingReader in(::open(path.c_str(), O_RDONLY), path, &canceled);
+  cancelAfterFirstRead source(in, canceled);
+  scanner sc(source);
+  parser p(sc);
+  queryPart part;
+  MaybeError err;
+  for (int i = 0; i < 3 && !err; ++i) err = p.parseNext(part);  // the head, then the row
+  ASSERT_TRUE(err);
+  EXPECT_EQ(*err, ErrorCanceled);
+  EXPECT_LT(in.read, 1 << 20);
 }
 
 TEST_F(SplitterTest, Readme) {

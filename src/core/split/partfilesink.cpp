@@ -14,10 +14,10 @@ std::string partFileSink::getFileName(std::int64_t number) const {
 }
 
 MaybeError partFileSink::beginFile(std::string_view preamble) {
-  MaybeError closeErr = current_.close();
+  // A file that could not be written whole ends the run here: no further file is begun.
+  if (auto err = current_.close()) return err;
   MaybeError err = current_.create(getFileName(fileNumber_));
   ++fileNumber_;
-  if (closeErr) return closeErr;
   if (err) return err;
   return current_.write(preamble);
 }

@@ -9,6 +9,8 @@ namespace {
 
 // The longest block whose repetition is looked for.
 constexpr std::size_t maxBlock = 32;
+// How far back a statement looks for statements it makes redundant.
+constexpr std::size_t maxLookBack = 256;
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -155,11 +157,50 @@ bool sessionSettings::collapseRepeatedBlock() {
   return false;
 }
 
+// Drops the earlier statements that the statement added last makes redundant.
+void sessionSettings::dropOverwritten() {
+  const entry& last = entries_.back();
+  if (!last.known) return;
+  std::vector<std::string> overwritten;  // what the last statement assigns a literal to
+  for (const assignment& a : last.assignments) {
+    if (a.value[0] == '=') overwritten.push_back(a.variable);
+  }
+  auto isOverwritten = [&](const std::string& v) {
+    return std::find(overwritten.begin(), overwritten.end(), v) != overwritten.end();
+  };
+  // Back from the last statement, over a bounded stretch: a dump that sets many variables once
+  // each never pays more than that per statement.
+  const std::size_t n = entries_.size();
+  const std::size_t stop = n - 1 > maxLookBack ? n - 1 - maxLookBack : 0;
+  std::vector<std::size_t> drop;
+  for (std::size_t i = n - 1; i-- > stop && !overwritten.empty();) {
+    const entry& e = entries_[i];
+    if (!e.known) break;  // it may read anything
+    const bool redundant =
+        !e.assignments.empty() &&
+        std::all_of(e.assignments.begin(), e.assignments.end(),
+                    [&](const assignment& a) { return isOverwritten(a.variable); });
+    if (redundant) {
+      drop.push_back(i);
+      continue;
+    }
+    // A statement that stays reads what it reads: earlier values of those it must still see.
+    for (const assignment& a : e.assignments) {
+      if (a.value[0] != '=') std::erase(overwritten, a.value);
+    }
+  }
+  for (std::size_t i : drop) {  // from the back, so the indexes stay right
+    texts_.erase(texts_.begin() + static_cast<std::ptrdiff_t>(i));
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
 void sessionSettings::add(std::string statement) {
   entries_.push_back(parse(statement));
   texts_.push_back(std::move(statement));
   while (collapseRepeatedBlock()) {
   }
+  dropOverwritten();
 }
 
 }  // namespace halvorix::core

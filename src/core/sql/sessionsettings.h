@@ -18,6 +18,10 @@ namespace halvorix::core {
 // running it twice leaves the session exactly as running it once. That is decided by running the
 // block on symbols: only assignments of literals and of single variables take part; a statement
 // with anything else (a function call, arithmetic on a variable, SET NAMES) is never dropped.
+//
+// A statement is also dropped when all it assigns is assigned a literal again by a later
+// statement, and no statement in between reads it or could (one that does not take part): a
+// dump that sets @v anew before every row keeps one «SET @v = …» instead of one per row.
 class sessionSettings {
  public:
   // Adds a statement (its text as the preamble writes it).
@@ -42,6 +46,7 @@ class sessionSettings {
   static entry parse(std::string_view statement);
   static void run(const entry& e, symbols& state);
   bool collapseRepeatedBlock();
+  void dropOverwritten();
 
   std::vector<std::string> texts_;
   std::vector<entry> entries_;
