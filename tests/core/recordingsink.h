@@ -39,6 +39,7 @@ class recordingSink final : public partSink {
     return std::nullopt;
   }
   MaybeError releaseHeldBytes() override { return step(); }
+  std::uint64_t fileSize() const override { return files.empty() ? 0 : files.back().size(); }
   MaybeError finish() override {
     ++finished;
     return std::nullopt;

@@ -19,6 +19,7 @@ MaybeError partFile::create(const std::string& path) {
   path_ = path;
   err_.reset();
   used_ = 0;
+  written_ = 0;
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) return platformError("open", path);
   if (!buf_) buf_.reset(new char[writeBufferSize]);
@@ -30,6 +31,7 @@ MaybeError partFile::reopenAtEnd(const std::string& path, std::int64_t backBy) {
   path_ = path;
   err_.reset();
   used_ = 0;
+  written_ = 0;
   fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) return platformError("open", path);
   if (::lseek(fd_, -static_cast<off_t>(backBy), SEEK_END) < 0) {
@@ -56,6 +58,7 @@ MaybeError partFile::flush() {
 MaybeError partFile::write(std::string_view data) {
   if (err_) return err_;
   if (fd_ < 0) return Error("write " + path_ + ": file is not open");
+  written_ += data.size();
   if (used_ + data.size() <= writeBufferSize) {
     std::memcpy(buf_.get() + used_, data.data(), data.size());
     used_ += data.size();

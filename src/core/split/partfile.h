@@ -28,6 +28,8 @@ class partFile {
   // Opens an existing file to write over its last `backBy` bytes and on past its end.
   [[nodiscard]] MaybeError reopenAtEnd(const std::string& path, std::int64_t backBy);
   [[nodiscard]] MaybeError write(std::string_view data);
+  // Bytes handed to `write` since the file was created or reopened.
+  std::uint64_t bytesWritten() const noexcept { return written_; }
   // Writes what is buffered and closes the file; the first failure of the file is reported.
   [[nodiscard]] MaybeError close();
 
@@ -39,6 +41,7 @@ class partFile {
   std::string path_;
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
+  std::uint64_t written_ = 0;
   MaybeError err_;  // the first write failure; every later write reports it again
 };
 

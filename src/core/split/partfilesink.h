@@ -26,6 +26,7 @@ class partFileSink final : public partSink {
   [[nodiscard]] MaybeError holdLastByte() override { return std::nullopt; }
   [[nodiscard]] MaybeError replaceHeldByte(std::int64_t number, std::string_view text) override;
   [[nodiscard]] MaybeError releaseHeldBytes() override { return std::nullopt; }
+  std::uint64_t fileSize() const override { return current_.bytesWritten(); }
   [[nodiscard]] MaybeError finish() override { return current_.close(); }
 
  private:

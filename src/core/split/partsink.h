@@ -25,6 +25,9 @@ class partSink {
   [[nodiscard]] virtual MaybeError replaceHeldByte(std::int64_t number, std::string_view text) = 0;
   // The statement ended without a finishing clause: held files keep their «;».
   [[nodiscard]] virtual MaybeError releaseHeldBytes() = 0;
+  // The current file's size as it will stand on disk, or a safe bound above it (a compressing sink
+  // cannot know its last bytes before they are written). The placement rules cut by it.
+  virtual std::uint64_t fileSize() const = 0;
   // Ends the current file. Nothing is written afterwards.
   [[nodiscard]] virtual MaybeError finish() = 0;
 };

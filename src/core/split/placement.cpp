@@ -146,15 +146,17 @@ MaybeError placement::failed(MaybeError err) {
 MaybeError placement::beginFile(const std::string& preambleText) {
   if (failure_) return failure_;
   files_.emplace_back();
-  files_.back().size = preambleText.size();
   lastInFile = lastPartNone;
-  return failed(sink.beginFile(preambleText));
+  MaybeError err = failed(sink.beginFile(preambleText));
+  files_.back().size = sink.fileSize();
+  return err;
 }
 
 MaybeError placement::write(std::string_view text) {
   if (failure_) return failure_;
-  files_.back().size += text.size();
-  return failed(sink.append(text));
+  MaybeError err = failed(sink.append(text));
+  files_.back().size = sink.fileSize();
+  return err;
 }
 
 MaybeError placement::addQueryPart(queryPart& qp) {
