@@ -263,6 +263,10 @@ TEST(Parser, PartsGiveBackTheInputLessLineComments) {
     for (const auto& part : parseAll(input, &err)) joined += part.substr(part.find(':') + 1);
     if (!err.empty()) continue;  // an unterminated quote swallowed a comment: nothing to compare
     EXPECT_EQ(joined, expected) << "input: " << input;
+    // The fuzzer's reference, which reads any input by the rules alone, agrees.
+    EXPECT_EQ(testing::lessLineComments(input, testing::commandLinesOf(testing::partsOf(input))),
+              expected)
+        << "input: " << input;
   }
 }
 

@@ -1,12 +1,18 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/split/splitter.h"
 #include "core/sql/parser.h"
 #include "core/sql/scanner.h"
 #include "runereader/bytesource.h"
+#include "runereader/runereader.h"
 
 namespace halvorix::core::testing {
 
@@ -14,7 +20,8 @@ namespace halvorix::core::testing {
 // disk may.
 class PiecewiseByteSource final : public runereader::ByteSource {
  public:
-  PiecewiseByteSource(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece) {}
+  PiecewiseByteSource(std::string text, std::size_t piece)
+      : text_(std::move(text)), piece_(piece) {}
   runereader::ReadResult ReadSome(char* buf, std::size_t len) override {
     const std::size_t n = std::min({len, piece_, text_.size() - pos_});
     text_.copy(buf, n, pos_);
@@ -73,6 +80,301 @@ inline std::vector<std::string> parseAll(const std::string& input, std::string* 
     if (part.Type == queryPartTypeEOFParse) break;
   }
   return out;
+}
+
+// Every part that `source` gives, through the final EOFParse part or up to the reader's error,
+// which goes to `err`. A part without text, which would repeat forever, ends the list as an error.
+inline std::vector<queryPart> readParts(runereader::ByteSource& source, MaybeError* err = nullptr) {
+  scanner s(source);
+  parser p(s);
+  std::vector<queryPart> out;
+  for (;;) {
+    queryPart part;
+    if (auto e = p.parseNext(part)) {
+      if (err) *err = std::move(e);
+      break;
+    }
+    if (part.Type != queryPartTypeEOFParse && part.Size() == 0) {
+      if (err) *err = Error("a part without text: the reader stands still");
+      break;
+    }
+    out.push_back(std::move(part));
+    if (out.back().Type == queryPartTypeEOFParse) break;
+  }
+  return out;
+}
+
+// The parts of `text`, without the final EOFParse part.
+inline std::vector<queryPart> partsOf(std::string_view text, MaybeError* err = nullptr) {
+  runereader::StringByteSource src(text);
+  std::vector<queryPart> parts = readParts(src, err);
+  if (!parts.empty() && parts.back().Type == queryPartTypeEOFParse) parts.pop_back();
+  return parts;
+}
+
+// A client command's line that the parser took as it stands (DELIMITER, the sandbox line): where
+// its rest, after the command's word, begins in the parts' texts joined.
+struct commandLine {
+  std::size_t offset;
+  bool setsDelimiter;
+};
+
+inline std::vector<commandLine> commandLinesOf(const std::vector<queryPart>& parts) {
+  std::vector<commandLine> lines;
+  std::size_t offset = 0;
+  for (const queryPart& part : parts) {
+    if ((part.Type == queryPartTypeDelimiter || part.Type == queryPartTypeSandbox) &&
+        part.Tokens.size() >= 2) {
+      lines.push_back({offset + part.Tokens.back().Begin, part.Type == queryPartTypeDelimiter});
+    }
+    offset += part.Size();
+  }
+  return lines;
+}
+
+// The input less its line comments, byte for byte, read by the rules alone: «#», and «--» with a
+// blank after it, start a line comment wherever they stand outside a quoted text and a block
+// comment; the comment goes up to its line feed, which goes with it unless the text before ends
+// with a word's byte (so that «x# c⏎AND» keeps its words apart). Quoted texts are '…' and "…",
+// where a backslash escapes the next byte, and `…`, where it does not; a quote opens one wherever
+// it stands. «/* … */» is a block comment, but «/*!», «/*M!» and «/*+» open nothing. The
+// delimiter in force is taken first wherever it stands outside those; it changes at the DELIMITER
+// lines in `lines`, which, like the sandbox line, stand as they are. Nothing when the input ends
+// inside a quoted text.
+inline std::optional<std::string> lessLineComments(std::string_view in,
+                                                   const std::vector<commandLine>& lines) {
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  // The bytes after which a line comment still ends the word before it: blanks, «;,()*», quotes.
+  const std::string_view notWordBytes = " \t\n\r;,()*'\"`#";
+  std::string out;
+  std::string delimiter = ";";
+  std::size_t i = 0;
+  std::size_t line = 0;  // the next of `lines`
+  while (i < in.size()) {
+    const std::string_view at = in.substr(i);
+    if (line < lines.size() && out.size() == lines[line].offset) {
+      const std::size_t lf = at.find('\n');
+      const std::string_view rest = at.substr(0, lf == std::string_view::npos ? at.size() : lf + 1);
+      const std::string_view d = delimiterOfCommand(rest);
+      if (lines[line].setsDelimiter && !d.empty() &&
+          d.size() < runereader::RuneReader::maxByteLookAhead) {
+        delimiter = d;
+      }
+      out += rest;
+      i += rest.size();
+      ++line;
+      continue;
+    }
+    const char c = at[0];
+    std::size_t keep = 1;  // bytes that stand as they are
+    if (delimiter != ";" && at.substr(0, delimiter.size()) == delimiter) {
+      keep = delimiter.size();
+    } else if (c == '\'' || c == '"' || c == '`') {
+      std::size_t j = 1;
+      while (j < at.size() && at[j] != c) j += at[j] == '\\' && c != '`' ? 2 : 1;
+      if (j >= at.size()) return std::nullopt;
+      keep = j + 1;
+    } else if (c == '#' || (at.substr(0, 2) == "--" && at.size() > 2 && isBlank(at[2]))) {
+      const std::size_t lf = at.find('\n');
+      if (lf == std::string_view::npos) break;
+      const bool glued = !out.empty() && notWordBytes.find(out.back()) == std::string_view::npos;
+      i += glued ? lf : lf + 1;
+      continue;
+    } else if (at.substr(0, 2) == "/*" && at.substr(0, 3) != "/*!" && at.substr(0, 3) != "/*+" &&
+               at.substr(0, 4) != "/*M!") {
+      const std::size_t close = at.find("*/", 2);
+      keep = close == std::string_view::npos ? at.size() : close + 2;
+    }
+    out += at.substr(0, keep);
+    i += keep;
+  }
+  return out;
+}
+
+// What is wrong with the part files that a split of `dump` at `maxSize` wrote, or "" when nothing
+// is. `complete`: the run ended without an error, so the files must carry the whole dump; after an
+// error the checks apply to the files written. The files must:
+// - continue the dump, each where the one before stopped, with whole parts in the dump's order;
+//   only a row that ends a file may have its «,» turned into «;», or its statement's finishing
+//   clause appended on a line of its own;
+// - after the first, begin with a preamble of SET, USE, DELIMITER, sandbox and INSERT-head parts,
+//   each taken from a part of the same kind that came earlier in the dump (or is the file's first);
+// - not end inside a statement: not with a row's «,», not with a head that waits for its rows;
+// - exceed the maximum only with a single part that cannot go alone (with the preamble, a head
+//   with its first row, a row with what the statement goes on with after it), or with a finishing
+//   clause longer than the reserve that its file kept (the longest clause before it, at least
+//   spareSizeForQueryPartTypeInsertFinish).
+inline std::string splitFilesProblem(const std::string& dump, const std::vector<std::string>& files,
+                                     std::uint64_t maxSize, bool complete) {
+  MaybeError dumpErr;
+  const std::vector<queryPart> want = partsOf(dump, &dumpErr);
+  if (complete && dumpErr) return "the split succeeded, but the dump fails: " + dumpErr->Message();
+  const auto lastSolidToken = [](const queryPart& p) -> const queryPart::tokenSpan* {
+    for (std::size_t t = p.Tokens.size(); t-- > 0;) {
+      if (p.Tokens[t].Type != tokenTypeWhitespace) return &p.Tokens[t];
+    }
+    return nullptr;
+  };
+  // A head whose rows follow: it ends with VALUES.
+  const auto isOpenHead = [&](const queryPart& p) {
+    const queryPart::tokenSpan* last = lastSolidToken(p);
+    return p.Type == queryPartTypeInsertStart && last != nullptr && last->Type == tokenTypeValues;
+  };
+  // Whether `b` must stay in the file of `a`, the part before it.
+  const auto glued = [&](const queryPart& a, const queryPart& b) {
+    if (b.Type == queryPartTypeInsertFinish) return true;
+    if (isOpenHead(a)) return b.Type == queryPartTypeInsertValue;
+    return a.Type == queryPartTypeInsertValue && !a.Tokens.empty() &&
+           a.Tokens.back().Type != tokenTypeComma &&
+           a.Tokens.back().Type != tokenTypeQueryTerminator;
+  };
+  // The text of a part without the whitespace around it and its terminator.
+  const auto core = [](const queryPart& p) {
+    std::size_t b = 0, e = p.Tokens.size();
+    while (b < e && p.Tokens[b].Type == tokenTypeWhitespace) ++b;
+    while (e > b && (p.Tokens[e - 1].Type == tokenTypeWhitespace ||
+                     p.Tokens[e - 1].Type == tokenTypeQueryTerminator)) {
+      --e;
+    }
+    if (b == e) return std::string();
+    std::string text = p.String().substr(
+        p.Tokens[b].Begin, p.Tokens[e - 1].Begin + p.Tokens[e - 1].Size - p.Tokens[b].Begin);
+    while (!text.empty() && std::string_view(" \t\r\n").find(text.back()) != std::string::npos) {
+      text.pop_back();
+    }
+    return text;
+  };
+  // The reserve in force while the rows before clause f were placed.
+  const auto reserveBefore = [&](std::size_t f) {
+    std::size_t reserve = static_cast<std::size_t>(spareSizeForQueryPartTypeInsertFinish);
+    for (std::size_t x = 0; x < f; ++x) {
+      if (want[x].Type == queryPartTypeInsertFinish) reserve = std::max(reserve, want[x].Size());
+    }
+    return reserve;
+  };
+
+  struct match {
+    std::size_t next = 0;  // the dump's part after the file's last, 0 when the file does not match
+    std::size_t clause = std::string::npos;  // the finishing clause appended after the last row
+  };
+  std::set<std::size_t> reach = {0};  // where the dump may go on, after the files checked so far
+  std::string problem;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const std::string& file = files[k];
+    const std::string where = "file " + std::to_string(k) + " (" + std::to_string(file.size()) +
+                              " bytes, maximum " + std::to_string(maxSize) + "):\n" + file + "\n";
+    const std::vector<queryPart> got = partsOf(file);
+    if (!got.empty() && got.back().Type == queryPartTypeInsertValue &&
+        got.back().Tokens.back().Type == tokenTypeComma) {
+      return "a file ends with a row's comma: " + where;
+    }
+    if (!got.empty() && isOpenHead(got.back())) return "a file ends with a bare head: " + where;
+    if (file.empty()) {
+      if (k == 0 && files.size() == 1 && (want.empty() || !complete)) return "";
+      return "an empty file: " + where;
+    }
+    std::set<std::size_t> nextReach;
+    for (const std::size_t i : reach) {
+      // Matches the file from `p` on against the dump's parts from i on.
+      const auto matchFrom = [&](std::size_t p) {
+        match m;
+        std::size_t j = i;
+        while (p < file.size()) {
+          if (j >= want.size()) return match{};
+          const std::string& w = want[j].String();
+          if (file.compare(p, w.size(), w) == 0) {
+            p += w.size();
+            ++j;
+            continue;
+          }
+          // A row that ends its file: its comma became «;», or the statement's clause follows.
+          if (want[j].Type != queryPartTypeInsertValue || w.back() != ',') return match{};
+          const std::string row = w.substr(0, w.size() - 1);
+          if (file.compare(p, std::string::npos, row + ";") == 0) return match{j + 1};
+          std::size_t f = j;
+          while (f < want.size() && want[f].Type == queryPartTypeInsertValue) ++f;
+          if (f < want.size() && want[f].Type == queryPartTypeInsertFinish &&
+              file.compare(p, std::string::npos, row + "\n" + want[f].String()) == 0) {
+            return match{j + 1, f};
+          }
+          return match{};
+        }
+        m.next = j;
+        return m;
+      };
+      // Where the body may begin: at 0 in the first file; after the preamble, at the first part's
+      // text (less its last byte, a comma perhaps turned into «;») in the others.
+      std::vector<std::size_t> starts;
+      if (k == 0) {
+        starts.push_back(0);
+      } else if (i < want.size()) {
+        const std::string head = want[i].String().substr(0, want[i].Size() - 1);
+        for (std::size_t p = file.find(head); p != std::string::npos; p = file.find(head, p + 1)) {
+          starts.push_back(p);
+        }
+      }
+      for (const std::size_t bodyStart : starts) {
+        const match m = matchFrom(bodyStart);
+        if (m.next <= i) continue;
+        std::string why;
+        MaybeError preambleErr;
+        const std::vector<queryPart> preamble = partsOf(file.substr(0, bodyStart), &preambleErr);
+        if (preambleErr) continue;  // the body cannot begin inside a quoted text
+        for (const queryPart& pre : preamble) {
+          const auto t = pre.Type;
+          if (t != queryPartTypeSetQuery && t != queryPartTypeUseQuery &&
+              t != queryPartTypeDelimiter && t != queryPartTypeInsertStart &&
+              t != queryPartTypeSandbox) {
+            why = "not a preamble part: «" + pre.String() + "» in ";
+            break;
+          }
+          const std::string c = core(pre);
+          // The file's first part may itself be the USE that its preamble repeats.
+          const bool earlier =
+              std::any_of(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                          [&](const queryPart& w) {
+                            return w.Type == t && w.String().find(c) != std::string::npos;
+                          });
+          if (!earlier) {
+            why = "a preamble part that no earlier part of the dump gives: «" + pre.String() +
+                  "» in ";
+            break;
+          }
+        }
+        if (why.empty() && file.size() > maxSize) {
+          // Units: runs of parts that must stay together.
+          std::size_t units = 1;
+          bool gluedTail = false;  // the last unit is a row with what its statement goes on with
+          bool longClause =
+              m.clause != std::string::npos && want[m.clause].Size() > reserveBefore(m.clause);
+          for (std::size_t x = i + 1; x < m.next; ++x) {
+            if (want[x].Type == queryPartTypeInsertFinish && want[x].Size() > reserveBefore(x)) {
+              longClause = true;
+            }
+            if (!glued(want[x - 1], want[x])) {
+              ++units;
+              gluedTail = false;
+            } else if (want[x - 1].Type == queryPartTypeInsertValue &&
+                       want[x].Type != queryPartTypeInsertFinish) {
+              gluedTail = true;
+            }
+          }
+          if (units > 1 && !longClause && !gluedTail) why = "a file over the maximum: ";
+        }
+        if (why.empty()) {
+          nextReach.insert(m.next);
+        } else {
+          problem = why + where;
+        }
+      }
+    }
+    if (nextReach.empty()) {
+      return problem.empty() ? "the file does not continue the dump: " + where : problem;
+    }
+    reach = std::move(nextReach);
+  }
+  if (complete && !reach.count(want.size())) return "the files lack the end of the dump";
+  return "";
 }
 
 }  // namespace halvorix::core::testing

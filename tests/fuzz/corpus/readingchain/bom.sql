@@ -1,0 +1,3 @@
+﻿SET NAMES utf8;
+﻿ INSERT INTO t VALUES (1)﻿,(2);
+SELECT '﻿'﻿;

@@ -1,0 +1,2 @@
+DELIMITER //
+CREATE PROCEDURE p() BEGIN /* say hello */ SELECT 1; END//

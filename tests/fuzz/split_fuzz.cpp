@@ -1,0 +1,75 @@
+// A whole split run on any input: the dump is written to a temporary directory and split at a
+// small maximum drawn from the input, and the part files are checked against the dump
+// (testing::splitFilesProblem). A run that ends with an error is allowed; the checks then apply to
+// the files it wrote.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../core/splitfixture.h"
+#include "../core/testhelpers.h"
+#include "fuzzcheck.h"
+
+namespace {
+
+// The directory of the runs, made once and removed at exit.
+const std::string& workDirectory() {
+  static const struct directory {
+    std::string path;
+    directory() {
+      const char* tmp = std::getenv("TMPDIR");
+      std::string tmpl =
+          std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/halvorix-fuzz-XXXXXX";
+      path = ::mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
+    }
+    ~directory() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } dir;
+  if (dir.path.empty()) std::abort();
+  return dir.path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace halvorix;
+  const std::string dump(reinterpret_cast<const char*>(data), size);
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (const unsigned char c : dump) hash = (hash ^ c) * 0x100000001B3ull;  // FNV-1a
+  const std::uint64_t maxSize = core::minimumMaxFileSize + hash % 3096;     // 1001 to 4096
+
+  const std::string dir = workDirectory();
+  const std::string out = dir + "/out";
+  std::error_code ec;
+  std::filesystem::remove_all(out, ec);
+  core::testing::writeFile(dir + "/dump.sql", dump);
+
+  auto port = std::make_shared<core::testing::RecordingPort>();
+  auto splitter = core::NewSplitter(dir + "/dump.sql", out, maxSize, port);
+  if (splitter->Split()) return 0;  // refused before it began: a binary file
+  port->waitForDone();
+  std::vector<std::string> files;
+  for (std::int64_t i = 0;; ++i) {
+    const std::string f = splitter->getFileName(i);
+    if (!std::filesystem::is_regular_file(f)) break;
+    files.push_back(core::testing::readFile(f));
+  }
+  const bool complete = !port->doneErr;
+  const std::string problem = core::testing::splitFilesProblem(dump, files, maxSize, complete);
+  if (!problem.empty()) {
+    fuzz::fail(problem + "(the run " +
+                   (complete ? std::string("succeeded") : "failed: " + port->doneErr->Message()) +
+                   ", " + std::to_string(files.size()) + " files)",
+               dump);
+  }
+  return 0;
+}
