@@ -146,6 +146,7 @@ void Gui::BuildAndRun(const std::string& version_) {
     halvorixWindow->move(frame.topLeft());
   }
   halvorixWindow->show();
+  halvorixWindow->activateWindow();  // so that typing reaches the SQL file entry at once
   const int status = QApplication::exec();
   if (splitController) {
     std::fflush(nullptr);
