@@ -203,7 +203,7 @@ inline std::optional<std::string> lessLineComments(std::string_view in,
 // - exceed the maximum only with a single part that cannot go alone (with the preamble, a head
 //   with its first row, a row with what the statement goes on with after it), or with a finishing
 //   clause longer than the reserve that its file kept (the longest clause before it, at least
-//   spareSizeForQueryPartTypeInsertFinish).
+//   spareSizeForQueryPartTypeInsertFinish, at most half the maximum).
 inline std::string splitFilesProblem(const std::string& dump, const std::vector<std::string>& files,
                                      std::uint64_t maxSize, bool complete) {
   MaybeError dumpErr;
@@ -244,13 +244,16 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
     }
     return text;
   };
-  // The reserve in force while the rows before clause f were placed.
+  // The reserve in force while the rows before clause f were placed: the longest clause before
+  // it, at least the spare size; but no more than half a file, as a longer clause cannot be made
+  // room for.
   const auto reserveBefore = [&](std::size_t f) {
-    std::size_t reserve = static_cast<std::size_t>(spareSizeForQueryPartTypeInsertFinish);
+    const auto spare = static_cast<std::size_t>(spareSizeForQueryPartTypeInsertFinish);
+    std::size_t reserve = spare;
     for (std::size_t x = 0; x < f; ++x) {
       if (want[x].Type == queryPartTypeInsertFinish) reserve = std::max(reserve, want[x].Size());
     }
-    return reserve;
+    return reserve <= maxSize / 2 ? reserve : std::max<std::size_t>(spare, maxSize / 2);
   };
 
   struct match {

@@ -109,6 +109,27 @@ def mariadb_dump():
     )
 
 
+def wide_finishing_clause():
+    """Adminer's INSERT+UPDATE export of a wide table: an ON DUPLICATE KEY UPDATE clause of 1,532
+    bytes after every statement, longer than the reserve a file keeps for it."""
+    columns = [b"column_%03d" % i for i in range(60)]
+    clause = b"ON DUPLICATE KEY UPDATE " + b", ".join(b"`%s` = VALUES(`%s`)" % (c, c) for c in columns)
+    clause = clause[: clause.rindex(b",", 0, 1532)]
+    clause += b" " * (1532 - len(clause))
+    assert len(clause) == 1532
+    out = b""
+    for s in range(3):
+        rows = b",\n".join(b"(%d,%d,'%s')" % (s, i, b"v" * 40) for i in range(80))
+        out += b"INSERT INTO `wide` VALUES " + rows + b"\n" + clause + b";\n"
+    return out
+
+
+def many_sets():
+    """2,000 «SET @v = N;» among rows: the preamble must not repeat every one of them."""
+    return b"".join(b"SET @v = %d;\nINSERT INTO t VALUES (%d,'row %d'),(%d,'x');\n" % (i, i, i, -i)
+                    for i in range(2000))
+
+
 split = {
     "mysqldump.sql": mysqldump(),
     "mariadb-dump.sql": mariadb_dump(),
@@ -116,6 +137,10 @@ split = {
     "row-larger-than-the-maximum.sql": b"SET NAMES utf8;\nINSERT INTO t VALUES (1,'"
     + b"x" * 5000 + b"'),(2,'y'),(3,'" + b"z" * 3000 + b"');\nSELECT '" + b"s" * 4500 + b"';\n",
     "word-at-the-edge-of-a-read.sql": word_at_read_edge(),
+    "wide-finishing-clause.sql": wide_finishing_clause(),
+    "many-sets-among-rows.sql": many_sets(),
+    # A dump cut off after a row's comma: an error, never a part ending with «),».
+    "ends-after-a-rows-comma.sql": b"USE db;\nINSERT INTO t VALUES (1,'a'),(2,'b'),",
 }
 
 for folder, seeds in (("readingchain", reading), ("split", split)):

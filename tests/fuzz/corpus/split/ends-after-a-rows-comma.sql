@@ -1,0 +1,2 @@
+USE db;
+INSERT INTO t VALUES (1,'a'),(2,'b'),
