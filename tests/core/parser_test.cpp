@@ -270,5 +270,33 @@ TEST(Parser, PartsGiveBackTheInputLessLineComments) {
   }
 }
 
+// The parser records what a SET statement assigns, so that no later room lexes its text again.
+TEST(Parser, SetAssignments) {
+  const struct {
+    std::string input;
+    V want;  // «variable=value», or «variable» alone when there is no «=»
+  } cases[] = {
+      {"SET a=1;", {"a=1"}},
+      {"set @x := 'a,b', @@SESSION.sql_mode = CONCAT(@y, ',x') ;\n",
+       {"@x='a,b'", "@@SESSION.sql_mode=CONCAT(@y, ',x')"}},
+      {"/*!40101 SET @OLD_AUTOCOMMIT=@@AUTOCOMMIT, @@AUTOCOMMIT=0 */;",
+       {"@OLD_AUTOCOMMIT=@@AUTOCOMMIT", "@@AUTOCOMMIT=0"}},
+      {"SET NAMES utf8mb4 COLLATE utf8mb4_bin;", {"NAMES utf8mb4 COLLATE utf8mb4_bin"}},
+      {"SET `my=var` = 2, SESSION autocommit = 0;", {"`my=var`=2", "SESSION autocommit=0"}},
+      {"SET @@GLOBAL.GTID_PURGED=/*!80000 '+'*/ 'abc:1-5';",
+       {"@@GLOBAL.GTID_PURGED=/*!80000 '+'*/ 'abc:1-5'"}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<queryPart> parts = testing::partsOf(c.input);
+    ASSERT_EQ(parts.size(), 1u) << c.input;
+    V got;
+    for (const auto& a : parts[0].Assignments) {
+      got.push_back(std::string(parts[0].Variable(a)) +
+                    (a.HasValue ? "=" + std::string(parts[0].Value(a)) : ""));
+    }
+    EXPECT_EQ(got, c.want) << c.input;
+  }
+}
+
 }  // namespace
 }  // namespace halvorix::core

@@ -5,10 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "testhelpers.h"
+
 namespace halvorix::core {
 namespace {
 
 using V = std::vector<std::string>;
+
+// Adds a SET statement as the splitter does: the part the parser makes of it, and its text.
+void add(sessionSettings& s, const std::string& statement) {
+  const std::vector<queryPart> parts = testing::partsOf(statement);
+  ASSERT_EQ(parts.size(), 1u) << statement;
+  ASSERT_EQ(parts[0].Type, queryPartTypeSetQuery) << statement;
+  s.add(parts[0], statement);
+}
 
 V repeat(const V& block, int times) {
   V out;
@@ -88,7 +98,7 @@ TEST(SessionSettings, DroppedOnlyWhenThatChangesNothing) {
   };
   for (const auto& c : cases) {
     sessionSettings s;
-    for (const auto& statement : c.added) s.add(statement);
+    for (const auto& statement : c.added) add(s, statement);
     EXPECT_EQ(s.statements(), c.kept) << c.what;
   }
 }

@@ -121,7 +121,7 @@ std::string placement::preamble(const queryPart& qp) const {
 void placement::remember(const queryPart& qp) {
   switch (qp.Type) {
     case queryPartTypeSetQuery:
-      queryPartsSet.add(asPreambleStatement(qp));
+      queryPartsSet.add(qp, asPreambleStatement(qp));
       break;
     case queryPartTypeDelimiter:
       if (qp.Delimiter == ";") {

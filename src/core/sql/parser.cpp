@@ -1,30 +1,81 @@
 #include "core/sql/parser.h"
 
+#include "core/sql/text.h"
+
 namespace halvorix::core {
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != b[i]) return false;
-  }
-  return true;
-}
-
-// «!40101» or «M!100101»: the rest of a versioned comment opener after «/*».
-bool isVersionMark(std::string_view s) {
-  if (!s.empty() && s[0] == 'M') s.remove_prefix(1);
-  if (s.size() < 2 || s[0] != '!') return false;
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-  }
-  return true;
-}
-
 constexpr std::string_view sandboxLineRest = "*M!999999\\-";
+
+// «!40101» or «M!100101» as a whole word: the rest of a versioned comment opener after «/*».
+bool isVersionMark(std::string_view s) {
+  return versionMarkLength(s) == s.size() && !s.empty() && s.back() >= '0' && s.back() <= '9';
+}
+
+// Records the assignments of a SET statement: the pieces between its top-level commas, after the
+// keyword SET and up to its terminator or the «*/» that closes a versioned comment.
+void recordAssignments(queryPart& part) {
+  std::size_t i = 0;
+  while (i < part.Tokens.size() && part.Tokens[i].Type != tokenTypeSet) ++i;
+  std::size_t begin = std::string::npos;  // of the piece being read
+  std::size_t end = 0;
+  int depth = 0;
+  auto close = [&] {
+    if (begin == std::string::npos) return;
+    const std::string_view piece = std::string_view(part.String()).substr(begin, end - begin);
+    // The first «=» outside quoted names and texts.
+    std::size_t eq = std::string_view::npos;
+    for (std::size_t k = 0, quote = 0; k < piece.size() && eq == std::string_view::npos; ++k) {
+      const char c = piece[k];
+      if (quote != 0) {
+        if (c == static_cast<char>(quote)) quote = 0;
+      } else if (c == '\'' || c == '"' || c == '`') {
+        quote = static_cast<unsigned char>(c);
+      } else if (c == '=') {
+        eq = k;
+      }
+    }
+    queryPart::assignment a{begin, piece.size(), 0, 0, false};
+    if (eq != std::string_view::npos) {
+      std::string_view left = piece.substr(0, eq);
+      if (!left.empty() && left.back() == ':') left.remove_suffix(1);
+      left = trimBlanks(left);
+      const std::string_view right = trimBlanks(piece.substr(eq + 1));
+      a = {begin + static_cast<std::size_t>(left.data() - piece.data()), left.size(),
+           begin + static_cast<std::size_t>(right.data() - piece.data()), right.size(), true};
+    }
+    part.Assignments.push_back(a);
+    begin = std::string::npos;
+  };
+  // Inside a versioned comment («/*!40101 SET ... */») its «*/» ends the statement; a comment
+  // opened in a value («/*!80000 '+'*/») closes there.
+  bool versioned = false;
+  for (std::size_t k = 0; k < i; ++k) versioned |= part.Tokens[k].Type == tokenTypeAsterisk;
+  int innerComments = 0;
+  for (++i; i < part.Tokens.size(); ++i) {
+    const auto& t = part.Tokens[i];
+    if (t.Type == tokenTypeQueryTerminator) break;
+    const bool slashFollows = i + 1 < part.Tokens.size() && part.Literal(i + 1).substr(0, 1) == "/";
+    const bool starFollows =
+        i + 1 < part.Tokens.size() && part.Tokens[i + 1].Type == tokenTypeAsterisk;
+    if (t.Type == tokenTypeLexeme && part.Literal(i).back() == '/' && starFollows) ++innerComments;
+    if (t.Type == tokenTypeAsterisk && slashFollows) {
+      if (innerComments == 0 && versioned) break;
+      if (innerComments > 0) --innerComments;
+    }
+    if (t.Type == tokenTypeLBrace) ++depth;
+    if (t.Type == tokenTypeRBrace) --depth;
+    if (t.Type == tokenTypeComma && depth == 0) {
+      close();
+      continue;
+    }
+    if (t.Type == tokenTypeWhitespace) continue;
+    if (begin == std::string::npos) begin = t.Begin;
+    end = t.Begin + t.Size;
+  }
+  close();
+}
 
 }  // namespace
 
@@ -120,7 +171,9 @@ MaybeError parser::parseNext(queryPart& part) {
       break;
   }
   keep(part, t, begin);
-  return parseQueryPart(part, versionedOpener);
+  MaybeError err = parseQueryPart(part, versionedOpener);
+  if (!err && part.Type == queryPartTypeSetQuery) recordAssignments(part);
+  return err;
 }
 
 // A client command line: the rest of the line, through its line feed, is the command's argument.

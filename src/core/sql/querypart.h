@@ -38,6 +38,20 @@ class queryPart {
   std::vector<tokenSpan> Tokens;
   // For a queryPartTypeDelimiter part: the delimiter it sets (empty when its line names none).
   std::string Delimiter;
+  // For a queryPartTypeSetQuery part: its assignments, each split at its first «=» (or «:=»):
+  // «@a := 1» gives the variable «@a» and the value «1». One that holds no «=» («NAMES utf8»)
+  // has the whole text as variable and no value.
+  struct assignment {
+    std::size_t VariableBegin, VariableSize, ValueBegin, ValueSize;
+    bool HasValue;
+  };
+  std::vector<assignment> Assignments;
+  std::string_view Variable(const assignment& a) const {
+    return std::string_view(text_).substr(a.VariableBegin, a.VariableSize);
+  }
+  std::string_view Value(const assignment& a) const {
+    return std::string_view(text_).substr(a.ValueBegin, a.ValueSize);
+  }
 
   // The text of the part: its tokens' literals joined.
   const std::string& String() const noexcept { return text_; }
@@ -54,6 +68,7 @@ class queryPart {
     Type = queryPartTypeQuery;
     Tokens.clear();
     Delimiter.clear();
+    Assignments.clear();
     text_.clear();
   }
 

@@ -1,5 +1,7 @@
 #include "core/sql/scanner.h"
 
+#include "core/sql/text.h"
+
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,8 +12,6 @@ namespace halvorix::core {
 namespace {
 
 using runereader::RuneReader;
-
-constexpr bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The index of the first quote or backslash in p[i, n), or n. Sixteen or eight bytes at a time: the
 // bodies of quoted texts are the bulk of a dump (a byte at a time, the reading chain ran at a third
@@ -116,8 +116,7 @@ bool scanner::atLineComment() { return r.PeekByte(1) == '-' && isBlank(r.PeekByt
 bool scanner::atBlockComment() {
   if (r.PeekByte(1) != '*') return false;
   const int c = r.PeekByte(2);
-  if (c == '!' || c == '+') return false;
-  return !(c == 'M' && r.PeekByte(3) == '!');
+  return !opensExecutableComment(c, c == 'M' ? r.PeekByte(3) : -1);
 }
 
 scanner::charClass scanner::resolve(unsigned char c) {

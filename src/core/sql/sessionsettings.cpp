@@ -1,7 +1,7 @@
 #include "core/sql/sessionsettings.h"
 
 #include <algorithm>
-#include <cctype>
+#include "core/sql/text.h"
 
 namespace halvorix::core {
 
@@ -12,21 +12,13 @@ constexpr std::size_t maxBlock = 32;
 // How far back a statement looks for statements it makes redundant.
 constexpr std::size_t maxLookBack = 256;
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool startsWithWord(std::string_view s, std::string_view word) {
-  return s.size() > word.size() && lower(s.substr(0, word.size())) == word &&
-         std::isspace(static_cast<unsigned char>(s[word.size()]));
+  return s.size() > word.size() && startsWithIgnoringCase(s, word) && isBlank(s[word.size()]);
+}
+
+bool isNameByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$';
 }
 
 // A variable's name as «@name» for a user variable or «name» for a session system variable;
@@ -35,77 +27,34 @@ std::string variableName(std::string_view s) {
   std::string name;
   if (s.substr(0, 2) == "@@") {
     s.remove_prefix(2);
-    const std::string l = lower(s);
-    if (l.rfind("global.", 0) == 0) return {};
-    if (l.rfind("session.", 0) == 0) s.remove_prefix(8);
-    if (l.rfind("local.", 0) == 0) s.remove_prefix(6);
+    if (startsWithIgnoringCase(s, "global.")) return {};
+    if (startsWithIgnoringCase(s, "session.")) s.remove_prefix(8);
+    if (startsWithIgnoringCase(s, "local.")) s.remove_prefix(6);
   } else if (!s.empty() && s[0] == '@') {
     name = "@";
     s.remove_prefix(1);
   } else {
     if (startsWithWord(s, "global")) return {};
-    if (startsWithWord(s, "session")) s = trim(s.substr(7));
-    if (startsWithWord(s, "local")) s = trim(s.substr(5));
+    if (startsWithWord(s, "session")) s = trimBlanks(s.substr(7));
+    if (startsWithWord(s, "local")) s = trimBlanks(s.substr(5));
   }
   if (!s.empty() && s.front() == '`' && s.back() == '`' && s.size() > 2)
     s = s.substr(1, s.size() - 2);
   if (s.empty()) return {};
   for (char c : s) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$') return {};
+    if (!isNameByte(c)) return {};
   }
-  return name + lower(s);
-}
-
-// Splits at the commas that stand outside quotes and parentheses.
-std::vector<std::string_view> splitTopLevel(std::string_view s) {
-  std::vector<std::string_view> pieces;
-  char quote = 0;
-  int depth = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (quote) {
-      if (c == '\\')
-        ++i;
-      else if (c == quote)
-        quote = 0;
-    } else if (c == '\'' || c == '"' || c == '`') {
-      quote = c;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      --depth;
-    } else if (c == ',' && depth == 0) {
-      pieces.push_back(s.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  pieces.push_back(s.substr(start));
-  return pieces;
+  return name + asciiLower(s);
 }
 
 }  // namespace
 
-sessionSettings::entry sessionSettings::parse(std::string_view s) {
+sessionSettings::entry sessionSettings::parse(const queryPart& part) {
   entry e;
-  s = trim(s);
-  // A versioned comment's opener and closer.
-  if (s.substr(0, 3) == "/*!" || s.substr(0, 4) == "/*M!") {
-    std::size_t i = s[2] == 'M' ? 4 : 3;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-    s = trim(s.substr(i));
-  }
-  if (!s.empty() && s.back() == ';') s = trim(s.substr(0, s.size() - 1));
-  if (s.size() >= 2 && s.substr(s.size() - 2) == "*/") s = trim(s.substr(0, s.size() - 2));
-  if (!startsWithWord(s, "set")) return e;
-  for (std::string_view piece : splitTopLevel(trim(s.substr(3)))) {
-    piece = trim(piece);
-    const std::size_t eq = piece.find('=');
-    if (eq == std::string_view::npos) return e;  // SET NAMES, SET TRANSACTION and the like
-    std::string_view left = piece.substr(0, eq);
-    if (!left.empty() && left.back() == ':') left.remove_suffix(1);
-    const std::string variable = variableName(trim(left));
-    const std::string_view right = trim(piece.substr(eq + 1));
+  for (const queryPart::assignment& a : part.Assignments) {
+    if (!a.HasValue) return e;  // SET NAMES, SET TRANSACTION and the like
+    const std::string variable = variableName(part.Variable(a));
+    const std::string_view right = part.Value(a);
     if (variable.empty() || right.empty()) return e;
     std::string value;
     if (right.find('@') != std::string_view::npos) {
@@ -120,7 +69,7 @@ sessionSettings::entry sessionSettings::parse(std::string_view s) {
     if (value.rfind("@@", 0) == 0) value = value.substr(2);
     e.assignments.push_back({variable, value});
   }
-  e.known = true;
+  e.known = !part.Assignments.empty();
   return e;
 }
 
@@ -195,8 +144,8 @@ void sessionSettings::dropOverwritten() {
   }
 }
 
-void sessionSettings::add(std::string statement) {
-  entries_.push_back(parse(statement));
+void sessionSettings::add(const queryPart& part, std::string statement) {
+  entries_.push_back(parse(part));
   texts_.push_back(std::move(statement));
   while (collapseRepeatedBlock()) {
   }

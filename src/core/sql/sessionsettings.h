@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/sql/querypart.h"
+
 namespace halvorix::core {
 
 // The SET statements that every new part file repeats, in order, so that it runs with the session
@@ -24,8 +26,8 @@ namespace halvorix::core {
 // dump that sets @v anew before every row keeps one «SET @v = …» instead of one per row.
 class sessionSettings {
  public:
-  // Adds a statement (its text as the preamble writes it).
-  void add(std::string statement);
+  // Adds a SET statement: the part the parser gave, and its text as the preamble writes it.
+  void add(const queryPart& part, std::string statement);
   const std::vector<std::string>& statements() const noexcept { return texts_; }
   void clear() {
     texts_.clear();
@@ -43,7 +45,7 @@ class sessionSettings {
     std::vector<assignment> assignments;
   };
 
-  static entry parse(std::string_view statement);
+  static entry parse(const queryPart& part);
   static void run(const entry& e, symbols& state);
   bool collapseRepeatedBlock();
   void dropOverwritten();

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace halvorix::core {
+
+// The few text rules of SQL words that every room of the engine shares. Keywords, variable names
+// and client commands are ASCII; their letter case never matters.
+
+constexpr char asciiLower(char c) noexcept {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+inline std::string asciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = asciiLower(c);
+  return out;
+}
+
+// Whether `text` equals `lowerWord` (given in lower case) in any letter case.
+constexpr bool equalsIgnoringCase(std::string_view text, std::string_view lowerWord) noexcept {
+  if (text.size() != lowerWord.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (asciiLower(text[i]) != lowerWord[i]) return false;
+  }
+  return true;
+}
+
+// Whether `text` begins with `lowerWord` in any letter case.
+constexpr bool startsWithIgnoringCase(std::string_view text, std::string_view lowerWord) noexcept {
+  return text.size() >= lowerWord.size() &&
+         equalsIgnoringCase(text.substr(0, lowerWord.size()), lowerWord);
+}
+
+constexpr bool isBlank(int c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+inline std::string_view trimBlanks(std::string_view s) noexcept {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The mark after «/*» that makes a comment run as SQL on the servers it names: «!40101» (MySQL
+// and MariaDB) or «M!100101» (MariaDB only). Its length, or 0 when `s` begins with no such mark.
+constexpr std::size_t versionMarkLength(std::string_view s) noexcept {
+  std::size_t i = 0;
+  if (i < s.size() && s[i] == 'M') ++i;
+  if (i >= s.size() || s[i] != '!') return 0;
+  ++i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  return i;
+}
+
+// Whether the bytes after «/*» make a comment that carries statements rather than a remark: a
+// version mark («!», «M!») or an optimizer hint («+»). `third` and `fourth` are the bytes after
+// «/*», or -1.
+constexpr bool opensExecutableComment(int third, int fourth) noexcept {
+  return third == '!' || third == '+' || (third == 'M' && fourth == '!');
+}
+
+}  // namespace halvorix::core
