@@ -204,6 +204,7 @@ MaybeError placement::addStaged(const queryPart& next, bool last) {
   // not fit after it, so that the head begins the new file instead of ending this one.
   const std::uint64_t size = files_.empty() ? 0 : files_.back().size;
   bool newFile = !files_.empty() && beginsNewFile(s, size, lastInFile);
+  if (rowDecidedNext_) newFile = *rowDecidedNext_;
   if (!newFile && s.Type == queryPartTypeInsertStart && lastInFile != lastPartNone &&
       willCreateNewFile(s.Size(), next.Size())) {
     newFile = true;
@@ -226,6 +227,8 @@ MaybeError placement::addStaged(const queryPart& next, bool last) {
   }
   MaybeError err = write(s.String());
   lastInFile = lastPartAfter(s);
+  rowDecidedNext_.reset();
+  if (s.Type == queryPartTypeInsertValue && !statementEnds) rowDecidedNext_ = nextBeginsNewFile;
   remember(s);
   if (err) return err;
 

@@ -85,6 +85,11 @@ class placement {
 
   std::vector<fileRecord> files_;
   lastPart lastInFile = lastPartNone;
+  // After a row that its statement goes on from: whether the next part begins a new file, as
+  // decided when the row was written with «;» or «,». The decision stands, because the sink's
+  // size of the file may differ from the estimate it took (a compressing sink reports what it
+  // measured, not the bytes added).
+  std::optional<bool> rowDecidedNext_;
   std::uint64_t reserve_ = spareSizeForQueryPartTypeInsertFinish;
   std::optional<queryPart> queryPartStaging;
   // The remembered INSERT head's text; its storage is kept between statements, so that dumps of
