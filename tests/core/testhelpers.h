@@ -195,8 +195,8 @@ inline std::optional<std::string> lessLineComments(std::string_view in,
 // is. `complete`: the run ended without an error, so the files must carry the whole dump; after an
 // error the checks apply to the files written. The files must:
 // - continue the dump, each where the one before stopped, with whole parts in the dump's order;
-//   only a row that ends a file may have its «,» turned into «;», or its statement's finishing
-//   clause appended on a line of its own;
+//   only a row that ends a file (or, in a broken dump, its statement) may have its «,» turned
+//   into «;», or its statement's finishing clause appended on a line of its own;
 // - after the first, begin with a preamble of SET, USE, DELIMITER, sandbox and INSERT-head parts,
 //   each taken from a part of the same kind that came earlier in the dump (or is the file's first);
 // - not end inside a statement: not with a row's «,», not with a head that waits for its rows;
@@ -294,6 +294,15 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
           if (want[j].Type != queryPartTypeInsertValue || w.back() != ',') return match{};
           const std::string row = w.substr(0, w.size() - 1);
           if (file.compare(p, std::string::npos, row + ";") == 0) return match{j + 1};
+          // So does a row after which a broken dump has no row nor clause.
+          const bool statementEnds =
+              j + 1 == want.size() || (want[j + 1].Type != queryPartTypeInsertValue &&
+                                       want[j + 1].Type != queryPartTypeInsertFinish);
+          if (statementEnds && file.compare(p, w.size(), row + ";") == 0) {
+            p += w.size();
+            ++j;
+            continue;
+          }
           std::size_t f = j;
           while (f < want.size() && want[f].Type == queryPartTypeInsertValue) ++f;
           if (f < want.size() && want[f].Type == queryPartTypeInsertFinish &&
