@@ -60,7 +60,13 @@ TEST(Parser, Parts) {
         "EOFParse:"}},
       {"INSERT INTO t VALUES (1),(2) AS n ON DUPLICATE KEY UPDATE a = n.a;",
        {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2) ",
-        "Query:AS n ON DUPLICATE KEY UPDATE a = n.a;", "EOFParse:"}},
+        "InsertFinish:AS n ON DUPLICATE KEY UPDATE a = n.a;", "EOFParse:"}},
+      {"INSERT INTO t VALUES (1),(2) AS new(a,b) ON DUPLICATE KEY UPDATE b = new.b;",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2) ",
+        "InsertFinish:AS new(a,b) ON DUPLICATE KEY UPDATE b = new.b;", "EOFParse:"}},
+      // A line comment inside a row keeps its line feed after a quote: the texts stay apart.
+      {"INSERT INTO t VALUES (1, 'Closed. '-- the shop\n'Open.');",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1, 'Closed. '\n'Open.');", "EOFParse:"}},
       {"SET NAMES utf8;USE`db`;\n", {"Set:SET NAMES utf8;", "Use:USE`db`;\n", "EOFParse:"}},
       {"(SELECT 1) UNION (SELECT 2);\n", {"Query:(SELECT 1) UNION (SELECT 2);\n", "EOFParse:"}},
       {" \n\t", {"EOFParse: \n\t"}},
@@ -83,10 +89,10 @@ TEST(Parser, Parts) {
       {"INSERT INTO t VALUES (1),(2) ON;",
        {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2) ", "Query:ON;",
         "EOFParse:"}},
-      // A comment glued to a word keeps its line feed, also inside a value row.
+      // A comment that no blank precedes keeps its line feed, also inside a value row.
       {"SELECT 1 AS x# c\nFROM dual;", {"Query:SELECT 1 AS x\nFROM dual;", "EOFParse:"}},
       {"INSERT INTO t VALUES (1# c\n,'a'-- d\n),(2);",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1\n,'a'),", "InsertValue:(2);",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1\n,'a'\n),", "InsertValue:(2);",
         "EOFParse:"}},
       // NUL is an ordinary character: it neither ends a part nor the input.
       {std::string("SELECT 1;\0SELECT 2;", 19),

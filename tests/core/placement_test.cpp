@@ -238,5 +238,56 @@ TEST(Placement, ACutDumpEndsItsLastFileSoundly) {
   for (const auto& c : cases) EXPECT_EQ(placeAll(c.dump, 1 << 20).files, c.files) << c.dump;
 }
 
+// Each part runs in its own session, whose end rolls back an open transaction: a file that ends
+// inside one commits it, and the next opens it again when the dump had opened it explicitly.
+TEST(Placement, TransactionsAcrossFiles) {
+  const std::string rows =
+      "INSERT INTO t VALUES (1,'aaaaaaaaaa'),(2,'bbbbbbbbbb'),(3,'cccccccccc');\n";
+  const struct {
+    const char* what;
+    std::string dump;
+    std::uint64_t max;
+    V files;
+  } cases[] = {
+      {"an explicit transaction goes on in the next file",
+       "START TRANSACTION;\n" + rows + "COMMIT;\n",
+       1000 + 80,
+       {"START TRANSACTION;\nINSERT INTO t VALUES (1,'aaaaaaaaaa');\nCOMMIT;\n",
+        "START TRANSACTION;\nINSERT INTO t VALUES (2,'bbbbbbbbbb');\nCOMMIT;\n",
+        "START TRANSACTION;\nINSERT INTO t VALUES (3,'cccccccccc');\nCOMMIT;\n"}},
+      {"autocommit switched off comes back through its SET; the commit ends the file",
+       "SET autocommit=0;\n" + rows + "commit;\n",
+       1000 + 80,
+       {"SET autocommit=0;\nINSERT INTO t VALUES (1,'aaaaaaaaaa');\nCOMMIT;\n",
+        "SET autocommit=0;\nINSERT INTO t VALUES (2,'bbbbbbbbbb');\nCOMMIT;\n",
+        "SET autocommit=0;\nINSERT INTO t VALUES (3,'cccccccccc');\ncommit;\n"}},
+      {"DDL commits an explicit transaction: nothing to carry over",
+       "START TRANSACTION;\nCREATE TABLE t (a int);\n" + rows,
+       1000 + 80,
+       {"START TRANSACTION;\nCREATE TABLE t (a int);\n",
+        "INSERT INTO t VALUES (1,'aaaaaaaaaa'),(2,'bbbbbbbbbb'),(3,'cccccccccc');"}},
+      {"the commit follows a finishing clause",
+       "BEGIN;\nINSERT INTO t VALUES (1),(2) AS new ON DUPLICATE KEY UPDATE a=new.a;\nCOMMIT;\n",
+       1000 + 40,
+       {"BEGIN;\nCOMMIT;\n",
+        "START TRANSACTION;\nINSERT INTO t VALUES (1)\nAS new ON DUPLICATE KEY UPDATE "
+        "a=new.a;\nCOMMIT;\n",
+        "START TRANSACTION;\nINSERT INTO t VALUES (2) AS new ON DUPLICATE KEY UPDATE "
+        "a=new.a;\nCOMMIT;\n",
+        "START TRANSACTION;\nCOMMIT;\n"}},
+      {"server-wide settings stand once, where the dump has them",
+       "SET @@GLOBAL.GTID_PURGED=/*!80000 '+'*/ 'a:1-5';\nSET GLOBAL x=1;\nSET NAMES utf8;\n"
+       "SELECT 1111111111111111111111111111111;\nSELECT 2;\n",
+       1000 + 90,
+       {"SET @@GLOBAL.GTID_PURGED=/*!80000 '+'*/ 'a:1-5';\nSET GLOBAL x=1;\nSET NAMES utf8;\n",
+        "SET NAMES utf8;\nSELECT 1111111111111111111111111111111;\nSELECT 2;\n"}},
+  };
+  for (const auto& c : cases) {
+    auto o = placeAll(c.dump, c.max);
+    EXPECT_FALSE(o.err);
+    EXPECT_EQ(o.files, c.files) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace halvorix::core

@@ -42,9 +42,14 @@ TEST(Scanner, Tokens) {
       {"a#x\nb", {"LEX:a", "WS:\n", "LEX:b", "EOF:"}},
       {"x-- c\ny", {"LEX:x", "WS:\n", "LEX:y", "EOF:"}},
       {"a#x", {"LEX:a", "EOF:"}},
-      {"'a'#x\nb", {"STR:'a'", "LEX:b", "EOF:"}},
+      // Only a comment after a blank takes its line feed along; any other byte before it keeps
+      // the line feed, so the tokens on both sides never join.
+      {"'a'#x\nb", {"STR:'a'", "WS:\n", "LEX:b", "EOF:"}},
+      {"'Closed. '-- the shop\n'Open.'", {"STR:'Closed. '", "WS:\n", "STR:'Open.'", "EOF:"}},
+      {"(1)-- c\n,", {"LB:(", "LEX:1", "RB:)", "WS:\n", "COMMA:,", "EOF:"}},
       {"SELECT 1;-- note\r\nSELECT 2;",
-       {"LEX:SELECT", "WS: ", "LEX:1", "TERM:;", "LEX:SELECT", "WS: ", "LEX:2", "TERM:;", "EOF:"}},
+       {"LEX:SELECT", "WS: ", "LEX:1", "TERM:;", "WS:\n", "LEX:SELECT", "WS: ", "LEX:2", "TERM:;",
+        "EOF:"}},
       {"a -- c\n b", {"LEX:a", "WS:  ", "LEX:b", "EOF:"}},
       {"'-- x' # y\n;", {"STR:'-- x'", "WS: ", "TERM:;", "EOF:"}},
       {"# only a comment", {"EOF:"}},
@@ -150,8 +155,8 @@ TEST(Scanner, DelimitersWhoseFirstByteMeansSomethingElse) {
       // «/» of «//» may still open a block comment; it once made the scanner stand still.
       {"//",
        "BEGIN /* say hello */ SELECT 1; END//",
-       {"LEX:BEGIN", "WS: /* say hello */ ", "LEX:SELECT", "WS: ", "LEX:1", "LEX:;", "WS: ",
-        "LEX:END", "TERM://"}},
+       {"LEX:BEGIN", "WS: /* say hello */ ", "LEX:SELECT", "WS: ", "LEX:1", "LEX:;",
+        "WS: ", "LEX:END", "TERM://"}},
       {"//", "a/b//", {"LEX:a/b", "TERM://"}},
       // A byte-order mark that does not begin the delimiter is whitespace.
       {"\xEF\xBB\xBF$",

@@ -134,8 +134,9 @@ inline std::vector<commandLine> commandLinesOf(const std::vector<queryPart>& par
 
 // The input less its line comments, byte for byte, read by the rules alone: «#», and «--» with a
 // blank after it, start a line comment wherever they stand outside a quoted text and a block
-// comment; the comment goes up to its line feed, which goes with it unless the text before ends
-// with a word's byte (so that «x# c⏎AND» keeps its words apart). Quoted texts are '…' and "…",
+// comment; the comment goes up to its line feed, which goes with it only when the text before
+// ends with a blank or with nothing (so that «x# c⏎AND» keeps its words apart, and «'a'-- c⏎'b'»
+// its texts). Quoted texts are '…' and "…",
 // where a backslash escapes the next byte, and `…`, where it does not; a quote opens one wherever
 // it stands. «/* … */» is a block comment, but «/*!», «/*M!» and «/*+» open nothing. The
 // delimiter in force is taken first wherever it stands outside those; it changes at the DELIMITER
@@ -144,8 +145,6 @@ inline std::vector<commandLine> commandLinesOf(const std::vector<queryPart>& par
 inline std::optional<std::string> lessLineComments(std::string_view in,
                                                    const std::vector<commandLine>& lines) {
   const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  // The bytes after which a line comment still ends the word before it: blanks, «;,()*», quotes.
-  const std::string_view notWordBytes = " \t\n\r;,()*'\"`#";
   std::string out;
   std::string delimiter = ";";
   std::size_t i = 0;
@@ -177,7 +176,8 @@ inline std::optional<std::string> lessLineComments(std::string_view in,
     } else if (c == '#' || (at.substr(0, 2) == "--" && at.size() > 2 && isBlank(at[2]))) {
       const std::size_t lf = at.find('\n');
       if (lf == std::string_view::npos) break;
-      const bool glued = !out.empty() && notWordBytes.find(out.back()) == std::string_view::npos;
+      const bool glued =
+          !out.empty() && !isBlank(out.back()) && !std::string_view(out).ends_with("\xEF\xBB\xBF");
       i += glued ? lf : lf + 1;
       continue;
     } else if (at.substr(0, 2) == "/*" && at.substr(0, 3) != "/*!" && at.substr(0, 3) != "/*+" &&

@@ -48,7 +48,10 @@ std::uint64_t placement::threshold() const noexcept {
   const std::uint64_t spare = spareSizeForQueryPartTypeInsertFinish;
   const std::uint64_t reserve =
       reserve_ <= maxFileSize / 2 ? reserve_ : std::max(spare, maxFileSize / 2);
-  return maxFileSize > reserve ? maxFileSize - reserve : 1;
+  const std::uint64_t t = maxFileSize > reserve ? maxFileSize - reserve : 1;
+  // Room for the commit that ends a file while a transaction is open.
+  const std::uint64_t commitRoom = transactionOpen() ? commitLine().size() + 1 : 0;
+  return t > commitRoom ? t - commitRoom : 1;
 }
 
 std::uint64_t placement::largestFileSize() const noexcept {
@@ -110,6 +113,8 @@ std::string placement::preamble(const queryPart& qp) const {
   if (sandboxLine) text += *sandboxLine;
   for (const std::string& set : queryPartsSet.statements()) text += set;
   if (queryPartLastUse) text += *queryPartLastUse;
+  // The dump's transaction goes on where the last file committed it.
+  if (explicitTransaction_) text += "START TRANSACTION;\n";
   if (delimiterCommand) text += *delimiterCommand;
   if (insertStartRemembered && qp.Type != queryPartTypeInsertStart) {
     text += queryPartLastQueryPartTypeInsertStart;
@@ -121,9 +126,11 @@ std::string placement::preamble(const queryPart& qp) const {
 void placement::remember(const queryPart& qp) {
   switch (qp.Type) {
     case queryPartTypeSetQuery:
-      queryPartsSet.add(qp, asPreambleStatement(qp));
+      // A server-wide setting runs once, where it stands: a second GTID_PURGED fails.
+      if (!setsServerWide(qp)) queryPartsSet.add(qp, asPreambleStatement(qp));
       break;
     case queryPartTypeDelimiter:
+      if (!qp.Delimiter.empty()) delimiter_ = qp.Delimiter;
       if (qp.Delimiter == ";") {
         delimiterCommand.reset();
       } else {
@@ -152,8 +159,41 @@ MaybeError placement::beginFile(const std::string& preambleText) {
   return err;
 }
 
+void placement::followTransaction(const queryPart& qp) {
+  if (qp.Type != queryPartTypeQuery && qp.Type != queryPartTypeSetQuery) return;
+  switch (transactionEffectOf(qp, implicitCommits_)) {
+    case transactionEffectBegin:
+      explicitTransaction_ = true;
+      break;
+    case transactionEffectEnd:
+    case transactionEffectImplicitCommit:  // autocommit stays as it was
+      explicitTransaction_ = false;
+      break;
+    case transactionEffectAutocommitOff:
+      autocommitOff_ = true;
+      break;
+    case transactionEffectAutocommitOn:
+      autocommitOff_ = false;
+      explicitTransaction_ = false;
+      break;
+    case transactionEffectNone:
+      break;
+  }
+}
+
+MaybeError placement::endFile() {
+  if (files_.empty() || !transactionOpen()) return std::nullopt;
+  const std::int64_t current = fileCount() - 1;
+  if (!filesEndingWithInserts.empty() && filesEndingWithInserts.back().number == current) {
+    filesEndingWithInserts.back().commit = true;
+    return std::nullopt;
+  }
+  return write((lastEndsLine_ ? "" : "\n") + commitLine());
+}
+
 MaybeError placement::write(std::string_view text) {
   if (failure_) return failure_;
+  if (!text.empty()) lastEndsLine_ = text.back() == '\n';
   MaybeError err = failed(sink.append(text));
   files_.back().size = sink.fileSize();
   return err;
@@ -171,7 +211,7 @@ MaybeError placement::addQueryPart(queryPart& qp) {
   return std::nullopt;
 }
 
-MaybeError placement::addLastQueryPart(bool inputEndedInsideStatement) {
+MaybeError placement::addLastQueryPart(bool inputEndedInsideStatement, bool stopped) {
   if (queryPartStaging && !failure_) {
     const queryPart& s = *queryPartStaging;
     // Unfinished remains, and a head whose rows never came, would end the last file broken.
@@ -179,11 +219,11 @@ MaybeError placement::addLastQueryPart(bool inputEndedInsideStatement) {
                          lastPartAfter(s) == lastPartInsertStart;
     if (!leftOut) {
       (void)addStaged(s, true);
-    } else if (!filesEndingWithInserts.empty()) {
-      filesEndingWithInserts.clear();
-      (void)failed(sink.releaseHeldBytes());
+    } else {
+      (void)releaseHeldFiles();
     }
   }
+  if (stopped && !failure_) (void)endFile();
   queryPartStaging.reset();
   MaybeError err = sink.finish();
   return failure_ ? failure_ : err;
@@ -222,6 +262,9 @@ MaybeError placement::addStaged(const queryPart& next, bool last) {
   }
 
   if (auto err = finishInserts(s)) return err;
+  if (newFile) {
+    if (auto err = endFile()) return err;
+  }
   if (newFile || files_.empty()) {
     if (auto err = beginFile(preambleText)) return err;
   }
@@ -230,22 +273,33 @@ MaybeError placement::addStaged(const queryPart& next, bool last) {
   rowDecidedNext_.reset();
   if (s.Type == queryPartTypeInsertValue && !statementEnds) rowDecidedNext_ = nextBeginsNewFile;
   remember(s);
+  followTransaction(s);
   if (err) return err;
 
   if (nextBeginsNewFile && s.Type == queryPartTypeInsertValue && !statementEnds) {
-    filesEndingWithInserts.push_back(fileCount() - 1);
+    filesEndingWithInserts.push_back({fileCount() - 1, false});
     if (auto holdErr = failed(sink.holdLastByte())) return holdErr;
   }
   if (statementEnds) {
     // The statement is over: its head is not repeated any more, and files that ended inside it
     // wait for no finishing clause.
     insertStartRemembered = false;
-    if (!filesEndingWithInserts.empty()) {
-      filesEndingWithInserts.clear();
-      if (auto releaseErr = failed(sink.releaseHeldBytes())) return releaseErr;
-    }
+    if (auto releaseErr = releaseHeldFiles()) return releaseErr;
   }
   return std::nullopt;
+}
+
+MaybeError placement::releaseHeldFiles() {
+  if (filesEndingWithInserts.empty()) return std::nullopt;
+  // Their «;» stays; those that ended inside a transaction commit it after that «;».
+  for (const heldFile& f : filesEndingWithInserts) {
+    if (!f.commit) continue;
+    const std::string text = ";\n" + commitLine();
+    if (auto err = failed(sink.replaceHeldByte(f.number, text))) return err;
+    files_[static_cast<std::size_t>(f.number)].size += text.size() - 1;
+  }
+  filesEndingWithInserts.clear();
+  return failed(sink.releaseHeldBytes());
 }
 
 MaybeError placement::finishInserts(const queryPart& qp) {
@@ -253,10 +307,12 @@ MaybeError placement::finishInserts(const queryPart& qp) {
   // The files end with the «;» that closed their last row: the clause goes in its place.
   const std::string clause = "\n" + qp.String();
   while (!filesEndingWithInserts.empty()) {
-    const std::int64_t number = filesEndingWithInserts.front();
-    if (auto err = failed(sink.replaceHeldByte(number, clause))) return err;
-    fileRecord& f = files_[static_cast<std::size_t>(number)];
-    f.size += qp.Size();
+    const heldFile held = filesEndingWithInserts.front();
+    std::string text = clause;
+    if (held.commit) text += (text.back() == '\n' ? "" : "\n") + commitLine();
+    if (auto err = failed(sink.replaceHeldByte(held.number, text))) return err;
+    fileRecord& f = files_[static_cast<std::size_t>(held.number)];
+    f.size += text.size() - 1;
     f.clauseBytes = qp.Size();
     // A file that has its clause is off the list at once.
     filesEndingWithInserts.erase(filesEndingWithInserts.begin());

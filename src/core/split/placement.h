@@ -8,6 +8,7 @@
 #include "core/split/partsink.h"
 #include "core/sql/querypart.h"
 #include "core/sql/sessionsettings.h"
+#include "core/sql/statementkind.h"
 #include "errors/error.h"
 
 namespace halvorix::core {
@@ -44,7 +45,13 @@ class placement {
   // the last one, so that the last file ends as a file end would (a row's «,» becomes «;»).
   // `inputEndedInsideStatement`: the staged part is the unfinished remains of a statement, and is
   // left out. Ends the last file.
-  [[nodiscard]] MaybeError addLastQueryPart(bool inputEndedInsideStatement = false);
+  // `stopped`: the run ends before the dump does (cancelled, failed, cut short); a transaction
+  // still open is committed at the end of the last file, so that what was written stays.
+  [[nodiscard]] MaybeError addLastQueryPart(bool inputEndedInsideStatement = false,
+                                            bool stopped = false);
+  // Whether the dump's dialect commits an open transaction before DDL (MySQL and MariaDB do,
+  // SQLite does not).
+  void setImplicitCommits(bool on) noexcept { implicitCommits_ = on; }
 
   std::int64_t fileCount() const noexcept { return static_cast<std::int64_t>(files_.size()); }
   std::uint64_t largestFileSize() const noexcept;
@@ -70,6 +77,14 @@ class placement {
   // `last`.
   bool beginsNewFile(const queryPart& qp, std::uint64_t size, lastPart last) const;
   std::uint64_t threshold() const noexcept;
+  // Whether a transaction may hold uncommitted work after the parts written so far.
+  bool transactionOpen() const noexcept { return explicitTransaction_ || autocommitOff_; }
+  std::string commitLine() const { return "COMMIT" + delimiter_ + "\n"; }
+  // Ends the current file before the next begins: commits an open transaction, unless the file
+  // waits for a finishing clause, which the commit must follow.
+  [[nodiscard]] MaybeError endFile();
+  void followTransaction(const queryPart& qp);
+  [[nodiscard]] MaybeError releaseHeldFiles();
   [[nodiscard]] MaybeError finishInserts(const queryPart& qp);
   [[nodiscard]] MaybeError addStaged(const queryPart& next, bool last);
   [[nodiscard]] MaybeError write(std::string_view text);
@@ -100,7 +115,19 @@ class placement {
   std::optional<std::string> queryPartLastUse;  // its text, ending with «;»
   std::optional<std::string> delimiterCommand;  // the DELIMITER line in force, unless «;»
   std::optional<std::string> sandboxLine;
-  std::vector<std::int64_t> filesEndingWithInserts;
+  // Files that ended inside the statement now being written, waiting for its finishing clause;
+  // `commit`: a transaction was open when the file ended, so a commit follows the clause.
+  struct heldFile {
+    std::int64_t number;
+    bool commit;
+  };
+  std::vector<heldFile> filesEndingWithInserts;
+
+  bool implicitCommits_ = true;
+  bool explicitTransaction_ = false;  // opened by START TRANSACTION or BEGIN, not yet ended
+  bool autocommitOff_ = false;
+  std::string delimiter_ = ";";
+  bool lastEndsLine_ = true;  // the text written last ends with a line feed
 };
 
 }  // namespace halvorix::core

@@ -161,6 +161,8 @@ void Splitter::runWorker(std::unique_ptr<countingReader> input, std::int64_t fil
       break;
     }
     if (part.Type == queryPartTypeEOFParse) break;
+    // SQLite keeps a transaction open across DDL; MySQL and MariaDB commit before it.
+    place_.setImplicitCommits(p.dialect() != dumpDialectSQLite);
     if (auto err = place_.addQueryPart(part)) {
       outcome = std::move(err);
       break;
@@ -173,7 +175,8 @@ void Splitter::runWorker(std::unique_ptr<countingReader> input, std::int64_t fil
   }
   const bool truncated = !outcome && p.endsInsideInsert();
   // Whatever ended the run, the last file ends as a file end would, unless writing failed.
-  MaybeError lastErr = place_.addLastQueryPart(truncated);
+  // A run that stops before the dump's end commits what it wrote of an open transaction.
+  MaybeError lastErr = place_.addLastQueryPart(truncated, outcome.has_value() || truncated);
   if (!outcome) outcome = std::move(lastErr);
   if (!outcome && truncated) {
     outcome = Error("the dump ends inside an INSERT statement: it looks truncated");

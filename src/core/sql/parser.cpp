@@ -118,6 +118,12 @@ std::pair<queryPart, MaybeError> parser::parseNext() {
 
 MaybeError parser::parseNext(queryPart& part) {
   part.clear();
+  if (!dialectDecided) {
+    dialectDecided = true;
+    dialect_ = dialectOf(S.bufferedInput());
+    if (dialect_ == dumpDialectPostgreSQL) return ErrorPostgreSQLDump;
+    if (dialect_ == dumpDialectSQLite) S.setBackslashEscapes(false);
+  }
   tokenType t;
   std::size_t begin = part.Size();
   if (auto err = scan(part, t)) return err;
@@ -164,6 +170,8 @@ MaybeError parser::parseNext(queryPart& part) {
           return parseClientCommand(part, queryPartTypeSandbox);
         }
         versionedOpener = true;
+      } else if (equalsIgnoringCase(word, "pragma")) {
+        part.Type = queryPartTypeSetQuery;  // SQLite's session settings, repeated like SET
       }
       break;
     }
@@ -263,7 +271,11 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
     begin = part.Size();
     if (auto err = scan(part, t)) return err;
   }
-  if (inInsert && t == tokenTypeOn) {
+  // ON after a row begins the finishing clause; so does a row alias before it («(1),(2) AS new
+  // ON DUPLICATE KEY UPDATE b = new.b»), which every file of the statement needs too.
+  const bool rowAlias = inInsert && scanningValues && t == tokenTypeLexeme &&
+                        equalsIgnoringCase(std::string_view(part.String()).substr(begin), "as");
+  if ((inInsert && t == tokenTypeOn) || rowAlias) {
     inInsert = false;
     scanningValues = false;
     inQueryPartTypeInsertFinish = true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core/sql/dialect.h"
 #include "core/sql/querypart.h"
 #include "core/sql/scanner.h"
 #include "errors/error.h"
@@ -28,6 +29,10 @@ class parser {
   // or inside a row. Such a dump was cut short.
   bool endsInsideInsert() const noexcept { return endedInsideInsert; }
 
+  // The dump's dialect, decided by its beginning at the first parseNext; a PostgreSQL dump is
+  // refused there with ErrorPostgreSQLDump. SQLite's string rules then apply.
+  dumpDialect dialect() const noexcept { return dialect_; }
+
  private:
   // Appends the next token to `part`'s text and gives its type; `keep` adds it to the tokens.
   MaybeError scan(queryPart& part, tokenType& type);
@@ -48,6 +53,8 @@ class parser {
   // Inside a VALUES list where a row must come: after VALUES, after a row's «,», inside a row.
   bool awaitingRow = false;
   bool endedInsideInsert = false;
+  bool dialectDecided = false;
+  dumpDialect dialect_ = dumpDialectMySQL;
 };
 
 std::unique_ptr<parser> newParser(scanner& s);

@@ -43,6 +43,12 @@ inline __attribute__((always_inline)) std::size_t skipPlainStringBytes(const cha
   return i;
 }
 
+// The index of the first `c` in p[i, n), or n.
+inline std::size_t skipToByte(const char* p, std::size_t i, std::size_t n, char c) {
+  const void* found = i < n ? std::memchr(p + i, c, n - i) : nullptr;
+  return found == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(found) - p);
+}
+
 }  // namespace
 
 // The class of every byte when the delimiter is ";".
@@ -127,15 +133,18 @@ scanner::charClass scanner::resolve(unsigned char c) {
 
 bool scanner::atByteOrderMark() { return nextBytesAre("\xEF\xBB\xBF"); }
 
-// Drops a line comment: everything up to the next line feed. The line feed goes with it, unless
-// the comment is glued to a word (`out` ends with a word's byte): then it stays and keeps that word
-// apart from the one on the next line («x# c⏎AND» must not become «xAND»).
+// Drops a line comment: everything up to the next line feed. The line feed goes with it only
+// when a blank (or nothing) stands before the comment; otherwise it stays and keeps the tokens
+// around the comment apart: «x# c⏎AND» must not become «xAND», nor «'a. '-- c⏎'b'» one string
+// with a quote inside.
 void scanner::skipLine(const std::string& out) {
-  bool keepLineFeed = false;
-  if (!out.empty()) {
-    const charClass k = baseClasses[static_cast<unsigned char>(out.back())];
-    keepLineFeed = k == classWord || k == classHigh || k == classMinus || k == classSlash;
-  }
+  // What stands before the comment: the end of `out`, or before a fresh token the byte scanned
+  // last.
+  const unsigned char before = out.empty() ? lastByte_ : static_cast<unsigned char>(out.back());
+  const bool afterBlank =
+      isBlank(before) ||
+      (out.empty() ? lastByte_ == 0xBF : std::string_view(out).ends_with("\xEF\xBB\xBF"));
+  const bool keepLineFeed = !afterBlank;
   for (;;) {
     const std::string_view avail = r.Available();
     if (avail.empty()) return;
@@ -280,7 +289,7 @@ void scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, token
 // grave accents it is an ordinary character (the server reads `dir\` as a name), and only a
 // doubled grave accent stands for one, which reads as two quoted names in a row.
 MaybeError scanner::scanString(char quote, std::string& out) {
-  if (quote == '`') return scanQuotedName(out);
+  if (quote == '`' || !backslashEscapes_) return scanPlainQuoted(quote, out);
   out.push_back(quote);
   r.Consume(1);
   bool escaped = false;
@@ -317,16 +326,16 @@ MaybeError scanner::scanString(char quote, std::string& out) {
   }
 }
 
-MaybeError scanner::scanQuotedName(std::string& out) {
-  out.push_back('`');
+MaybeError scanner::scanPlainQuoted(char quote, std::string& out) {
+  out.push_back(quote);
   r.Consume(1);
   for (;;) {
     const std::string_view avail = r.Available();
     if (avail.empty()) {
       if (r.Err()) return r.Err();
-      return Error("missing closing ` quote");
+      return Error(std::string("missing closing ") + quote + " quote");
     }
-    const void* q = std::memchr(avail.data(), '`', avail.size());
+    const void* q = std::memchr(avail.data(), quote, avail.size());
     if (q != nullptr) {
       const auto n = static_cast<std::size_t>(static_cast<const char*>(q) - avail.data()) + 1;
       out.append(avail.data(), n);
@@ -339,6 +348,13 @@ MaybeError scanner::scanQuotedName(std::string& out) {
 }
 
 MaybeError scanner::scanAppend(std::string& out, tokenType& type) {
+  const std::size_t before = out.size();
+  MaybeError err = scanToken(out, type);
+  if (out.size() > before) lastByte_ = static_cast<unsigned char>(out.back());
+  return err;
+}
+
+MaybeError scanner::scanToken(std::string& out, tokenType& type) {
   for (;;) {
     const std::string_view avail = r.Available();
     if (avail.empty()) {
@@ -435,7 +451,8 @@ std::size_t scanner::scanRowRun(std::string& out, std::int64_t& depth) {
         case quote: {
           std::size_t j = i + 1;
           for (;;) {
-            j = skipPlainStringBytes(p, j, n, static_cast<char>(c));
+            j = backslashEscapes_ ? skipPlainStringBytes(p, j, n, static_cast<char>(c))
+                                  : skipToByte(p, j, n, static_cast<char>(c));
             if (j >= n || p[j] == static_cast<char>(c)) break;
             j += 2;  // a backslash and the byte it escapes
           }
@@ -474,6 +491,7 @@ std::size_t scanner::scanRowRun(std::string& out, std::int64_t& depth) {
     out.append(p, i);
     r.Consume(i);
     total += i;
+    if (total > 0) lastByte_ = static_cast<unsigned char>(out.back());
     if (stopped || n == 0) return total;
   }
 }

@@ -45,6 +45,11 @@ class scanner {
   // The statement delimiter in force; ";" unless a DELIMITER command changed it. With another
   // delimiter, that text is the tokenTypeQueryTerminator and a ";" is an ordinary lexeme.
   void setDelimiter(std::string_view delimiter);
+  // Whether a backslash escapes the byte after it inside '…' and "…" (MySQL, MariaDB); in
+  // SQLite's dumps it is an ordinary character, and only a doubled quote stands for one.
+  void setBackslashEscapes(bool on) noexcept { backslashEscapes_ = on; }
+  // The input read ahead and not yet scanned (at most one read buffer); empty at its end.
+  std::string_view bufferedInput() { return r.Pending() ? std::string_view() : r.Available(); }
   const std::string& delimiter() const noexcept { return delimiter_; }
 
  private:
@@ -74,11 +79,16 @@ class scanner {
   MaybeError scanWhitespace(std::string& out);
   void scanIdentifierOrKeyword(std::string& out, std::size_t start, tokenType& type);
   MaybeError scanString(char quote, std::string& out);
-  MaybeError scanQuotedName(std::string& out);
+  MaybeError scanPlainQuoted(char quote, std::string& out);
+  MaybeError scanToken(std::string& out, tokenType& type);
 
   runereader::RuneReader r;
   std::array<charClass, 256> classes_;
   std::string delimiter_ = ";";
+  bool backslashEscapes_ = true;
+  // The last byte of the token scanned last: what stands before a line comment that opens the
+  // next one. The start of the input counts as a blank.
+  unsigned char lastByte_ = '\n';
 };
 
 std::unique_ptr<scanner> newScanner(runereader::ByteSource& source);

@@ -1,0 +1,134 @@
+#include "core/sql/statementkind.h"
+
+#include "core/sql/text.h"
+
+namespace halvorix::core {
+
+namespace {
+
+bool isWordByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '@' || c == '.';
+}
+
+bool is(std::string_view word, std::string_view lower) { return equalsIgnoringCase(word, lower); }
+
+// The variable an assignment sets, without its scope: «@@SESSION.autocommit» and «SESSION
+// autocommit» give «autocommit».
+std::string_view bareVariable(std::string_view v) {
+  if (v.substr(0, 2) == "@@") {
+    v.remove_prefix(2);
+    for (std::string_view scope : {"session.", "local."}) {
+      if (startsWithIgnoringCase(v, scope)) v.remove_prefix(scope.size());
+    }
+    return v;
+  }
+  for (std::string_view scope : {"session ", "local "}) {
+    if (startsWithIgnoringCase(v, scope)) v = trimBlanks(v.substr(scope.size()));
+  }
+  return v;
+}
+
+bool isServerWideVariable(std::string_view v) {
+  for (std::string_view scope : {"global", "persist", "persist_only"}) {
+    if (startsWithIgnoringCase(v, scope) && v.size() > scope.size() && isBlank(v[scope.size()]))
+      return true;
+    if (v.substr(0, 2) == "@@" && startsWithIgnoringCase(v.substr(2), scope) &&
+        v.size() > scope.size() + 2 && v[scope.size() + 2] == '.')
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+leadingWords leadingWordsOf(const queryPart& part) {
+  leadingWords out;
+  std::string_view s = part.String();
+  std::size_t i = 0;
+  while (i < s.size() && out.count < 4) {
+    const char c = s[i];
+    if (isBlank(c) || c == '*' || c == '/') {
+      // Blanks, and the «/*» and «*/» around a versioned comment or a block comment.
+      if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+        const std::size_t mark = versionMarkLength(s.substr(i + 2));
+        if (mark == 0 && !opensExecutableComment(i + 2 < s.size() ? s[i + 2] : -1, -1)) {
+          const std::size_t end = s.find("*/", i + 2);  // a remark: skip it whole
+          i = end == std::string_view::npos ? s.size() : end + 2;
+          continue;
+        }
+        i += 2 + mark;
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    if (c == ';' || !isWordByte(c)) break;
+    std::size_t j = i;
+    while (j < s.size() && isWordByte(s[j])) ++j;
+    out.words[out.count++] = s.substr(i, j - i);
+    i = j;
+  }
+  return out;
+}
+
+transactionEffect transactionEffectOf(const queryPart& part, bool implicitCommits) {
+  if (part.Type == queryPartTypeSetQuery) {
+    transactionEffect effect = transactionEffectNone;
+    for (const auto& a : part.Assignments) {
+      if (!a.HasValue || !is(bareVariable(part.Variable(a)), "autocommit")) continue;
+      std::string_view v = part.Value(a);
+      if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"')) v = v.substr(1, v.size() - 2);
+      // A value read from a variable may be 0: the work since may need a commit.
+      effect = is(v, "1") || is(v, "on") || is(v, "true") ? transactionEffectAutocommitOn
+                                                          : transactionEffectAutocommitOff;
+    }
+    return effect;
+  }
+  if (part.Type != queryPartTypeQuery && part.Type != queryPartTypeInsertStart) {
+    return transactionEffectNone;
+  }
+  const leadingWords w = leadingWordsOf(part);
+  if (w.count == 0) return transactionEffectNone;
+  const std::string_view first = w.words[0];
+  const std::string_view second = w.count > 1 ? w.words[1] : std::string_view();
+  if (is(first, "start") && is(second, "transaction")) return transactionEffectBegin;
+  if (is(first, "begin")) {
+    // BEGIN alone, BEGIN WORK, BEGIN TRANSACTION, and SQLite's BEGIN DEFERRED TRANSACTION; not
+    // MariaDB's BEGIN NOT ATOMIC, which opens a compound statement.
+    if (w.count == 1 || is(second, "work") || is(second, "transaction") || is(second, "deferred") ||
+        is(second, "immediate") || is(second, "exclusive")) {
+      return transactionEffectBegin;
+    }
+    return transactionEffectNone;
+  }
+  if (is(first, "commit") || is(first, "end")) {
+    return w.count == 1 || is(second, "work") || is(second, "transaction") ? transactionEffectEnd
+                                                                           : transactionEffectNone;
+  }
+  if (is(first, "rollback")) {
+    // ROLLBACK TO SAVEPOINT keeps the transaction open.
+    return is(second, "to") ? transactionEffectNone : transactionEffectEnd;
+  }
+  if (!implicitCommits) return transactionEffectNone;
+  if ((is(first, "create") || is(first, "drop")) && is(second, "temporary")) {
+    return transactionEffectNone;
+  }
+  for (std::string_view ddl : {"create", "alter", "drop", "rename", "truncate"}) {
+    if (is(first, ddl)) return transactionEffectImplicitCommit;
+  }
+  if (is(first, "lock") && (is(second, "tables") || is(second, "table"))) {
+    return transactionEffectImplicitCommit;
+  }
+  return transactionEffectNone;
+}
+
+bool setsServerWide(const queryPart& part) {
+  if (part.Type != queryPartTypeSetQuery) return false;
+  for (const auto& a : part.Assignments) {
+    if (isServerWideVariable(part.Variable(a))) return true;
+  }
+  return false;
+}
+
+}  // namespace halvorix::core

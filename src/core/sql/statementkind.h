@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/sql/querypart.h"
+
+namespace halvorix::core {
+
+// What a statement does to the transaction of its session, as far as splitting cares: a part file
+// that ends while a transaction may hold uncommitted work must commit it, or the session's end
+// rolls the work back.
+enum transactionEffect : std::uint8_t {
+  transactionEffectNone,
+  transactionEffectBegin,           // START TRANSACTION; BEGIN, BEGIN WORK, BEGIN TRANSACTION
+  transactionEffectEnd,             // COMMIT, ROLLBACK
+  transactionEffectImplicitCommit,  // DDL on tables, databases, views, routines, ...; LOCK TABLES
+  transactionEffectAutocommitOff,   // SET autocommit = 0, in any of its forms
+  transactionEffectAutocommitOn,    // SET autocommit = 1 (commits what is open)
+};
+
+// The effect of a statement. `implicitCommits`: whether the dialect commits before DDL (MySQL and
+// MariaDB do; SQLite does not).
+transactionEffect transactionEffectOf(const queryPart& part, bool implicitCommits);
+
+// Whether a SET statement changes the server rather than the session (SET GLOBAL, SET
+// @@GLOBAL.x, SET PERSIST, SET PERSIST_ONLY): it runs once, where it stands, and is never
+// repeated.
+bool setsServerWide(const queryPart& part);
+
+// The first words of a statement, after blanks, block comments and a versioned comment's opener
+// («/*!40101 »), lower-cased; at most `n` of them, up to its terminator.
+struct leadingWords {
+  std::string_view words[4];
+  int count = 0;
+};
+leadingWords leadingWordsOf(const queryPart& part);
+
+}  // namespace halvorix::core

@@ -1,0 +1,102 @@
+#include "core/sql/statementkind.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/sql/dialect.h"
+#include "testhelpers.h"
+
+namespace halvorix::core {
+namespace {
+
+transactionEffect effectOf(const std::string& statement, bool implicitCommits = true) {
+  const std::vector<queryPart> parts = testing::partsOf(statement);  // the first one counts
+  return parts.empty() ? transactionEffectNone : transactionEffectOf(parts[0], implicitCommits);
+}
+
+TEST(StatementKind, TransactionOpenersAndClosers) {
+  const struct {
+    const char* statement;
+    transactionEffect want;
+  } cases[] = {
+      {"START TRANSACTION;", transactionEffectBegin},
+      {"start transaction with consistent snapshot;", transactionEffectBegin},
+      {"BEGIN;", transactionEffectBegin},
+      {"BEGIN WORK;", transactionEffectBegin},
+      {"BEGIN TRANSACTION;", transactionEffectBegin},
+      {"BEGIN IMMEDIATE TRANSACTION;", transactionEffectBegin},
+      {"BEGIN NOT ATOMIC SELECT 1; END;", transactionEffectNone},  // a compound statement
+      {"COMMIT;", transactionEffectEnd},
+      {"commit work;", transactionEffectEnd},
+      {"ROLLBACK;", transactionEffectEnd},
+      {"ROLLBACK TO SAVEPOINT a;", transactionEffectNone},
+      {"END TRANSACTION;", transactionEffectEnd},
+      {"SET autocommit=0;", transactionEffectAutocommitOff},
+      {"SET @@autocommit = 0;", transactionEffectAutocommitOff},
+      {"SET SESSION autocommit = OFF;", transactionEffectAutocommitOff},
+      {"/*!40101 SET @OLD_AUTOCOMMIT=@@AUTOCOMMIT, @@AUTOCOMMIT=0 */;",
+       transactionEffectAutocommitOff},
+      {"SET AUTOCOMMIT = 1;", transactionEffectAutocommitOn},
+      {"SET autocommit='ON';", transactionEffectAutocommitOn},
+      {"SET autocommit=@OLD_AUTOCOMMIT;", transactionEffectAutocommitOff},  // may be 0
+      {"SET @autocommit=0;", transactionEffectNone},  // a user variable of that name
+      {"CREATE TABLE t (a int);", transactionEffectImplicitCommit},
+      {"/*!40000 ALTER TABLE `t` DISABLE KEYS */;", transactionEffectImplicitCommit},
+      {"DROP TABLE IF EXISTS t;", transactionEffectImplicitCommit},
+      {"CREATE TEMPORARY TABLE t (a int);", transactionEffectNone},
+      {"LOCK TABLES `t` WRITE;", transactionEffectImplicitCommit},
+      {"TRUNCATE t;", transactionEffectImplicitCommit},
+      {"RENAME TABLE a TO b;", transactionEffectImplicitCommit},
+      {"INSERT INTO t VALUES (1);", transactionEffectNone},
+      {"SELECT 1;", transactionEffectNone},
+  };
+  for (const auto& c : cases) EXPECT_EQ(effectOf(c.statement), c.want) << c.statement;
+  // SQLite commits nothing before DDL: its dump wraps CREATE TABLE in its one transaction.
+  EXPECT_EQ(effectOf("CREATE TABLE t (a int);", false), transactionEffectNone);
+}
+
+TEST(StatementKind, ServerWideSettings) {
+  const struct {
+    const char* statement;
+    bool want;
+  } cases[] = {
+      {"SET GLOBAL max_connections = 10;", true},
+      {"SET @@GLOBAL.GTID_PURGED=/*!80000 '+'*/ 'abc:1-5';", true},
+      {"/*!40101 SET @@global.time_zone = '+00:00' */;", true},
+      {"SET PERSIST max_connections = 10;", true},
+      {"SET PERSIST_ONLY back_log = 100;", true},
+      {"SET @a = 1, GLOBAL x = 2;", true},
+      {"SET @@SESSION.SQL_LOG_BIN= 0;", false},
+      {"SET NAMES utf8mb4;", false},
+      {"SET @globalish = 1;", false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<queryPart> parts = testing::partsOf(c.statement);
+    ASSERT_EQ(parts.size(), 1u) << c.statement;
+    EXPECT_EQ(setsServerWide(parts[0]), c.want) << c.statement;
+  }
+}
+
+TEST(StatementKind, DialectByTheFirstStatements) {
+  const struct {
+    const char* beginning;
+    dumpDialect want;
+  } cases[] = {
+      {"-- MySQL dump 10.13\n/*!40101 SET NAMES utf8 */;\n", dumpDialectMySQL},
+      {"SET SQL_MODE = \"NO_AUTO_VALUE_ON_ZERO\";\nSTART TRANSACTION;\n", dumpDialectMySQL},
+      {"PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nCREATE TABLE t(a);\n", dumpDialectSQLite},
+      {"\xEF\xBB\xBF-- made by hand\nBEGIN TRANSACTION;\nCOMMIT;\n", dumpDialectSQLite},
+      {"BEGIN;\nINSERT INTO t VALUES (1);\nCOMMIT;\n", dumpDialectMySQL},
+      {"--\n-- PostgreSQL database dump\n--\n\nSET statement_timeout = 0;\n",
+       dumpDialectPostgreSQL},
+      {"SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n",
+       dumpDialectPostgreSQL},
+      {"COPY public.t (a, b) FROM stdin;\n1\tx\n\\.\n", dumpDialectPostgreSQL},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dialectOf(c.beginning), c.want) << c.beginning;
+}
+
+}  // namespace
+}  // namespace halvorix::core
