@@ -4,34 +4,122 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "core/split/platformerror.h"
 
 namespace halvorix::core {
 
+// The thread that writes full buffers to the file in the order they were handed over, and the
+// buffers that circulate between it and the partFile. Handing over moves a pointer; the bytes are
+// copied once, from the buffer into the kernel.
+class partFile::writer {
+ public:
+  writer() : thread_([this] { run(); }) {
+    for (std::size_t i = 0; i + 1 < writeBufferCount; ++i) {
+      free_.emplace_back(new char[writeBufferSize]);
+    }
+  }
+  ~writer() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  // Queues `n` bytes of `full` for the file `fd`, and puts an empty buffer in its place (waiting
+  // while all of them are queued). Gives the first failure so far; after one nothing more is
+  // written.
+  MaybeError submit(std::unique_ptr<char[]>& full, std::size_t n, int fd, const std::string& path) {
+    std::unique_lock lock(mu_);
+    queue_.push_back({std::move(full), n, fd, &path});
+    wake_.notify_all();
+    done_.wait(lock, [this] { return !free_.empty(); });
+    full = std::move(free_.back());
+    free_.pop_back();
+    return err_;
+  }
+
+  // Waits until everything queued is written; gives the first failure since the last call.
+  MaybeError drain() {
+    std::unique_lock lock(mu_);
+    done_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    MaybeError err = std::move(err_);
+    err_.reset();
+    return err;
+  }
+
+ private:
+  struct job {
+    std::unique_ptr<char[]> data;
+    std::size_t n;
+    int fd;
+    const std::string* path;  // the partFile's, which waits for the job before it changes
+  };
+
+  void run() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      job j = std::move(queue_.front());
+      queue_.pop_front();
+      busy_ = true;
+      const bool skip = err_.has_value();
+      lock.unlock();
+      MaybeError err;
+      if (!skip) err = writeAll(j.fd, std::string_view(j.data.get(), j.n), *j.path);
+      lock.lock();
+      if (err && !err_) err_ = std::move(err);
+      free_.push_back(std::move(j.data));
+      busy_ = false;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable wake_;  // the writer waits for jobs
+  std::condition_variable done_;  // the partFile waits for a free buffer or for the queue to end
+  std::deque<job> queue_;
+  std::vector<std::unique_ptr<char[]>> free_;
+  bool busy_ = false;
+  bool stop_ = false;
+  MaybeError err_;
+  std::thread thread_;  // last: started once everything above is in place
+};
+
+partFile::partFile() = default;
+
 partFile::~partFile() {
   if (fd_ >= 0) (void)close();
 }
 
-MaybeError partFile::create(const std::string& path) {
-  if (fd_ >= 0) (void)close();
+void partFile::reset(const std::string& path) {
   path_ = path;
   err_.reset();
   used_ = 0;
   written_ = 0;
+  if (!buf_) buf_.reset(new char[writeBufferSize]);
+}
+
+MaybeError partFile::create(const std::string& path) {
+  if (fd_ >= 0) (void)close();
+  reset(path);
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) return platformError("open", path);
-  if (!buf_) buf_.reset(new char[writeBufferSize]);
   return std::nullopt;
 }
 
 MaybeError partFile::reopenAtEnd(const std::string& path, std::int64_t backBy) {
   if (fd_ >= 0) (void)close();
-  path_ = path;
-  err_.reset();
-  used_ = 0;
-  written_ = 0;
+  reset(path);
   fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) return platformError("open", path);
   if (::lseek(fd_, -static_cast<off_t>(backBy), SEEK_END) < 0) {
@@ -39,20 +127,24 @@ MaybeError partFile::reopenAtEnd(const std::string& path, std::int64_t backBy) {
     (void)close();
     return err_;
   }
-  if (!buf_) buf_.reset(new char[writeBufferSize]);
   return std::nullopt;
 }
 
-MaybeError partFile::writeAll(const char* data, std::size_t n) {
-  err_ = core::writeAll(fd_, std::string_view(data, n), path_);
+MaybeError partFile::drain() {
+  if (!writer_) return std::nullopt;
+  MaybeError err = writer_->drain();
+  if (err && !err_) err_ = err;
   return err_;
 }
 
 MaybeError partFile::flush() {
   if (err_) return err_;
+  if (used_ == 0) return std::nullopt;
+  if (!writer_) writer_ = std::make_unique<writer>();
   const std::size_t n = used_;
   used_ = 0;
-  return writeAll(buf_.get(), n);
+  err_ = writer_->submit(buf_, n, fd_, path_);
+  return err_;
 }
 
 MaybeError partFile::write(std::string_view data) {
@@ -64,16 +156,28 @@ MaybeError partFile::write(std::string_view data) {
     used_ += data.size();
     return std::nullopt;
   }
+  if (data.size() >= writeBufferSize) {
+    // Written at once, after what is queued: copying it into buffers would cost more than the wait.
+    if (auto err = flush()) return err;
+    if (auto err = drain()) return err;
+    err_ = writeAll(fd_, data, path_);
+    return err_;
+  }
+  // Fill the buffer up, hand it over, and go on in the next one.
+  const std::size_t room = writeBufferSize - used_;
+  std::memcpy(buf_.get() + used_, data.data(), room);
+  used_ = writeBufferSize;
   if (auto err = flush()) return err;
-  if (data.size() >= writeBufferSize) return writeAll(data.data(), data.size());
-  std::memcpy(buf_.get(), data.data(), data.size());
-  used_ = data.size();
+  std::memcpy(buf_.get(), data.data() + room, data.size() - room);
+  used_ = data.size() - room;
   return std::nullopt;
 }
 
 MaybeError partFile::close() {
   if (fd_ < 0) return std::nullopt;
-  MaybeError err = flush();
+  MaybeError err = drain();
+  if (!err && used_ > 0) err = err_ = writeAll(fd_, std::string_view(buf_.get(), used_), path_);
+  used_ = 0;
   if (::close(fd_) != 0 && !err) err = platformError("close", path_);
   fd_ = -1;
   return err;

@@ -14,12 +14,23 @@ namespace halvorix::core {
 // clauses and the readme are written. Creating truncates; permission bits 0666 less the umask.
 // Unlike a plain buffered stream it reports every failed write, seek, flush or close, so that a
 // full disk is never taken for success.
+//
+// A full buffer is handed to a writer thread of its own (the buffer itself, not a copy) and the
+// next one is filled meanwhile, so that the copy into the kernel runs on the other core while the
+// dump is scanned. A failed write is then reported by the next call that hands a buffer over, and
+// at the latest by `close`, which waits until everything of the file is written. Files are
+// written one after the other: nothing of a file is pending once `close` has returned.
 class partFile {
  public:
-  // 64 KiB: splitting a 256 MiB dump at 2 MB took 0.56 s with 4 KiB blocks, 0.33 s with 64 KiB.
-  static constexpr std::size_t writeBufferSize = 64 * 1024;
+  // Without the writer thread, splitting a 256 MiB dump at 2 MB took 0.56 s with 4 KiB blocks,
+  // 0.33 s with 64 KiB. With it (256 KiB blocks, a quarter of the hand-overs of 64 KiB), 96 MiB
+  // dumps split at 2 MiB, medians of 7 rounds on the shared 2-core machine: multi-row INSERTs
+  // 0.52 -> 0.36 s, long escaped strings 0.30 -> 0.17 s, one INSERT per row 0.72 -> 0.65 s.
+  static constexpr std::size_t writeBufferSize = 256 * 1024;
+  // Buffers in flight: one being filled, the others queued for or being written by the writer.
+  static constexpr std::size_t writeBufferCount = 3;
 
-  partFile() = default;
+  partFile();
   ~partFile();
   partFile(const partFile&) = delete;
   partFile& operator=(const partFile&) = delete;
@@ -34,13 +45,18 @@ class partFile {
   [[nodiscard]] MaybeError close();
 
  private:
+  class writer;
+
   [[nodiscard]] MaybeError flush();
-  [[nodiscard]] MaybeError writeAll(const char* data, std::size_t n);
+  // Waits until the writer has written everything handed to it; gives its first failure.
+  [[nodiscard]] MaybeError drain();
+  void reset(const std::string& path);
 
   int fd_ = -1;
   std::string path_;
-  std::unique_ptr<char[]> buf_;
-  std::size_t used_ = 0;
+  std::unique_ptr<writer> writer_;  // started by the first full buffer
+  std::unique_ptr<char[]> buf_;     // the buffer being filled: writeBufferSize bytes
+  std::size_t used_ = 0;            // bytes of buf_ filled
   std::uint64_t written_ = 0;
   MaybeError err_;  // the first write failure; every later write reports it again
 };
