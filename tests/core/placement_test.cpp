@@ -103,6 +103,10 @@ TEST(Placement, SoundFilesWhereTheStepsBreakThem) {
        "SELECT 1;\nSELECT '" + std::string(50, 'y') + "';\nSELECT 3;\n",
        1000 + 20,
        {"SELECT 1;\n", "SELECT '" + std::string(50, 'y') + "';\n", "SELECT 3;\n"}},
+      {"a head stays with what follows it, also when that is no row",
+       "SELECT 1;\nINSERT INTO t VALUES (1;\nSELECT 2;\n",
+       1000 + 20,
+       {"SELECT 1;\n", "INSERT INTO t VALUES (1;\n", "SELECT 2;\n"}},
       {"an oversized first part stays in file 0",
        "SELECT '" + std::string(50, 'y') + "';\nSELECT 3;\n",
        1000 + 20,
@@ -234,6 +238,8 @@ TEST(Placement, ACutDumpEndsItsLastFileSoundly) {
       {"INSERT INTO t VALUES (1),('a", {"INSERT INTO t VALUES (1);"}},
       {"SELECT 1;\nINSERT INTO t VALUES ", {"SELECT 1;\n"}},
       {"INSERT INTO t VALUES (1),(2)", {"INSERT INTO t VALUES (1),(2)"}},
+      // A head never ends a file alone, also when what follows it is no row.
+      {"\nINSERT VALUES \x01", {"\nINSERT VALUES \x01"}},
   };
   for (const auto& c : cases) EXPECT_EQ(placeAll(c.dump, 1 << 20).files, c.files) << c.dump;
 }

@@ -98,9 +98,8 @@ bool placement::beginsNewFile(const queryPart& qp, std::uint64_t size, lastPart 
     case lastPartNone:             // a file never holds only its preamble
     case lastPartOpenInsertValue:  // the rest of the statement follows its last row
       return false;
-    case lastPartInsertStart:  // a head never ends a file
-      if (qp.Type == queryPartTypeInsertValue) return false;
-      break;
+    case lastPartInsertStart:  // a head never ends a file, even when no row follows it
+      return false;
     case lastPartOther:
       break;
   }
@@ -215,7 +214,9 @@ MaybeError placement::addLastQueryPart(bool inputEndedInsideStatement, bool stop
   if (queryPartStaging && !failure_) {
     const queryPart& s = *queryPartStaging;
     // Unfinished remains, and a head whose rows never came, would end the last file broken.
-    const bool leftOut = (inputEndedInsideStatement && s.Type != queryPartTypeInsertValue) ||
+    // Unless a head ends the file: then its remains follow it, broken as the dump left them.
+    const bool leftOut = (inputEndedInsideStatement && s.Type != queryPartTypeInsertValue &&
+                          lastInFile != lastPartInsertStart) ||
                          lastPartAfter(s) == lastPartInsertStart;
     if (!leftOut) {
       (void)addStaged(s, true);
