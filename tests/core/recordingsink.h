@@ -73,32 +73,36 @@ struct placed {
   std::vector<oversizedFile> oversized;
 };
 
-// Reads `dump` and places its parts with the maximum `max`, all in memory, as a split run does.
-inline placed placeAll(const std::string& dump, std::uint64_t max, recordingSink* sink = nullptr) {
-  recordingSink own;
-  recordingSink& s = sink != nullptr ? *sink : own;
-  placement place(max, s);
+// Reads `dump` and places its parts with the maximum `max` into `sink`, as a split run does.
+// Returns the first error of the placement or of the reading; the files over the maximum go to
+// `oversized`.
+inline MaybeError placeInto(const std::string& dump, std::uint64_t max, partSink& sink,
+                            std::vector<oversizedFile>* oversized = nullptr) {
+  placement place(max, sink);
   runereader::StringByteSource src(dump);
   scanner sc(src);
   parser p(sc);
   queryPart part;
-  placed out;
+  MaybeError err;
   for (;;) {
-    if (auto err = p.parseNext(part)) {
-      out.err = err;
-      break;
-    }
+    if ((err = p.parseNext(part))) break;
     if (part.Type == queryPartTypeEOFParse) break;
-    if (auto err = place.addQueryPart(part)) {
-      out.err = err;
-      break;
-    }
+    if ((err = place.addQueryPart(part))) break;
   }
-  const bool truncated = !out.err && p.endsInsideInsert();
+  const bool truncated = !err && p.endsInsideInsert();
   MaybeError lastErr = place.addLastQueryPart(truncated);
-  if (!out.err) out.err = lastErr;
+  if (!err) err = lastErr;
+  if (oversized != nullptr) *oversized = place.oversizedFiles();
+  return err;
+}
+
+// Reads `dump` and places its parts with the maximum `max`, all in memory, as a split run does.
+inline placed placeAll(const std::string& dump, std::uint64_t max, recordingSink* sink = nullptr) {
+  recordingSink own;
+  recordingSink& s = sink != nullptr ? *sink : own;
+  placed out;
+  out.err = placeInto(dump, max, s, &out.oversized);
   out.files = s.files;
-  out.oversized = place.oversizedFiles();
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -189,6 +190,51 @@ inline std::optional<std::string> lessLineComments(std::string_view in,
     i += keep;
   }
   return out;
+}
+
+// A dump of unique statements: SET, USE, plain queries, multi-row INSERTs (some with a finishing
+// clause), a DELIMITER block, line comments.
+inline std::string generateDump(std::mt19937& rng) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::string d;
+  int id = 0;
+  const int statements = 5 + pick(40);
+  for (int s = 0; s < statements; ++s) {
+    ++id;
+    const std::string k = std::to_string(id);
+    switch (pick(7)) {
+      case 0:
+        d += "SET @v" + k + "=" + k + ";\n";
+        break;
+      case 1:
+        d += "USE db" + k + ";\n";
+        break;
+      case 2:
+        d += "SELECT '" +
+             std::string(static_cast<std::size_t>(pick(3) == 0 ? pick(600) : pick(40)), 'q') + k +
+             "';\n";
+        break;
+      case 3:
+        d += "-- comment " + k + "\n";
+        break;
+      case 4:
+        d += "DELIMITER ;;\nCREATE PROCEDURE p" + k + "() BEGIN SELECT " + k +
+             "; SET @x=1; END ;;\nDELIMITER ;\n";
+        break;
+      default: {
+        d += "INSERT INTO t" + k + " VALUES ";
+        const int rows = 1 + pick(12);
+        for (int r = 0; r < rows; ++r) {
+          const int len = pick(4) == 0 ? pick(500) : pick(60);
+          d += "(" + k + "," + std::to_string(r) + ",'" +
+               std::string(static_cast<std::size_t>(len), 'r') + "')";
+          if (r + 1 < rows) d += pick(2) ? ",\n" : ",";
+        }
+        d += pick(3) == 0 ? " ON DUPLICATE KEY UPDATE c" + k + "=VALUES(c" + k + ");\n" : ";\n";
+      }
+    }
+  }
+  return d;
 }
 
 // What is wrong with the part files that a split of `dump` at `maxSize` wrote, or "" when nothing

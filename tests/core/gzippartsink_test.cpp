@@ -1,0 +1,270 @@
+// The gzip part files: each one gzip member that holds exactly what the plain placement puts in
+// that file, below the maximum in compressed bytes, filled close to it, and finished when a
+// finishing clause comes to a file that was ended before it.
+
+#include "core/split/gzippartsink.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "recordingsink.h"
+#include "splitfixture.h"
+#include "testhelpers.h"
+
+namespace halvorix::core {
+namespace {
+
+// The text of `gz` read as exactly one gzip member (zlib checks its CRC and length), or nothing
+// when it is not one; `why` says what is wrong.
+std::optional<std::string> gunzipOneMember(const std::string& gz, std::string* why) {
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+  z.avail_in = static_cast<uInt>(gz.size());
+  std::string text;
+  char buf[65536];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    text.append(buf, sizeof buf - z.avail_out);
+  }
+  const std::size_t left = z.avail_in;
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) {
+    *why = "not a complete gzip stream (zlib: " + std::to_string(rc) + ")";
+    return std::nullopt;
+  }
+  if (left != 0) {
+    *why = std::to_string(left) + " bytes after the first member";
+    return std::nullopt;
+  }
+  return text;
+}
+
+// Places through the gzip sink and, call for call, through an in-memory plain sink, so that the
+// plain files are what the same cuts give; the placement cuts by the gzip sink's sizes. Keeps the
+// last size the gzip sink reported for every file, plus what a finishing clause added to it.
+class teeSink final : public partSink {
+ public:
+  explicit teeSink(gzipPartSink& gz) : gz_(gz) {}
+
+  MaybeError beginFile(std::string_view preamble) override {
+    plain.files.emplace_back(preamble);
+    auto err = gz_.beginFile(preamble);
+    bounds.push_back(gz_.fileSize());
+    return err;
+  }
+  MaybeError append(std::string_view text) override {
+    plain.files.back() += text;
+    auto err = gz_.append(text);
+    bounds.back() = gz_.fileSize();
+    return err;
+  }
+  MaybeError holdLastByte() override {
+    (void)plain.holdLastByte();
+    return gz_.holdLastByte();
+  }
+  MaybeError replaceHeldByte(std::int64_t number, std::string_view text) override {
+    (void)plain.replaceHeldByte(number, text);
+    bounds.at(static_cast<std::size_t>(number)) += text.size() - 1;
+    return gz_.replaceHeldByte(number, text);
+  }
+  MaybeError releaseHeldBytes() override { return gz_.releaseHeldBytes(); }
+  std::uint64_t fileSize() const override { return gz_.fileSize(); }
+  MaybeError finish() override { return gz_.finish(); }
+
+  testing::recordingSink plain;
+  std::vector<std::uint64_t> bounds;
+
+ private:
+  gzipPartSink& gz_;
+};
+
+// The part files' paths in `dir`: dump_0.sql.gz, dump_1.sql.gz, …
+std::function<std::string(std::int64_t)> nameIn(const std::string& dir) {
+  return [dir](std::int64_t n) { return dir + "/dump_" + std::to_string(n) + ".sql.gz"; };
+}
+
+class GzipPartSink : public testing::SplitFixture {
+ protected:
+  struct gzipRun {
+    MaybeError err;
+    std::vector<std::string> plain;  // the plain placement's files, cut where the gzip files are
+    std::vector<std::string> texts;  // the gzip files' texts
+    std::vector<std::uint64_t> sizes, bounds;
+    std::vector<oversizedFile> oversized;
+    std::vector<std::int64_t> waited;  // the files that waited for their statement's end
+  };
+
+  // Places `dump` with the maximum `max` into gzip files in a fresh directory and reads them back.
+  gzipRun place(const std::string& dump, std::uint64_t max) {
+    std::filesystem::remove_all(dir + "/out");
+    std::filesystem::create_directory(dir + "/out");
+    gzipPartSink gz(nameIn(dir + "/out"), max);
+    teeSink tee(gz);
+    gzipRun run;
+    run.err = testing::placeInto(dump, max, tee, &run.oversized);
+    run.plain = tee.plain.files;
+    run.bounds = tee.bounds;
+    run.waited = tee.plain.held;
+    for (std::int64_t i = 0; i < gz.fileCount(); ++i) {
+      const std::string bytes = testing::readFile(gz.getFileName(i));
+      std::string why;
+      const auto text = gunzipOneMember(bytes, &why);
+      EXPECT_TRUE(text) << gz.getFileName(i) << ": " << why;
+      run.texts.push_back(text.value_or(""));
+      run.sizes.push_back(bytes.size());
+    }
+    return run;
+  }
+
+  // Every file is at most the maximum, unless the placement names it, and never larger than the
+  // size the sink last reported for it, plus the clause put in later.
+  static void expectSizesKept(const gzipRun& run, std::uint64_t max, const std::string& dump) {
+    for (std::size_t i = 0; i < run.sizes.size(); ++i) {
+      EXPECT_LE(run.sizes[i], run.bounds[i]) << "file " << i << " of the dump:\n" << dump;
+      const bool named = std::any_of(
+          run.oversized.begin(), run.oversized.end(),
+          [&](const oversizedFile& f) { return f.number == static_cast<std::int64_t>(i); });
+      if (!named) {
+        EXPECT_LE(run.sizes[i], max) << "file " << i << " of the dump:\n" << dump;
+      }
+    }
+  }
+};
+
+TEST_F(GzipPartSink, PartsHoldThePlainPlacementsTextCutAtTheSamePlaces) {
+  std::mt19937 rng(1212);
+  for (int round = 0; round < 120; ++round) {
+    const std::string dump = testing::generateDump(rng);
+    const std::uint64_t max = 1001 + rng() % 700;
+    const gzipRun run = place(dump, max);
+    ASSERT_FALSE(run.err) << run.err->Message();
+    ASSERT_EQ(run.texts, run.plain) << "round " << round << "\n--- dump:\n" << dump;
+    // The text limit does not apply: the compressed size is checked instead.
+    ASSERT_EQ(testing::splitFilesProblem(dump, run.texts, UINT64_MAX, true), "")
+        << "round " << round << "\n--- dump:\n"
+        << dump;
+    expectSizesKept(run, max, dump);
+  }
+}
+
+// Rows of words drawn from a small vocabulary and numbers: text that deflate shrinks about three
+// times, like a real dump.
+std::string wordyDump(std::size_t bytes, std::mt19937& rng) {
+  static const char* words[] = {"alpha", "delivery", "street", "customer", "Berlin", "pending",
+                                "paid",  "order",    "note",   "express",  "return", "gift"};
+  std::string d = "SET NAMES utf8mb4;\nUSE shop;\n";
+  int id = 0;
+  while (d.size() < bytes) {
+    d += "INSERT INTO orders VALUES ";
+    for (int r = 0; r < 400; ++r) {
+      d += "(" + std::to_string(++id) + "," + std::to_string(rng() % 100000) + ",'";
+      for (int w = 3 + static_cast<int>(rng() % 20); w > 0; --w) {
+        d += words[rng() % std::size(words)];
+        d += ' ';
+      }
+      d += std::to_string(rng()) + "'),";
+    }
+    d.back() = ';';
+    d += '\n';
+  }
+  return d;
+}
+
+TEST_F(GzipPartSink, FilesAreFilledCloseToTheMaximumAndNoneExceedsIt) {
+  std::mt19937 rng(64);
+  const std::string dump = wordyDump(3 << 20, rng);
+  for (const std::uint64_t max : {std::uint64_t{64} << 10, std::uint64_t{300} << 10}) {
+    const gzipRun run = place(dump, max);
+    ASSERT_FALSE(run.err) << run.err->Message();
+    ASSERT_EQ(run.texts, run.plain);
+    ASSERT_GE(run.sizes.size(), 3u);
+    expectSizesKept(run, max, "(wordy)");
+    for (std::size_t i = 0; i + 1 < run.sizes.size(); ++i) {
+      EXPECT_GE(run.sizes[i], max * 9 / 10)
+          << "file " << i << " of " << run.sizes.size() << " at the maximum " << max;
+    }
+  }
+}
+
+// A statement whose rows cross two file ends, so two files wait for its end; random letters, so
+// that the rows do not shrink much.
+std::string crossingInsert(const std::string& end, std::mt19937& rng) {
+  std::string d = "USE shop;\nINSERT INTO t VALUES ";
+  for (int r = 0; r < 14; ++r) {
+    d += "(" + std::to_string(r) + ",'";
+    for (int c = 0; c < 250; ++c) d += static_cast<char>('a' + rng() % 26);
+    d += "'),";
+  }
+  d.pop_back();
+  return d + end + "SELECT 1;\n";
+}
+
+TEST_F(GzipPartSink, FilesThatWaitGetTheFinishingClauseOrKeepTheirSemicolon) {
+  std::mt19937 rng(7);
+  const struct {
+    std::string end;
+    std::string lastOfWaitingFile;
+  } cases[] = {
+      {" ON DUPLICATE KEY UPDATE b=VALUES(b);\n", "')\nON DUPLICATE KEY UPDATE b=VALUES(b);\n"},
+      {";\n", "');"},
+  };
+  for (const auto& c : cases) {
+    const std::string dump = crossingInsert(c.end, rng);
+    const gzipRun run = place(dump, 1000 + 900);
+    ASSERT_FALSE(run.err) << run.err->Message();
+    ASSERT_GE(run.waited.size(), 2u) << dump;
+    EXPECT_EQ(run.texts, run.plain);
+    for (const std::int64_t i : run.waited) {
+      const std::string& t = run.texts.at(static_cast<std::size_t>(i));
+      EXPECT_TRUE(t.ends_with(c.lastOfWaitingFile)) << "file " << i << ":\n" << t;
+    }
+    EXPECT_EQ(testing::splitFilesProblem(dump, run.texts, UINT64_MAX, true), "");
+    expectSizesKept(run, 1000 + 900, dump);
+  }
+}
+
+TEST_F(GzipPartSink, AWaitingFileIsCompleteAfterAStoppedRunAndAMissingOneIsAnError) {
+  std::filesystem::create_directory(dir + "/out");
+  const auto name = nameIn(dir + "/out");
+  std::string why;
+  {
+    // The run stops while file 0 waits: it keeps its «;».
+    gzipPartSink gz(name, 1 << 20);
+    ASSERT_FALSE(gz.beginFile("USE a;\n"));
+    ASSERT_FALSE(gz.append("INSERT INTO t VALUES (1);"));
+    ASSERT_FALSE(gz.holdLastByte());
+    ASSERT_FALSE(gz.beginFile("USE a;\nINSERT INTO t VALUES "));
+    ASSERT_FALSE(gz.append("(2),"));
+    ASSERT_FALSE(gz.finish());
+    EXPECT_EQ(gunzipOneMember(testing::readFile(name(0)), &why),
+              "USE a;\nINSERT INTO t VALUES (1);")
+        << why;
+  }
+  {
+    gzipPartSink gz(name, 1 << 20);
+    ASSERT_FALSE(gz.beginFile(""));
+    ASSERT_FALSE(gz.append("INSERT INTO t VALUES (1);"));
+    ASSERT_FALSE(gz.holdLastByte());
+    ASSERT_FALSE(gz.beginFile("INSERT INTO t VALUES "));
+    std::filesystem::remove(name(0));
+    const MaybeError err = gz.replaceHeldByte(0, "\nON DUPLICATE KEY UPDATE a=a;");
+    ASSERT_TRUE(err);
+    EXPECT_NE(err->Message().find(name(0)), std::string::npos) << err->Message();
+    EXPECT_EQ(gz.finish(), err);
+  }
+}
+
+}  // namespace
+}  // namespace halvorix::core
