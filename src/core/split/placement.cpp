@@ -113,7 +113,9 @@ std::string placement::preamble(const queryPart& qp) const {
   for (const std::string& set : queryPartsSet.statements()) text += set;
   if (queryPartLastUse) text += *queryPartLastUse;
   // The dump's transaction goes on where the last file committed it.
-  if (explicitTransaction_) text += "START TRANSACTION;\n";
+  if (explicitTransaction_) {
+    text += dialect_ == dumpDialectSQLite ? "BEGIN TRANSACTION;\n" : "START TRANSACTION;\n";
+  }
   if (delimiterCommand) text += *delimiterCommand;
   if (insertStartRemembered && qp.Type != queryPartTypeInsertStart) {
     text += queryPartLastQueryPartTypeInsertStart;
@@ -160,7 +162,7 @@ MaybeError placement::beginFile(const std::string& preambleText) {
 
 void placement::followTransaction(const queryPart& qp) {
   if (qp.Type != queryPartTypeQuery && qp.Type != queryPartTypeSetQuery) return;
-  switch (transactionEffectOf(qp, implicitCommits_)) {
+  switch (transactionEffectOf(qp, dialect_ != dumpDialectSQLite)) {
     case transactionEffectBegin:
       explicitTransaction_ = true;
       break;

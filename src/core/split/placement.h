@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/split/partsink.h"
+#include "core/sql/dialect.h"
 #include "core/sql/querypart.h"
 #include "core/sql/sessionsettings.h"
 #include "core/sql/statementkind.h"
@@ -49,9 +50,9 @@ class placement {
   // still open is committed at the end of the last file, so that what was written stays.
   [[nodiscard]] MaybeError addLastQueryPart(bool inputEndedInsideStatement = false,
                                             bool stopped = false);
-  // Whether the dump's dialect commits an open transaction before DDL (MySQL and MariaDB do,
-  // SQLite does not).
-  void setImplicitCommits(bool on) noexcept { implicitCommits_ = on; }
+  // The dump's dialect: MySQL and MariaDB commit an open transaction before DDL, SQLite does not,
+  // and SQLite knows no START TRANSACTION.
+  void setDialect(dumpDialect d) noexcept { dialect_ = d; }
 
   std::int64_t fileCount() const noexcept { return static_cast<std::int64_t>(files_.size()); }
   std::uint64_t largestFileSize() const noexcept;
@@ -123,7 +124,7 @@ class placement {
   };
   std::vector<heldFile> filesEndingWithInserts;
 
-  bool implicitCommits_ = true;
+  dumpDialect dialect_ = dumpDialectMySQL;
   bool explicitTransaction_ = false;  // opened by START TRANSACTION or BEGIN, not yet ended
   bool autocommitOff_ = false;
   std::string delimiter_ = ";";

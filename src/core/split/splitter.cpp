@@ -161,8 +161,7 @@ void Splitter::runWorker(std::unique_ptr<countingReader> input, std::int64_t fil
       break;
     }
     if (part.Type == queryPartTypeEOFParse) break;
-    // SQLite keeps a transaction open across DDL; MySQL and MariaDB commit before it.
-    place_.setImplicitCommits(p.dialect() != dumpDialectSQLite);
+    place_.setDialect(p.dialect());
     if (auto err = place_.addQueryPart(part)) {
       outcome = std::move(err);
       break;
