@@ -18,12 +18,20 @@ void SplitController::ClearAndSplit() {
 
 void SplitController::CancelSplitting() { splitInteractor->CancelSplitting(); }
 
-MaybeError SplitController::CreateReadme(const std::string& sizeUnit,
-                                         const std::string& version) const {
-  return splitInteractor->CreateReadme(sizeUnit, version);
+Result<std::string> SplitController::CreateReadme(const std::string& maxSize,
+                                                  const std::string& version) const {
+  return splitInteractor->CreateReadme(maxSize, version);
 }
 
 std::int64_t SplitController::PartFileCount() const { return splitInteractor->PartFileCount(); }
+
+std::int64_t SplitController::RemovedEarlierParts() const {
+  return splitInteractor->RemovedEarlierParts();
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> SplitController::OversizedParts() const {
+  return splitInteractor->OversizedParts();
+}
 
 std::shared_ptr<SplitController> NewSplitController(std::string sqlFile, std::string targetPath,
                                                     std::uint64_t maxFileSize,

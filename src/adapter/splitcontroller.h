@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "adapter/splitstatusrenderer.h"
 #include "application/splitinteractor.h"
@@ -20,11 +22,14 @@ class SplitController : public std::enable_shared_from_this<SplitController> {
   void ClearAndSplit();
   // Asks the run to stop and returns at once; the run's last report follows later.
   void CancelSplitting();
-  // Writes the readme of a finished run, on the calling thread.
-  [[nodiscard]] MaybeError CreateReadme(const std::string& sizeUnit,
-                                        const std::string& version) const;
-  // The number of part files of a finished run, for the window's closing message.
+  // Writes the readme of a finished run, on the calling thread, and returns its path.
+  [[nodiscard]] Result<std::string> CreateReadme(const std::string& maxSize,
+                                                 const std::string& version) const;
+  // After the run, for the window's closing message: the part files written, the part files of an
+  // earlier run removed, and the part files over the maximum with their sizes.
   std::int64_t PartFileCount() const;
+  std::int64_t RemovedEarlierParts() const;
+  std::vector<std::pair<std::string, std::uint64_t>> OversizedParts() const;
 
  private:
   const std::shared_ptr<application::SplitInteractor> splitInteractor;

@@ -16,12 +16,24 @@ void SplitInteractor::ClearAndSplit() {
 
 void SplitInteractor::CancelSplitting() { splitter->CancelSplitting(); }
 
-MaybeError SplitInteractor::CreateReadme(const std::string& sizeUnit,
-                                         const std::string& version) const {
-  return splitter->CreateReadme(sizeUnit, version);
+Result<std::string> SplitInteractor::CreateReadme(const std::string& maxSize,
+                                                  const std::string& version) const {
+  return splitter->CreateReadme(maxSize, version);
 }
 
 std::int64_t SplitInteractor::PartFileCount() const { return splitter->PartFileCount(); }
+
+std::int64_t SplitInteractor::RemovedEarlierParts() const {
+  return splitter->RemovedEarlierParts();
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> SplitInteractor::OversizedParts() const {
+  std::vector<std::pair<std::string, std::uint64_t>> parts;
+  for (const core::oversizedFile& f : splitter->OversizedFiles()) {
+    parts.emplace_back(splitter->getFileName(f.number), f.size);
+  }
+  return parts;
+}
 
 std::shared_ptr<SplitInteractor> NewSplitInteractor(
     std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,

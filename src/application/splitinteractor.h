@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/split/splitstatusport.h"
 #include "core/split/splitter.h"
@@ -22,11 +24,15 @@ class SplitInteractor {
   void ClearAndSplit();
   // Asks the run to stop; returns at once.
   void CancelSplitting();
-  // Writes the readme of a finished run; the error is passed on unchanged.
-  [[nodiscard]] MaybeError CreateReadme(const std::string& sizeUnit,
-                                        const std::string& version) const;
-  // The number of part files of a finished run.
+  // Writes the readme of a finished run and returns its path; the error is passed on unchanged.
+  // `maxSize` is the maximum as the user gave it («1.5 MB»).
+  [[nodiscard]] Result<std::string> CreateReadme(const std::string& maxSize,
+                                                 const std::string& version) const;
+  // After the run: the number of part files it wrote, the part files of an earlier run it
+  // removed, and the paths and sizes of the part files over the maximum.
   std::int64_t PartFileCount() const;
+  std::int64_t RemovedEarlierParts() const;
+  std::vector<std::pair<std::string, std::uint64_t>> OversizedParts() const;
 
  private:
   const std::shared_ptr<core::Splitter> splitter;

@@ -61,20 +61,61 @@ extern "C" void onInterrupt(int) {
   if (Splitter* s = running.load()) s->CancelSplitting();
 }
 
+// What the command line asks for. New options go here and into addOptions.
+struct options {
+  std::string dump;
+  std::string output;
+  std::string size = "2MB";
+  std::string name;  // the part files' name; the dump's name without extension by default
+  bool quiet = false;
+  bool strict = false;
+};
+
+void addOptions(CLI::App& app, options& o) {
+  app.add_option("DUMP", o.dump,
+                 "The SQL dump to split, plain or compressed (gzip, bzip2, xz, zstd); \"-\" reads "
+                 "standard input")
+      ->required();
+  app.add_option("-o,--output", o.output,
+                 "Target directory (default: next to the dump, named after it with \"_split\"; "
+                 "required when the dump is \"-\")");
+  app.add_option("-s,--max-size", o.size,
+                 "Maximum part size: bytes, or a number with K, M or G (default: 2MB)");
+  app.add_option("--name", o.name,
+                 "Name of the part files, NAME_0.sql, ... (default: the dump's name, or \"dump\" "
+                 "for standard input)");
+  app.add_flag("-q,--quiet", o.quiet, "No progress bar");
+  app.add_flag("--strict", o.strict,
+               "Exit with status 3 when a part file had to be larger than the maximum");
+}
+
+void printOversized(const Splitter& splitter, std::uint64_t maxSize) {
+  // Every file over the maximum, by name, and why it could not be kept below it.
+  for (const auto& f : splitter.OversizedFiles()) {
+    std::fprintf(
+        stderr, "halvorix-split: warning: %s holds %llu bytes, more than the maximum of %llu: %s\n",
+        splitter.getFileName(f.number).c_str(), static_cast<unsigned long long>(f.size),
+        static_cast<unsigned long long>(maxSize),
+        f.becauseOfClause
+            ? "the ON DUPLICATE KEY UPDATE clause appended to it is longer than the room "
+              "kept for it"
+            : "a single statement or row, with the statements that must precede it in "
+              "every part, is larger than that");
+  }
+}
+
+std::string partFiles(std::int64_t n) {
+  return std::to_string(n) + (n == 1 ? " part file" : " part files");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Splits a SQL dump into numbered part files that each stay below a maximum size.",
                "halvorix-split"};
   app.set_version_flag("-V,--version", std::string("halvorix-split ") + halvorix::config::version);
-  std::string dump, output, size = "2MB";
-  bool quiet = false;
-  app.add_option("DUMP", dump, "The SQL dump to split")->required();
-  app.add_option("-o,--output", output,
-                 "Target directory (default: next to the dump, named after it with \"_split\")");
-  app.add_option("-s,--max-size", size,
-                 "Maximum part size: bytes, or a number with K, M or G (default: 2MB)");
-  app.add_flag("-q,--quiet", quiet, "No progress bar");
+  options o;
+  addOptions(app, o);
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
     return std::string("halvorix-split: ") + e.what() + "\nRun with --help for more information.\n";
   });
@@ -84,7 +125,7 @@ int main(int argc, char** argv) {
     return app.exit(e) == 0 ? 0 : 2;
   }
 
-  const auto maxSize = halvorix::cli::parseSize(size);
+  const auto maxSize = halvorix::cli::parseSize(o.size);
   if (!maxSize) {
     std::fprintf(stderr, "halvorix-split: %s\n", maxSize.error().Message().c_str());
     return 2;
@@ -94,10 +135,19 @@ int main(int argc, char** argv) {
                  static_cast<unsigned long long>(halvorix::core::minimumMaxFileSize));
     return 2;
   }
-  if (output.empty()) output = halvorix::core::proposeTargetDirectory(dump);
+  if (o.output.empty()) {
+    if (o.dump == "-") {
+      std::fprintf(stderr,
+                   "halvorix-split: a dump read from standard input needs a target directory: "
+                   "give it with -o\n");
+      return 2;
+    }
+    o.output = halvorix::core::proposeTargetDirectory(o.dump);
+  }
 
-  auto port = std::make_shared<StatusPort>(!quiet && ::isatty(STDERR_FILENO));
-  auto splitter = halvorix::core::NewSplitter(dump, output, *maxSize, port);
+  auto port = std::make_shared<StatusPort>(!o.quiet && ::isatty(STDERR_FILENO));
+  auto splitter = halvorix::core::NewSplitter(o.dump, o.output, *maxSize, port);
+  if (!o.name.empty()) splitter->SetPartName(o.name);
   running.store(splitter.get());
   struct sigaction sa {};
   sa.sa_handler = onInterrupt;
@@ -106,29 +156,43 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
 
   MaybeError err = splitter->Split();
-  if (!err) err = port->wait();
+  const bool started = !err;
+  if (started) err = port->wait();
   running.store(nullptr);
+  const std::int64_t parts = splitter->PartFileCount();
+  if (started && splitter->RemovedEarlierParts() > 0) {
+    std::printf("removed %s of an earlier run from %s\n",
+                partFiles(splitter->RemovedEarlierParts()).c_str(), o.output.c_str());
+  }
   if (err) {
     std::fprintf(stderr, "halvorix-split: %s\n", err->Message().c_str());
+    // Every part on disk imports; the run ended before the dump did.
+    if (parts > 0) {
+      std::fprintf(stderr, "halvorix-split: stopped after %lld parts: the set is incomplete\n",
+                   static_cast<long long>(parts));
+    }
     return *err == halvorix::core::ErrorCanceled ? 130 : 1;
   }
-  if (auto readmeErr = splitter->CreateReadme("MB", halvorix::config::version)) {
-    std::fprintf(stderr, "halvorix-split: %s\n", readmeErr->Message().c_str());
+  if (parts == 0) {
+    std::printf("the dump holds no statements: no part files written\n");
+    return 0;
+  }
+  auto readme =
+      splitter->CreateReadme(halvorix::cli::describeSize(o.size), halvorix::config::version);
+  if (!readme) {
+    std::fprintf(stderr, "halvorix-split: %s\n", readme.error().Message().c_str());
     return 1;
   }
-  // Every file over the maximum, by name, and why it could not be kept below it.
-  for (const auto& f : splitter->OversizedFiles()) {
-    std::fprintf(
-        stderr, "halvorix-split: warning: %s holds %llu bytes, more than the maximum of %llu: %s\n",
-        splitter->getFileName(f.number).c_str(), static_cast<unsigned long long>(f.size),
-        static_cast<unsigned long long>(*maxSize),
-        f.becauseOfClause
-            ? "the ON DUPLICATE KEY UPDATE clause appended to it is longer than the room "
-              "kept for it"
-            : "a single statement or row, with the statements that must precede it in "
-              "every part, is larger than that");
+  printOversized(*splitter, *maxSize);
+  std::printf("%s written to %s\n", partFiles(parts).c_str(), o.output.c_str());
+  if (*readme != o.output + "/README.md") {
+    std::printf("the readme is %s: the README.md there is not from a split and was kept\n",
+                readme->c_str());
   }
-  std::printf("%lld part files written to %s\n", static_cast<long long>(splitter->PartFileCount()),
-              output.c_str());
+  if (o.strict && !splitter->OversizedFiles().empty()) {
+    const auto n = static_cast<std::int64_t>(splitter->OversizedFiles().size());
+    std::fprintf(stderr, "halvorix-split: %s over the maximum (--strict)\n", partFiles(n).c_str());
+    return 3;
+  }
   return 0;
 }

@@ -47,6 +47,17 @@ std::string progressLine(double share, double mbPerSecond, double secondsLeft, i
   return static_cast<int>(percent.size()) <= room ? percent : std::string();
 }
 
+std::string readLine(std::int64_t bytes, double mbPerSecond, int columns) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f MB read", static_cast<double>(bytes) / 1048576.0);
+  const std::string read = text;
+  std::snprintf(text, sizeof text, "  %6.1f MB/s", mbPerSecond);
+  const std::string speed = text;
+  const auto room = static_cast<std::size_t>(std::max(columns - 1, 0));
+  if (read.size() + speed.size() <= room) return read + speed;
+  return read.size() <= room ? read : std::string();
+}
+
 int terminalColumns(std::FILE* out) {
   winsize size{};
   if (::ioctl(::fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
@@ -68,6 +79,7 @@ ProgressBar::ProgressBar(std::FILE* out, std::function<int()> columns)
 void ProgressBar::update(std::int64_t current, std::int64_t total) {
   const auto now = std::chrono::steady_clock::now();
   lastCurrent_ = current;
+  totalKnown_ = total >= 0;
   if (drawn_ && now - lastDraw_ < std::chrono::milliseconds(200)) return;
   const double share = total > 0 ? static_cast<double>(current) / static_cast<double>(total) : 1.0;
   draw(share, now, current);
@@ -86,6 +98,11 @@ void ProgressBar::draw(double share, std::chrono::steady_clock::time_point now,
   drawn_ = true;
   const double seconds = std::chrono::duration<double>(now - start_).count();
   const double mbPerSecond = seconds > 0 ? static_cast<double>(current) / 1048576.0 / seconds : 0;
+  if (!totalKnown_) {
+    std::fprintf(out_, "\r%s\033[K", readLine(current, mbPerSecond, columns_()).c_str());
+    std::fflush(out_);
+    return;
+  }
   double secondsLeft = -1;  // unknown until the rate has settled a little
   if (share >= 1.0) {
     secondsLeft = 0;

@@ -9,7 +9,8 @@
 namespace halvorix::cli {
 
 // A one-line progress bar on a terminal: percent, throughput and time left, redrawn at most five
-// times a second and as wide as the terminal is at each redraw.
+// times a second and as wide as the terminal is at each redraw. Without a total (a dump read from
+// a pipe) it shows the bytes read and the throughput instead.
 class ProgressBar {
  public:
   // Draws on out, a terminal whose width is asked anew before every redraw.
@@ -17,6 +18,7 @@ class ProgressBar {
   // Draws on out as if it were columns() wide.
   ProgressBar(std::FILE* out, std::function<int()> columns);
 
+  // total < 0: not known.
   void update(std::int64_t current, std::int64_t total);
   // Ends the bar's line. A complete run is drawn at 100 % first: the last update before the end
   // has usually been skipped as too soon after the one before.
@@ -30,6 +32,7 @@ class ProgressBar {
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_{};
   std::int64_t lastCurrent_ = 0;
+  bool totalKnown_ = true;
   bool drawn_ = false;
 };
 
@@ -39,6 +42,10 @@ class ProgressBar {
 // the bar. The percentage stays while it fits at all.
 // secondsLeft < 0 means not known yet ("--:--").
 std::string progressLine(double share, double mbPerSecond, double secondsLeft, int columns);
+
+// The line shown when the total is not known: "812.3 MB read   45.6 MB/s", the speed left out
+// where it does not fit in columns - 1 characters.
+std::string readLine(std::int64_t bytes, double mbPerSecond, int columns);
 
 // The width of the terminal behind out; COLUMNS, or 80, when it cannot be asked.
 int terminalColumns(std::FILE* out);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace halvorix::cli {
 
@@ -24,19 +25,24 @@ bool isUnit(std::string_view unit, char prefix) {
          equalsIgnoringCase(unit, alone + "ib");
 }
 
-}  // namespace
-
-Result<std::uint64_t> parseSize(std::string_view text) {
-  const Error invalid("invalid size \"" + std::string(text) +
-                      "\": give a whole number of bytes or a number with K, M or G");
+// The size's number and its unit, the blanks between them dropped: «1.5 MB» gives «1.5», «MB».
+std::pair<std::string, std::string_view> numberAndUnit(std::string_view text) {
   std::size_t end = 0;
   while (end < text.size() &&
          (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) {
     ++end;
   }
-  const std::string number(text.substr(0, end));
   std::string_view unit = text.substr(end);
   while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
+  return {std::string(text.substr(0, end)), unit};
+}
+
+}  // namespace
+
+Result<std::uint64_t> parseSize(std::string_view text) {
+  const Error invalid("invalid size \"" + std::string(text) +
+                      "\": give a whole number of bytes or a number with K, M or G");
+  const auto [number, unit] = numberAndUnit(text);
   if (number.empty() || number.front() == '.' || number.back() == '.' ||
       number.find('.') != number.rfind('.')) {
     return invalid;
@@ -67,6 +73,13 @@ Result<std::uint64_t> parseSize(std::string_view text) {
     return Error("size \"" + std::string(text) + "\" is too large");
   }
   return static_cast<std::uint64_t>(bytes);
+}
+
+std::string describeSize(std::string_view text) {
+  const auto [number, unit] = numberAndUnit(text);
+  if (unit.empty() || equalsIgnoringCase(unit, "b")) return number + " bytes";
+  const char prefix = static_cast<char>(std::toupper(static_cast<unsigned char>(unit.front())));
+  return number + " " + prefix + (unit.size() == 3 ? "iB" : "B");
 }
 
 }  // namespace halvorix::cli

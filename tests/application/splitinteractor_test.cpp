@@ -70,7 +70,7 @@ TEST_F(SplitInteractorTest, EarlyFailureIsReportedOnceAsDoneWithEmptyTargetPath)
     MaybeError expected;  // none: any error
   };
   const std::vector<failure> failures = {
-      {"binary", std::string("\xff\xfe\x00\x01\n", 5), core::ErrorIsBinaryFile},
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), core::ErrorIsBinaryFile},
       {"missing", "", std::nullopt},
   };
   for (const failure& f : failures) {
@@ -105,7 +105,9 @@ TEST_F(SplitInteractorTest, SuccessfulSplitReportsThroughTheWorkerAndWritesTheRe
   EXPECT_FALSE(port->progress.empty());
   EXPECT_TRUE(fs::exists(dir / "dump_split" / "dump_0.sql"));
 
-  EXPECT_EQ(interactor->CreateReadme("MB", "1.1.0"), std::nullopt);
+  const Result<std::string> written = interactor->CreateReadme("1 MB", "1.1.0");
+  ASSERT_TRUE(written) << written.error().Message();
+  EXPECT_EQ(*written, target + "/README.md");
   std::ifstream readme(dir / "dump_split" / "README.md");
   const std::string text((std::istreambuf_iterator<char>(readme)),
                          std::istreambuf_iterator<char>());
@@ -114,14 +116,13 @@ TEST_F(SplitInteractorTest, SuccessfulSplitReportsThroughTheWorkerAndWritesTheRe
 }
 
 TEST_F(SplitInteractorTest, ReadmeFailureIsPassedOnUnchanged) {
-  // README.md is a directory, so the file cannot be created.
-  fs::create_directories(dir / "out" / "README.md");
+  // The target directory was never made, so the file cannot be created.
   auto port = std::make_shared<recordingPort>();
   auto interactor =
       NewSplitInteractor(write("dump.sql", "SELECT 1;\n"), (dir / "out").string(), 1048576, port);
-  const MaybeError err = interactor->CreateReadme("MB", "1.1.0");
-  ASSERT_TRUE(err.has_value());
-  EXPECT_FALSE(err->Message().empty());
+  const Result<std::string> written = interactor->CreateReadme("1 MB", "1.1.0");
+  ASSERT_FALSE(written);
+  EXPECT_NE(written.error().Message().find((dir / "out").string()), std::string::npos);
 }
 
 }  // namespace

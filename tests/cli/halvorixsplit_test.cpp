@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "../core/splitfixture.h"
@@ -42,13 +46,13 @@ TEST_F(HalvorixSplit, SplitsWritesTheReadmeAndSaysWhere) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "3 part files written to " + dir + "/shop_split\n");  // no bar off a terminal
   EXPECT_EQ(readFile(dir + "/shop_split/shop_2.sql"), "SET NAMES utf8;\nUSE shop;\nSELECT 1;\n");
-  EXPECT_NE(readFile(dir + "/shop_split/README.md").find("maximum file size of 0 MB."),
+  EXPECT_NE(readFile(dir + "/shop_split/README.md").find("a maximum size of 1085 bytes."),
             std::string::npos);
 
   const Exit r2 = run("-q -o " + dir + "/elsewhere -s 2M " + dir + "/shop.sql");
   EXPECT_EQ(r2.status, 0) << r2.out;
   EXPECT_EQ(readFile(dir + "/elsewhere/shop_0.sql"), readFile(dir + "/shop.sql"));
-  EXPECT_NE(readFile(dir + "/elsewhere/README.md").find("maximum file size of 2 MB."),
+  EXPECT_NE(readFile(dir + "/elsewhere/README.md").find("a maximum size of 2 MB (2097152 bytes)."),
             std::string::npos);
 }
 
@@ -77,7 +81,8 @@ TEST_F(HalvorixSplit, OversizedPartsAreAWarning) {
 
 TEST_F(HalvorixSplit, Failures) {
   writeFile(dir + "/d.sql", "SELECT 1;\n");
-  writeFile(dir + "/bin.sql", "\x1f\x8b\x08\x00\n");
+  writeFile(dir + "/bin.sql", std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+  std::filesystem::create_directories(dir + "/folder");
   const struct {
     std::string args;
     int status;
@@ -85,8 +90,10 @@ TEST_F(HalvorixSplit, Failures) {
   } cases[] = {
       {"-s 1000 " + dir + "/d.sql", 2, "the maximum part size must be at least 1001 bytes"},
       {"-s 12XB " + dir + "/d.sql", 2, "invalid size \"12XB\""},
-      {dir + "/missing.sql", 1, "stat " + dir + "/missing.sql: No such file or directory"},
+      {dir + "/missing.sql", 1, "open " + dir + "/missing.sql: No such file or directory"},
       {dir + "/bin.sql", 1, "the file to split is binary but must be a text file"},
+      {dir + "/folder", 1, dir + "/folder is a directory"},
+      {"- < " + dir + "/d.sql", 2, "a dump read from standard input needs a target directory"},
       // Command-line errors name the program too.
       {"", 2, "halvorix-split: DUMP is required\nRun with --help for more information."},
       {"--frobnicate " + dir + "/d.sql", 2, "halvorix-split: The following argument"},
@@ -125,9 +132,148 @@ TEST_F(HalvorixSplit, InterruptCancelsTheRun) {
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   ::pclose(p);
-  EXPECT_NE(out.find("halvorix-split: canceled"), std::string::npos) << out;
+  EXPECT_NE(out.find("halvorix-split: canceled\nhalvorix-split: stopped after "), std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" parts: the set is incomplete\n"), std::string::npos) << out;
   EXPECT_NE(out.find("rc=130"), std::string::npos) << out;
   EXPECT_FALSE(std::filesystem::exists(dir + "/big_split/README.md"));
+  // Every part on disk ends its last statement, the one the cancel cut included.
+  int parts = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/big_split")) {
+    const std::string part = readFile(e.path());
+    ASSERT_FALSE(part.empty()) << e.path();
+    EXPECT_EQ(part[part.find_last_not_of('\n')], ';') << e.path();
+    ++parts;
+  }
+  EXPECT_GT(parts, 0);
+}
+
+// Parts of a run, by name, from `directory`.
+std::map<std::string, std::string> partsIn(const std::string& directory) {
+  std::map<std::string, std::string> parts;
+  for (const auto& e : std::filesystem::directory_iterator(directory)) {
+    if (e.path().extension() == ".sql") parts[e.path().filename()] = readFile(e.path());
+  }
+  return parts;
+}
+
+// The same dump from a file, a pipe, a FIFO, standard input, and compressed four ways gives the
+// same part files.
+TEST_F(HalvorixSplit, InputFromAnywhere) {
+  std::string dump = "SET NAMES utf8mb4;\nCREATE TABLE t (a INT, b TEXT);\n";
+  for (int i = 0; i < 3000; ++i) {
+    dump += "INSERT INTO t VALUES (" + std::to_string(i) + ",'row " + std::to_string(i) +
+            "; (x), \\'y\\''),(" + std::to_string(-i) + ",'ü');\n";
+  }
+  writeFile(dir + "/shop.sql", dump);
+  for (const auto& [tool, extension] :
+       {std::pair{"gzip", "gz"}, {"bzip2", "bz2"}, {"xz", "xz"}, {"zstd -q", "zst"}}) {
+    const std::string command =
+        std::string(tool) + " -c " + dir + "/shop.sql > " + dir + "/shop.sql." + extension;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  const Exit file = run("-s 8KB -o " + dir + "/file " + dir + "/shop.sql");
+  ASSERT_EQ(file.status, 0) << file.out;
+  const auto want = partsIn(dir + "/file");
+  ASSERT_GT(want.size(), 10u);
+  EXPECT_EQ(want.begin()->first, "shop_00.sql");
+
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  const std::string out = " -s 8KB --name shop -o " + dir + "/out ";
+  const struct {
+    std::string name;
+    std::string command;  // a shell command line; HS is the program
+  } cases[] = {
+      {"pipe", "cat " + dir + "/shop.sql | HS" + out + "/dev/stdin"},
+      {"fifo", "cat " + dir + "/shop.sql > " + dir + "/fifo & HS" + out + dir + "/fifo"},
+      {"standard input", "HS" + out + "- < " + dir + "/shop.sql"},
+      {"standard input from a pipe", "cat " + dir + "/shop.sql | HS" + out + "-"},
+      {"gzip", "HS" + out + dir + "/shop.sql.gz"},
+      {"bzip2", "HS" + out + dir + "/shop.sql.bz2"},
+      {"xz", "HS" + out + dir + "/shop.sql.xz"},
+      {"zstd", "HS" + out + dir + "/shop.sql.zst"},
+      {"gzip through a pipe", "cat " + dir + "/shop.sql.gz | HS" + out + "-"},
+  };
+  for (const auto& c : cases) {
+    std::string command = c.command;
+    for (std::size_t at; (at = command.find("HS")) != std::string::npos;) {
+      command.replace(at, 2, HALVORIX_SPLIT);
+    }
+    const int status = std::system((command + " > " + dir + "/log 2>&1").c_str());
+    EXPECT_EQ(status, 0) << c.name << "\n" << readFile(dir + "/log");
+    EXPECT_EQ(partsIn(dir + "/out"), want) << c.name << "\n" << readFile(dir + "/log");
+    std::filesystem::remove_all(dir + "/out");
+  }
+}
+
+// A second run into the same folder leaves only its own parts, says how many of the earlier run it
+// removed, and keeps a README.md that is the user's.
+TEST_F(HalvorixSplit, ResplitLeavesOnlyTheNewRun) {
+  std::string dump;
+  for (int i = 0; i < 2000; ++i)
+    dump += "INSERT INTO t VALUES (" + std::to_string(i) + ",'abc');\n";
+  writeFile(dir + "/d.sql", dump);
+  std::filesystem::create_directories(dir + "/out");
+  writeFile(dir + "/out/README.md", "# My folder\n");
+  const Exit small = run("-s 2KB -o " + dir + "/out " + dir + "/d.sql");
+  ASSERT_EQ(small.status, 0) << small.out;
+  const std::size_t smallParts = partsIn(dir + "/out").size();
+  ASSERT_GT(smallParts, 10u);
+  EXPECT_NE(
+      small.out.find("the readme is " + dir +
+                     "/out/d_README.md: the README.md there is not from a split and was kept"),
+      std::string::npos)
+      << small.out;
+
+  const Exit big = run("-s 16KB -o " + dir + "/out " + dir + "/d.sql");
+  ASSERT_EQ(big.status, 0) << big.out;
+  EXPECT_NE(big.out.find("removed " + std::to_string(smallParts) + " part files of an earlier run"),
+            std::string::npos)
+      << big.out;
+  const auto parts = partsIn(dir + "/out");
+  std::string joined;
+  for (const auto& [name, text] : parts) joined += text;
+  // One run's parts, in name order, with no preamble to take out; the last line feed is not
+  // written.
+  EXPECT_TRUE(joined + "\n" == dump) << parts.size() << " parts, " << joined.size() << " bytes";
+  EXPECT_EQ(readFile(dir + "/out/README.md"), "# My folder\n");
+  EXPECT_NE(readFile(dir + "/out/d_README.md").find(std::to_string(parts.size()) + " part files"),
+            std::string::npos);
+}
+
+TEST_F(HalvorixSplit, StrictEmptyAndDamagedDumps) {
+  writeFile(dir + "/big.sql", "SELECT '" + std::string(3000, 'x') + "';\nSELECT 1;\n");
+  const Exit strict = run("--strict -s 1500 " + dir + "/big.sql");
+  EXPECT_EQ(strict.status, 3) << strict.out;
+  EXPECT_NE(strict.out.find("big_0.sql holds 3011 bytes"), std::string::npos) << strict.out;
+  EXPECT_NE(strict.out.find("halvorix-split: 1 part file over the maximum (--strict)"),
+            std::string::npos)
+      << strict.out;
+  EXPECT_TRUE(std::filesystem::exists(dir + "/big_split/README.md"));
+
+  writeFile(dir + "/empty.sql", "-- nothing here\n");
+  const Exit empty = run(dir + "/empty.sql");
+  EXPECT_EQ(empty.status, 0) << empty.out;
+  EXPECT_EQ(empty.out, "the dump holds no statements: no part files written\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/empty_split/README.md"));
+
+  // A .gz cut short: the error names the file, the parts before it stay, and the set is incomplete.
+  std::string dump;
+  for (int i = 0; i < 20000; ++i) {
+    dump += "INSERT INTO t VALUES (" + std::to_string(i * 7919 % 100003) + ",'" +
+            std::to_string(i * 104729 % 1000003) + "');\n";
+  }
+  writeFile(dir + "/cut.sql", dump);
+  ASSERT_EQ(std::system(("gzip -c " + dir + "/cut.sql > " + dir + "/whole.gz").c_str()), 0);
+  const std::string gz = readFile(dir + "/whole.gz");
+  writeFile(dir + "/cut.sql.gz", gz.substr(0, gz.size() / 2));
+  const Exit cut = run("-s 8KB " + dir + "/cut.sql.gz");
+  EXPECT_EQ(cut.status, 1) << cut.out;
+  EXPECT_NE(cut.out.find("halvorix-split: read " + dir +
+                         "/cut.sql.gz: the gzip stream is damaged or cut short"),
+            std::string::npos)
+      << cut.out;
+  EXPECT_NE(cut.out.find(" parts: the set is incomplete"), std::string::npos) << cut.out;
 }
 
 }  // namespace

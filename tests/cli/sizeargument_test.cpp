@@ -23,6 +23,15 @@ TEST(SizeArgument, Accepted) {
   }
 }
 
+// The readme gives the maximum as the user typed it, with the unit spelt out.
+TEST(SizeArgument, Described) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1070", "1070 bytes"}, {"1070b", "1070 bytes"}, {"64k", "64 KB"}, {"64 kb", "64 KB"},
+      {"2MiB", "2 MiB"},      {"1.5m", "1.5 MB"},      {"1GB", "1 GB"},
+  };
+  for (const auto& [text, described] : cases) EXPECT_EQ(describeSize(text), described) << text;
+}
+
 TEST(SizeArgument, Refused) {
   for (const char* text : {"", "MB", "M", "-5", "1.5", "2TB", "2T", "2Mi", "2 MBs", "1..2MB",
                            ".5MB", "1e3", "0x10", "18446744073709551616", "99999999999999GB"}) {

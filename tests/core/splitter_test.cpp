@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "core/split/countingreader.h"
+#include "core/split/dumpinput.h"
+#include "core/split/dumptextcheck.h"
+#include "core/split/targetlock.h"
 #include "core/sql/parser.h"
 #include "splitfixture.h"
 #include "testhelpers.h"
@@ -25,10 +29,17 @@ class SplitterTest : public testing::SplitFixture {};
 
 TEST_F(SplitterTest, Naming) {
   const std::pair<std::string, std::string> pure[] = {
-      {"/data/shop.sql", "shop"},  {"/data/shop.sql.txt", "shop.sql"},
-      {"/data/shop", "shop"},      {"/data/old.files/shop", "shop"},
-      {"/data/.sql", ""},          {"", "."},
+      {"/data/shop.sql", "shop"},
+      {"/data/shop.sql.txt", "shop.sql"},
+      {"/data/shop", "shop"},
+      {"/data/old.files/shop", "shop"},
+      {"/data/.sql", ""},
+      {"", "."},
       {"/data/shop.sql/", "shop"},
+      {"/data/shop.sql.gz", "shop"},
+      {"/data/shop.sql.zst", "shop"},
+      {"/data/shop.gz", "shop"},
+      {"/data/archive.tar.gz", "archive.tar"},
   };
   for (const auto& [path, want] : pure) EXPECT_EQ(getPureFilename(path), want) << path;
   const std::pair<std::string, std::string> proposals[] = {
@@ -42,11 +53,11 @@ TEST_F(SplitterTest, Naming) {
   };
   for (const auto& [path, want] : proposals) EXPECT_EQ(proposeTargetDirectory(path), want) << path;
 
-  partFileSink sink("/data/out", getPureFilename("/data/shop.sql"));
-  sink.setPadding(2);
-  EXPECT_EQ(sink.getFileName(0), "/data/out/shop_00.sql");
-  EXPECT_EQ(sink.getFileName(12), "/data/out/shop_12.sql");
-  EXPECT_EQ(sink.getFileName(100), "/data/out/shop_100.sql");
+  partFileNames names("/data/out", getPureFilename("/data/shop.sql"));
+  names.setPadding(2);
+  EXPECT_EQ(names.getFileName(0), "/data/out/shop_00.sql");
+  EXPECT_EQ(names.getFileName(12), "/data/out/shop_12.sql");
+  EXPECT_EQ(names.getFileName(100), "/data/out/shop_100.sql");
 
   // Padding from the estimated number of parts: 25 MiB at 10 MiB is 3 parts, at 1 MiB 25.
   const std::string big(25 << 20, ' ');
@@ -83,9 +94,14 @@ TEST_F(SplitterTest, SplitFailures) {
     EXPECT_NE(err->Message().find(dir + "/missing.sql"), std::string::npos) << err->Message();
     EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
   }
-  // Binary first line; a first line over 64 KiB is not checked.
+  // A directory, or a binary start: nothing is created. A first line over 64 KiB is not checked.
   {
-    auto o = split("\x1f\x8b\x08\x00\xff\n", 2 << 20);
+    std::filesystem::create_directories(dir + "/folder.sql");
+    auto s = NewSplitter(dir + "/folder.sql", dir + "/out", 2 << 20, nullptr);
+    auto err = s->Split();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->Message(), dir + "/folder.sql is a directory; choose the dump file inside it");
+    auto o = split(std::string("\x89PNG\r\n\x1a\n\0\0", 10), 2 << 20);
     ASSERT_TRUE(o.splitErr);
     EXPECT_EQ(*o.splitErr, ErrorIsBinaryFile);
     EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
@@ -237,7 +253,7 @@ TEST_F(SplitterTest, CancelReachesAStatementBeingRead) {
   // Sets the cancel flag once the first block has been read, as a user's Cancel would.
   class cancelAfterFirstRead final : public runereader::ByteSource {
    public:
-    cancelAfterFirstRead(countingReader& in, std::atomic<bool>& flag) : in_(in), flag_(flag) {}
+    cancelAfterFirstRead(dumpInput& in, std::atomic<bool>& flag) : in_(in), flag_(flag) {}
     runereader::ReadResult ReadSome(char* buf, std::size_t len) override {
       auto r = in_.ReadSome(buf, len);
       flag_ = true;
@@ -245,11 +261,12 @@ TEST_F(SplitterTest, CancelReachesAStatementBeingRead) {
     }
 
    private:
-    countingReader& in_;
+    dumpInput& in_;
     std::atomic<bool>& flag_;
   };
-  countingReader in(::open(path.c_str(), O_RDONLY), path, &canceled);
-  cancelAfterFirstRead source(in, canceled);
+  auto in = dumpInput::open(path, &canceled);
+  ASSERT_TRUE(in);
+  cancelAfterFirstRead source(**in, canceled);
   scanner sc(source);
   parser p(sc);
   queryPart part;
@@ -257,26 +274,208 @@ TEST_F(SplitterTest, CancelReachesAStatementBeingRead) {
   for (int i = 0; i < 3 && !err; ++i) err = p.parseNext(part);  // the head, then the row
   ASSERT_TRUE(err);
   EXPECT_EQ(*err, ErrorCanceled);
-  EXPECT_LT(in.read, 1 << 20);
+  EXPECT_LT((*in)->bytesRead(), 1 << 20);
 }
 
-TEST_F(SplitterTest, Readme) {
-  auto o = split("SELECT 1;", 10485760, "shop.sql");
-  ASSERT_FALSE(o.splitErr);
-  writeFile(dir + "/out/README.md",
-            "an old readme that is longer than the new one" + std::string(999, '!'));
-  ASSERT_FALSE(o.splitter->CreateReadme("MB", "1.1.0"));
-  EXPECT_EQ(
-      readFile(dir + "/out/README.md"),
-      "Splitted Dump Readme\n====================\n\nThis splitted dump was created from the "
-      "file " +
-          dir +
-          "/shop.sql and each part has a maximum file size of 10 MB.\n\nTo "
-          "execute the dump, execute the single sql files in numerical order.\n\nThe splitted "
-          "dump was created with the Halvorix, Version 1.1.0.\n\nVisit [the "
-          "homepage](https://halvorix.app) for more information.\n");
+// Text that is not UTF-8 is named, with the way to convert it; what is not text is binary.
+TEST(DumpTextCheck, NamesTheEncoding) {
+  auto utf16le = [](std::string_view ascii) {
+    std::string s;
+    for (char c : ascii) s += std::string{c, '\0'};
+    return s;
+  };
+  auto utf16be = [](std::string_view ascii) {
+    std::string s;
+    for (char c : ascii) s += std::string{'\0', c};
+    return s;
+  };
+  const std::string sql = "-- MySQL dump\nSET NAMES utf8;\n";
+  const struct {
+    std::string start;
+    std::string named;  // in the message; empty: accepted; "binary": ErrorIsBinaryFile
+  } cases[] = {
+      {sql, ""},
+      {"\xef\xbb\xbf" + sql, ""},
+      {"SELECT 1;\n\xff\xfe", ""},  // only the first line is checked
+      {"\xff\xfe" + utf16le(sql), "UTF-16LE text, not UTF-8"},
+      {"\xfe\xff" + utf16be(sql), "UTF-16BE text, not UTF-8"},
+      {utf16le(sql), "UTF-16LE text, not UTF-8"},
+      {utf16be(sql), "UTF-16BE text, not UTF-8"},
+      {std::string("\xff\xfe\0\0", 4) + "S", "UTF-32LE text"},
+      {"-- Dump f\xfcr M\xfcller\nSELECT 1;\n", "such as Latin-1 or Windows-1252"},
+      {std::string("\x89PNG\r\n\x1a\n\0\0", 10), "binary"},
+  };
+  for (const auto& c : cases) {
+    const MaybeError err = checkDumpText(c.start, true, "/d/x.sql");
+    if (c.named.empty()) {
+      EXPECT_FALSE(err) << c.start << ": " << err->Message();
+    } else if (c.named == "binary") {
+      EXPECT_EQ(err, ErrorIsBinaryFile) << c.start;
+    } else {
+      ASSERT_TRUE(err) << c.start;
+      EXPECT_NE(err->Message().find(c.named), std::string::npos) << err->Message();
+      EXPECT_NE(err->Message().find("iconv -f "), std::string::npos) << err->Message();
+      EXPECT_NE(err->Message().find(" -t UTF-8 /d/x.sql"), std::string::npos) << err->Message();
+    }
+  }
+}
+
+// Compressed dumps are recognised by their first bytes and give the parts the plain dump gives;
+// progress follows the compressed bytes. A stream cut short ends the run with an error that names
+// the file, and the parts written before it are sound.
+TEST_F(SplitterTest, CompressedDumps) {
+  std::string dump = "SET NAMES utf8;\n";
+  for (int i = 0; i < 2000; ++i) {
+    dump += "INSERT INTO t VALUES (" + std::to_string(i) + ",'" +
+            std::string(200, static_cast<char>('a' + i % 26)) + "'),(" + std::to_string(i) +
+            ",'x');\n";
+  }
+  const auto plain = split(dump, 64 * 1024);
+  ASSERT_FALSE(plain.doneErr);
+  ASSERT_GT(plain.files.size(), 5u);
   std::filesystem::remove_all(dir + "/out");
-  EXPECT_TRUE(o.splitter->CreateReadme("MB", "1.1.0"));
+  for (const std::string tool : {"gzip", "bzip2", "xz", "zstd -q"}) {
+    // Named .sql, so that only the first bytes can tell.
+    writeFile(dir + "/plain", dump);
+    ASSERT_EQ(std::system((tool + " -c " + dir + "/plain > " + dir + "/packed.sql").c_str()), 0);
+    std::int64_t lastCurrent = 0, lastTotal = 0;
+    auto port = std::make_shared<testing::RecordingPort>();
+    port->onProgress = [&] {
+      lastCurrent = port->lastCurrent;
+      lastTotal = port->lastTotal;
+    };
+    auto s = NewSplitter(dir + "/packed.sql", dir + "/out", 64 * 1024, port);
+    ASSERT_FALSE(s->Split()) << tool;
+    port->waitForDone();
+    EXPECT_FALSE(port->doneErr) << tool << ": " << port->doneErr->Message();
+    EXPECT_EQ(lastTotal,
+              static_cast<std::int64_t>(std::filesystem::file_size(dir + "/packed.sql")));
+    EXPECT_LE(lastCurrent, lastTotal) << tool;
+    ASSERT_EQ(s->PartFileCount(), static_cast<std::int64_t>(plain.files.size())) << tool;
+    for (std::int64_t i = 0; i < s->PartFileCount(); ++i) {
+      EXPECT_EQ(readFile(s->getFileName(i)), plain.files[static_cast<std::size_t>(i)]) << tool;
+    }
+    std::filesystem::remove_all(dir + "/out");
+  }
+
+  // Cut short: the error names the file; every part on disk ends its statement.
+  ASSERT_EQ(std::system(("gzip -c " + dir + "/plain > " + dir + "/packed.sql").c_str()), 0);
+  const std::string gz = readFile(dir + "/packed.sql");
+  writeFile(dir + "/cut.sql.gz", gz.substr(0, gz.size() * 2 / 3));
+  auto port = std::make_shared<testing::RecordingPort>();
+  auto s = NewSplitter(dir + "/cut.sql.gz", dir + "/out", 64 * 1024, port);
+  ASSERT_FALSE(s->Split());
+  port->waitForDone();
+  ASSERT_TRUE(port->doneErr);
+  EXPECT_EQ(port->doneErr->Message(),
+            "read " + dir +
+                "/cut.sql.gz: the gzip stream is damaged or cut short: truncated gzip "
+                "input");
+  ASSERT_GT(s->PartFileCount(), 0);
+  for (std::int64_t i = 0; i < s->PartFileCount(); ++i) {
+    const std::string part = readFile(s->getFileName(i));
+    EXPECT_EQ(part[part.find_last_not_of('\n')], ';') << i;
+    EXPECT_TRUE(part.starts_with("SET NAMES utf8;\n")) << i;
+  }
+}
+
+// A target holds one run: part files of an earlier run of the same name go before the first part
+// is written, nothing else is touched, and all parts end up with as many digits as the last.
+TEST_F(SplitterTest, ATargetHoldsOneRun) {
+  std::filesystem::create_directories(dir + "/out");
+  const V earlier = {"dump_0.sql", "dump_8.sql", "dump_00.sql", "dump_0123.sql", "dump_3.sql.gz"};
+  const V kept = {"dump_notes.sql", "dump_1.sql.bak", "other_1.sql", "dump_.sql",
+                  "dump_1.sql.xz",  "dump_12.SQL",    "README.md"};
+  for (const auto& f : earlier) writeFile(dir + "/out/" + f, "old");
+  for (const auto& f : kept) writeFile(dir + "/out/" + f, "mine");
+  std::filesystem::create_symlink(dir + "/elsewhere", dir + "/out/dump_999.sql");
+
+  // Compressed, the dump looks 1 part long: the numbers get their second digit at the end.
+  std::string dump;
+  for (int i = 0; i < 300; ++i) dump += "SELECT '" + std::string(100, 'x') + "';\n";
+  writeFile(dir + "/plain", dump);
+  ASSERT_EQ(std::system(("gzip -c " + dir + "/plain > " + dir + "/dump.sql").c_str()), 0);
+  auto port = std::make_shared<testing::RecordingPort>();
+  auto s = NewSplitter(dir + "/dump.sql", dir + "/out", 2000, port);
+  ASSERT_FALSE(s->Split());
+  port->waitForDone();
+  ASSERT_FALSE(port->doneErr) << port->doneErr->Message();
+  EXPECT_EQ(s->RemovedEarlierParts(), 5);
+  const std::int64_t n = s->PartFileCount();
+  ASSERT_GT(n, 10);
+  ASSERT_LT(n, 100);
+  V files;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/out")) {
+    files.push_back(e.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  V want = kept;
+  want.push_back("dump_999.sql");  // a link is not a part file
+  for (std::int64_t i = 0; i < n; ++i) {
+    want.push_back((i < 10 ? "dump_0" : "dump_") + std::to_string(i) + ".sql");
+  }
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(files, want);
+  EXPECT_EQ(s->getFileName(3), dir + "/out/dump_03.sql");
+  for (const auto& f : kept) EXPECT_EQ(readFile(dir + "/out/" + f), "mine") << f;
+}
+
+// One run at a time per target: a second run is refused while the first holds the directory.
+TEST_F(SplitterTest, OneRunAtATimePerTarget) {
+  std::filesystem::create_directories(dir + "/out");
+  auto held = targetLock::acquire(dir + "/out");
+  ASSERT_TRUE(held);
+  auto o = split("SELECT 1;", 2 << 20);
+  ASSERT_TRUE(o.splitErr);
+  EXPECT_EQ(o.splitErr->Message(), "another split is writing into " + dir +
+                                       "/out right now: wait until it has ended, or choose "
+                                       "another target directory");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out/dump_0.sql"));
+  held->reset();
+  o = split("SELECT 1;", 2 << 20);
+  EXPECT_FALSE(o.splitErr);
+  EXPECT_EQ(o.files, V{"SELECT 1;"});
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out/" + targetLock::fileName));  // released
+}
+
+// The readme tells the truth: the maximum as given, the parts, the oversized ones, the import.
+// It replaces a readme of an earlier split, never a README.md of the user's.
+TEST_F(SplitterTest, Readme) {
+  std::string dump = "SELECT '" + std::string(3000, 'x') + "';\n";
+  for (int i = 0; i < 40; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
+  auto o = split(dump, 2000, "shop.sql");
+  ASSERT_FALSE(o.doneErr);
+  ASSERT_EQ(o.files.size(), 2u);
+  writeFile(dir + "/out/README.md",
+            "Splitted Dump Readme\n====\nan old readme" + std::string(999, '!'));
+  const Result<std::string> path = o.splitter->CreateReadme("2000 bytes", "1.1.0");
+  ASSERT_TRUE(path) << path.error().Message();
+  EXPECT_EQ(*path, dir + "/out/README.md");
+  EXPECT_EQ(readFile(*path),
+            "Split Dump Readme\n=================\n\nThese part files were split from " + dir +
+                "/shop.sql by Halvorix 1.1.0. Each part was to stay within a maximum size of 2000 "
+                "bytes.\n\nThe set holds 2 part files, from shop_0.sql to shop_1.sql.\n\nThese "
+                "parts are larger than the maximum, because a single statement or row, with what "
+                "must precede it, does not fit in it (or an ON DUPLICATE KEY UPDATE clause is "
+                "longer than the room kept for it):\n\n- shop_0.sql (3011 bytes)\n\n## "
+                "Importing\n\nRun the part files one after another, in numerical order, each in "
+                "its own session: every file begins with the settings and the database its "
+                "statements need. All numbers have the same count of digits, so the names sort in "
+                "that order.\n\nWith the mariadb client, in this directory (leave out "
+                "YOUR_DATABASE when the dump selects its database itself):\n\n    for f in "
+                "shop_*.sql; do mariadb YOUR_DATABASE < \"$f\" || break; done\n\nVisit [the "
+                "homepage](https://halvorix.app) for more information.\n");
+
+  // A user's README.md stays. The size is the caller's text; one with a unit also gets the bytes.
+  writeFile(dir + "/out/README.md", "# My project\n");
+  const Result<std::string> beside = o.splitter->CreateReadme("1.95 KB", "1.1.0");
+  ASSERT_TRUE(beside);
+  EXPECT_EQ(*beside, dir + "/out/shop_README.md");
+  EXPECT_EQ(readFile(dir + "/out/README.md"), "# My project\n");
+  EXPECT_NE(readFile(*beside).find("a maximum size of 1.95 KB (2000 bytes)."), std::string::npos);
+
+  std::filesystem::remove_all(dir + "/out");
+  EXPECT_FALSE(o.splitter->CreateReadme("2000 bytes", "1.1.0"));
 }
 
 }  // namespace

@@ -599,7 +599,9 @@ class GuiTest : public QObject {
   void readmeFailureShowsTheErrorInstead() {
     makeWindow(false);
     writeDump(dir() / "dump.sql", 10);
-    fs::create_directories(dir() / "out" / "README.md");  // cannot be created as a file
+    // The folder's README.md is the user's, and the readme beside it cannot be created as a file.
+    fs::create_directories(dir() / "out" / "dump_README.md");
+    std::ofstream(dir() / "out" / "README.md") << "# Mine\n";
     split(path("dump.sql"), path("out"));
     QTRY_COMPARE(dialogs->errors.size(), 1);
     QVERIFY(!dialogs->errors[0].isEmpty());

@@ -1,17 +1,6 @@
 #include "core/split/partfilesink.h"
 
-#include <cstdio>
-
 namespace halvorix::core {
-
-partFileSink::partFileSink(std::string targetPath, std::string baseName)
-    : targetPath_(std::move(targetPath)), baseName_(std::move(baseName)) {}
-
-std::string partFileSink::getFileName(std::int64_t number) const {
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%0*lld", padding_, static_cast<long long>(number));
-  return targetPath_ + "/" + baseName_ + "_" + digits + ".sql";
-}
 
 MaybeError partFileSink::beginFile(std::string_view preamble) {
   // A file that could not be written whole ends the run here: no further file is begun.

@@ -5,19 +5,18 @@
 #include <string_view>
 
 #include "core/split/partfile.h"
+#include "core/split/partfilenames.h"
 #include "core/split/partsink.h"
 
 namespace halvorix::core {
 
-// Writes the part files: «<target>/<name>_<number>.sql», the number zero-padded to `padding`
-// digits. One file is open at a time; a file that waits for a finishing clause is closed and
-// reopened when the clause comes.
+// Writes the part files under the names `names` gives them. One file is open at a time; a file
+// that waits for a finishing clause is closed and reopened when the clause comes.
 class partFileSink final : public partSink {
  public:
-  partFileSink(std::string targetPath, std::string baseName);
+  explicit partFileSink(const partFileNames& names) : names_(names) {}
 
-  void setPadding(int digits) noexcept { padding_ = digits; }
-  std::string getFileName(std::int64_t number) const;
+  std::string getFileName(std::int64_t number) const { return names_.getFileName(number); }
   // Files begun so far.
   std::int64_t fileCount() const noexcept { return fileNumber_; }
 
@@ -30,9 +29,7 @@ class partFileSink final : public partSink {
   [[nodiscard]] MaybeError finish() override { return current_.close(); }
 
  private:
-  const std::string targetPath_;
-  const std::string baseName_;
-  int padding_ = 1;
+  const partFileNames& names_;
   std::int64_t fileNumber_ = 0;  // the number the next file gets
   partFile current_;
 };

@@ -1,32 +1,89 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
 #include "configproduction.h"
 #include "core/split/partfile.h"
 #include "core/split/splitter.h"
 
 namespace halvorix::core {
 
-MaybeError Splitter::CreateReadme(const std::string& sizeUnit, const std::string& version) const {
-  const std::string path = targetPath + "/README.md";
-  const std::string text =
-      "Splitted Dump Readme\n"
-      "====================\n"
-      "\n"
-      "This splitted dump was created from the file " +
-      sqlFile + " and each part has a maximum file size of " +
-      std::to_string(maxFileSize / (1024 * 1024)) + " " + sizeUnit +
-      ".\n"
-      "\n"
-      "To execute the dump, execute the single sql files in numerical order.\n"
-      "\n"
-      "The splitted dump was created with the Halvorix, Version " +
-      version +
-      ".\n"
-      "\n"
+namespace {
+
+// The first line of every readme a split wrote, this one's and the one before.
+constexpr std::string_view readmeTitle = "Split Dump Readme";
+constexpr std::string_view earlierReadmeTitle = "Splitted Dump Readme";
+
+// Whether `path` is missing or holds a readme that a split wrote, so that it may be replaced.
+bool mayReplace(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char head[64];
+  const ssize_t n = ::read(fd, head, sizeof head);
+  ::close(fd);
+  if (n <= 0) return false;
+  std::string_view first(head, static_cast<std::size_t>(n));
+  first = first.substr(0, first.find('\n'));
+  return first == readmeTitle || first == earlierReadmeTitle;
+}
+
+}  // namespace
+
+Result<std::string> Splitter::CreateReadme(const std::string& maxSize,
+                                           const std::string& version) const {
+  std::string path = targetPath + "/README.md";
+  if (!mayReplace(path)) path = targetPath + "/" + names_.baseName() + "_README.md";
+
+  const std::int64_t count = PartFileCount();
+  std::string text = std::string(readmeTitle) + "\n" + std::string(readmeTitle.size(), '=') +
+                     "\n\nThese part files were split from " + sqlFile + " by Halvorix " + version +
+                     ". Each part was to stay within a maximum size of " + maxSize;
+  if (!maxSize.ends_with(" bytes")) text += " (" + std::to_string(maxFileSize) + " bytes)";
+  text += ".\n\n";
+  if (count == 1) {
+    text += "The set holds 1 part file, " + names_.getBaseFileName(0) + ".\n";
+  } else {
+    text += "The set holds " + std::to_string(count) + " part files, from " +
+            names_.getBaseFileName(0) + " to " + names_.getBaseFileName(count - 1) + ".\n";
+  }
+  const std::vector<oversizedFile> oversized = OversizedFiles();
+  if (!oversized.empty()) {
+    text +=
+        "\nThese parts are larger than the maximum, because a single statement or row, with what "
+        "must precede it, does not fit in it (or an ON DUPLICATE KEY UPDATE clause is longer than "
+        "the room kept for it):\n\n";
+    for (const oversizedFile& f : oversized) {
+      text += "- " + names_.getBaseFileName(f.number) + " (" + std::to_string(f.size) + " bytes)\n";
+    }
+  }
+  const std::string pattern = names_.baseName() + "_*" + names_.extension();
+  const std::string import = names_.extension().ends_with(".gz")
+                                 ? "gzip -dc \"$f\" | mariadb YOUR_DATABASE"
+                                 : "mariadb YOUR_DATABASE < \"$f\"";
+  text +=
+      "\n## Importing\n\n"
+      "Run the part files one after another, in numerical order, each in its own session: every "
+      "file begins with the settings and the database its statements need. All numbers have the "
+      "same count of digits, so the names sort in that order.\n\n"
+      "With the mariadb client, in this directory (leave out YOUR_DATABASE when the dump selects "
+      "its database itself):\n\n"
+      "    for f in " +
+      pattern + "; do " + import +
+      " || break; done\n\n"
       "Visit [the homepage](" +
       config::homepageURL + ") for more information.\n";
+
   partFile file;
-  if (auto err = file.create(path)) return err;
-  if (auto err = file.write(text)) return err;
-  return file.close();
+  if (auto err = file.create(path)) return *err;
+  if (auto err = file.write(text)) return *err;
+  if (auto err = file.close()) return *err;
+  return path;
 }
 
 }  // namespace halvorix::core

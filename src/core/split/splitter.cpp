@@ -1,29 +1,30 @@
 #include "core/split/splitter.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
-#include "core/split/countingreader.h"
-#include "core/split/partfile.h"
+#include "core/split/dumpinput.h"
+#include "core/split/dumptextcheck.h"
 #include "core/split/platformerror.h"
+#include "core/split/targetlock.h"
 #include "core/sql/parser.h"
 #include "core/sql/scanner.h"
-#include "core/sql/utf8.h"
 
 namespace halvorix::core {
 
 namespace {
 
-// How much of the dump's first line the text check reads.
-constexpr std::size_t firstLineLimit = 64 * 1024;
+// The name the parts of standard input get unless the caller gives one.
+constexpr const char* standardInputPartName = "dump";
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
 
 }  // namespace
 
@@ -33,7 +34,8 @@ Splitter::Splitter(std::string sqlFile_, std::string targetPath_, std::uint64_t 
       targetPath(std::move(targetPath_)),
       maxFileSize(maxFileSize_),
       statusPort(std::move(statusPort_)),
-      sink_(targetPath, getPureFilename(sqlFile)),
+      names_(targetPath, sqlFile == "-" ? standardInputPartName : getPureFilename(sqlFile)),
+      sink_(names_),
       place_(maxFileSize, sink_) {}
 
 Splitter::~Splitter() = default;
@@ -52,8 +54,13 @@ std::string getPureFilename(const std::string& file) {
   const std::size_t slash = path.rfind('/');
   std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (base.empty()) base = "/";
-  const std::size_t dot = base.rfind('.');
-  return std::string(dot == std::string_view::npos ? base : base.substr(0, dot));
+  std::size_t dot = base.rfind('.');
+  if (dot == std::string_view::npos) return std::string(base);
+  const std::string_view extension = base.substr(dot);
+  if (extension == ".gz" || extension == ".bz2" || extension == ".xz" || extension == ".zst") {
+    if (endsWith(base.substr(0, dot), ".sql")) dot -= 4;
+  }
+  return std::string(base.substr(0, dot));
 }
 
 std::string proposeTargetDirectory(const std::string& dump) {
@@ -73,44 +80,35 @@ MaybeError Splitter::Split() {
     return Error("the maximum part size must be at least " + std::to_string(minimumMaxFileSize) +
                  " bytes");
   }
-  struct stat st {};
-  if (::stat(sqlFile.c_str(), &st) != 0) return platformError("stat", sqlFile);
-  const Result<bool> text = isTextFile();
-  if (!text) return text.error();
-  if (!*text) return ErrorIsBinaryFile;
+  // The text check looks at the first block, which the worker then reads again from memory.
+  auto input = dumpInput::open(sqlFile, &canceled);
+  if (!input) return input.error();
+  if (auto err = checkDumpText((*input)->firstBlock(), (*input)->firstBlockIsAll(), sqlFile)) {
+    return err;
+  }
 
+  // The estimate of the number of parts sets the digits of their numbers. Without a size, or with
+  // only the compressed size, it can be short; the run then renames its parts at the end.
+  const std::int64_t size = std::max<std::int64_t>((*input)->size(), 0);
   const auto amountOfParts = static_cast<std::int64_t>(
-      std::ceil(static_cast<double>(st.st_size) / static_cast<double>(maxFileSize)));
-  sink_.setPadding(static_cast<int>(std::to_string(amountOfParts).size()));
+      std::ceil(static_cast<double>(size) / static_cast<double>(maxFileSize)));
+  names_.setPadding(static_cast<int>(std::to_string(amountOfParts).size()));
 
   if (auto err = createTargetDir()) return err;
-  return doSplit(static_cast<std::int64_t>(st.st_size));
+  auto lock = targetLock::acquire(targetPath);
+  if (!lock) return lock.error();
+  auto removed = names_.removeEarlierParts();
+  if (!removed) return removed.error();
+  removedEarlierParts_ = *removed;
+  lock_ = std::move(*lock);
+  if (auto err = doSplit(std::move(*input))) {
+    lock_.reset();
+    return err;
+  }
+  return std::nullopt;
 }
 
 void Splitter::CancelSplitting() { canceled.store(true, std::memory_order_relaxed); }
-
-Result<bool> Splitter::isTextFile() const {
-  const int fd = ::open(sqlFile.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return platformError("open", sqlFile);
-  std::string head(firstLineLimit, '\0');
-  std::size_t got = 0;
-  while (got < head.size()) {
-    const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // read failures are not reported here; the split itself reports them
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  std::string_view line(head.data(), got);
-  const std::size_t nl = line.find('\n');
-  if (nl != std::string_view::npos) {
-    line = line.substr(0, nl);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  } else if (got == head.size()) {
-    line = {};  // a first line longer than the line reader holds is not checked
-  }
-  return isValidUTF8(line);
-}
 
 MaybeError Splitter::createTargetDir() const {
   std::string prefix;
@@ -133,15 +131,12 @@ MaybeError Splitter::createTargetDir() const {
   return std::nullopt;
 }
 
-MaybeError Splitter::doSplit(std::int64_t fileSize) {
-  const int fd = ::open(sqlFile.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return platformError("open", sqlFile);
-  auto input = std::make_unique<countingReader>(fd, sqlFile, &canceled);
+MaybeError Splitter::doSplit(std::unique_ptr<dumpInput> input) {
   // A cancel that came while the dump was being checked is kept: a Splitter serves one run, so
   // the flag starts false, and clearing it here would lose the user's request.
   try {
-    std::thread([self = shared_from_this(), in = std::move(input), fileSize]() mutable {
-      self->runWorker(std::move(in), fileSize);
+    std::thread([self = shared_from_this(), in = std::move(input)]() mutable {
+      self->runWorker(std::move(in));
     }).detach();
   } catch (const std::system_error& e) {
     return Error(std::string("start the split: ") + e.what());
@@ -149,7 +144,8 @@ MaybeError Splitter::doSplit(std::int64_t fileSize) {
   return std::nullopt;
 }
 
-void Splitter::runWorker(std::unique_ptr<countingReader> input, std::int64_t fileSize) {
+void Splitter::runWorker(std::unique_ptr<dumpInput> input) {
+  const std::int64_t total = input->size();
   scanner s(*input);
   parser p(s);
   queryPart part;
@@ -166,7 +162,7 @@ void Splitter::runWorker(std::unique_ptr<countingReader> input, std::int64_t fil
       outcome = std::move(err);
       break;
     }
-    statusPort->Progress(input->read, fileSize);
+    statusPort->Progress(input->bytesRead(), total);
     if (canceled.load(std::memory_order_relaxed)) {
       outcome = ErrorCanceled;
       break;
@@ -180,12 +176,19 @@ void Splitter::runWorker(std::unique_ptr<countingReader> input, std::int64_t fil
   if (!outcome && truncated) {
     outcome = Error("the dump ends inside an INSERT statement: it looks truncated");
   }
-  if (!outcome && input->read != fileSize) {
-    outcome = Error("the dump changed while it was read: it held " + std::to_string(fileSize) +
-                    " bytes when the split began, and " + std::to_string(input->read) +
+  // A regular file must have been read to the size it had when the run began; a compressed one
+  // shows a change as a damaged stream instead.
+  if (!outcome && total >= 0 && input->Compression() == dumpInput::compressionNone &&
+      input->bytesRead() != total) {
+    outcome = Error("the dump changed while it was read: it held " + std::to_string(total) +
+                    " bytes when the split began, and " + std::to_string(input->bytesRead()) +
                     " bytes were read");
   }
   input.reset();
+  // Also after a stopped run, so that the parts there are sort in the order they import.
+  MaybeError renameErr = names_.equalizeDigits(place_.fileCount());
+  if (!outcome) outcome = std::move(renameErr);
+  lock_.reset();
   statusPort->Done(targetPath, outcome);
 }
 

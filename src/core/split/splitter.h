@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/split/partfilenames.h"
 #include "core/split/partfilesink.h"
 #include "core/split/placement.h"
 #include "core/split/splitstatusport.h"
@@ -13,11 +14,17 @@
 
 namespace halvorix::core {
 
-class countingReader;
+class dumpInput;
+class targetLock;
 
-// One split run: checks the dump, prepares the target directory, and runs the worker thread that
-// reads the dump and hands its parts to the placement rules, which write the part files. Shared by
-// its caller and its worker thread; it lives until both have let go.
+// One split run: opens and checks the dump, prepares the target directory, and runs the worker
+// thread that reads the dump and hands its parts to the placement rules, which write the part
+// files. Shared by its caller and its worker thread; it lives until both have let go.
+//
+// The dump is read once, from its start: a file, a pipe, a FIFO or standard input ("-"), plain or
+// compressed. The target holds one run: a second run into it is refused while this one writes,
+// and the part files of an earlier run of the same name are removed before the first part is
+// written.
 class Splitter : public std::enable_shared_from_this<Splitter> {
  public:
   Splitter(std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
@@ -26,32 +33,42 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   Splitter(const Splitter&) = delete;
   Splitter& operator=(const Splitter&) = delete;
 
-  // Checks the dump, prepares the target directory and starts the worker thread. On an error
-  // nothing runs and nothing is reported through the status port.
+  // The name the part files are named after, instead of the dump's («dump» for standard
+  // input). Call it before Split.
+  void SetPartName(std::string name) { names_.setBaseName(std::move(name)); }
+
+  // Opens and checks the dump, prepares the target directory and starts the worker thread. On an
+  // error nothing runs and nothing is reported through the status port. Progress then reports
+  // the bytes taken from the file (compressed bytes for a compressed dump) and the file's size,
+  // or -1 as the total when the input has no size (a pipe).
   [[nodiscard]] MaybeError Split();
   // Asks the worker to stop. Returns at once; the worker sees it within one read of the dump.
   void CancelSplitting();
-  // Writes README.md into the target directory. Call it after Done.
-  [[nodiscard]] MaybeError CreateReadme(const std::string& sizeUnit,
-                                        const std::string& version) const;
+  // Writes the readme of a finished run into the target directory and returns its path:
+  // README.md, unless the directory holds a README.md that no split wrote, which is kept; the
+  // readme is then «<name>_README.md». `maxSize` is the maximum as the user gave it («64 KB»).
+  // Call it after Done.
+  [[nodiscard]] Result<std::string> CreateReadme(const std::string& maxSize,
+                                                 const std::string& version) const;
 
   // After Done: how many part files the run wrote, the largest one's size, and those over the
   // maximum.
   std::int64_t PartFileCount() const noexcept { return place_.fileCount(); }
   std::uint64_t LargestPartFileSize() const noexcept { return place_.largestFileSize(); }
   std::vector<oversizedFile> OversizedFiles() const { return place_.oversizedFiles(); }
-  // The path of part file `number`.
-  std::string getFileName(std::int64_t number) const { return sink_.getFileName(number); }
+  // The path of part file `number`; after Done, its final name.
+  std::string getFileName(std::int64_t number) const { return names_.getFileName(number); }
+  // How many part files of an earlier run Split removed.
+  std::int64_t RemovedEarlierParts() const noexcept { return removedEarlierParts_; }
 
   const std::string& SqlFile() const noexcept { return sqlFile; }
   const std::string& TargetPath() const noexcept { return targetPath; }
   std::uint64_t MaxFileSize() const noexcept { return maxFileSize; }
 
  private:
-  [[nodiscard]] Result<bool> isTextFile() const;
   [[nodiscard]] MaybeError createTargetDir() const;
-  [[nodiscard]] MaybeError doSplit(std::int64_t fileSize);
-  void runWorker(std::unique_ptr<countingReader> input, std::int64_t fileSize);
+  [[nodiscard]] MaybeError doSplit(std::unique_ptr<dumpInput> input);
+  void runWorker(std::unique_ptr<dumpInput> input);
 
   const std::string sqlFile;
   const std::string targetPath;
@@ -59,15 +76,19 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   const std::shared_ptr<SplitStatusPort> statusPort;
   std::atomic<bool> canceled{false};
 
+  partFileNames names_;
   partFileSink sink_;
   placement place_;
+  std::unique_ptr<targetLock> lock_;  // held from Split until the worker has ended
+  std::int64_t removedEarlierParts_ = 0;
 };
 
 std::shared_ptr<Splitter> NewSplitter(std::string sqlFile, std::string targetPath,
                                       std::uint64_t maxFileSize,
                                       std::shared_ptr<SplitStatusPort> statusPort);
 
-// The base name of the dump without its last extension.
+// The base name of the dump without its last extension; for a compressed dump (.gz, .bz2, .xz,
+// .zst) also without the «.sql» before it: «shop.sql.gz» gives «shop».
 std::string getPureFilename(const std::string& file);
 
 // The target directory proposed for a dump: its directory («.» for a bare name), then its name

@@ -112,6 +112,8 @@ class runReporter final : public adapter::SplitStatusRenderer {
   std::weak_ptr<adapter::SplitController> controller;
   // The bar's value as last posted by this run.
   double shownProgress = 0.0;
+  // The maximum part size as the user typed it, for the readme («1.5 MB»).
+  std::string maxSize;
 };
 
 Gui::Gui(std::unique_ptr<Dialogs> dialogs_, SplitControllerFactory newSplitController_)
@@ -378,6 +380,7 @@ void Gui::buttonClickSplit() {
   const std::string targetDirectory = entryTargetDirectory->text().toStdString();
 
   auto run = std::make_unique<runReporter>(*this);
+  run->maxSize = entryMaximumFileSize->text().toStdString() + " MB";
   splitController = newSplitController(file, targetDirectory, *maxFileSize, *run);
   run->controller = splitController;
   latestRun = run.get();
@@ -418,7 +421,9 @@ void Gui::renderRunStatus(runReporter& run, const adapter::SplitStatusViewModel&
   MaybeError readmeErr;
   std::int64_t parts = 0;
   if (const auto controller = run.controller.lock()) {
-    readmeErr = controller->CreateReadme("MB", version);
+    if (auto readme = controller->CreateReadme(run.maxSize, version); !readme) {
+      readmeErr = readme.error();
+    }
     parts = controller->PartFileCount();
   }
   post(run, [this, readmeErr, parts, targetPath = viewModel.TargetPath] {

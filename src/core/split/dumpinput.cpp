@@ -1,0 +1,208 @@
+#include "core/split/dumpinput.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/split/platformerror.h"
+#include "core/split/splitstatusport.h"
+
+namespace halvorix::core {
+
+namespace {
+
+// The first bytes of each compressed format.
+dumpInput::compression recognise(std::string_view start) {
+  auto startsWith = [start](std::string_view magic) {
+    return start.substr(0, magic.size()) == magic;
+  };
+  using namespace std::string_view_literals;
+  if (startsWith("\x1f\x8b"sv)) return dumpInput::compressionGzip;
+  if (startsWith("BZh"sv) && start.size() > 3 && start[3] >= '1' && start[3] <= '9') {
+    return dumpInput::compressionBzip2;
+  }
+  if (startsWith("\xfd"
+                 "7zXZ\0"sv))
+    return dumpInput::compressionXz;
+  if (startsWith("\x28\xb5\x2f\xfd"sv)) return dumpInput::compressionZstd;
+  return dumpInput::compressionNone;
+}
+
+const char* formatName(dumpInput::compression c) {
+  switch (c) {
+    case dumpInput::compressionGzip:
+      return "gzip";
+    case dumpInput::compressionBzip2:
+      return "bzip2";
+    case dumpInput::compressionXz:
+      return "xz";
+    case dumpInput::compressionZstd:
+      return "zstd";
+    case dumpInput::compressionNone:
+      break;
+  }
+  return "plain";
+}
+
+// How much libarchive asks of the file at a time.
+constexpr std::size_t rawBlockSize = 64 * 1024;
+
+}  // namespace
+
+dumpInput::dumpInput(int fd, bool ownsFd, std::string path, const std::atomic<bool>* canceled)
+    : fd_(fd), ownsFd_(ownsFd), path_(std::move(path)), canceled_(canceled) {}
+
+dumpInput::~dumpInput() {
+  if (archive_ != nullptr) archive_read_free(archive_);
+  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+}
+
+Result<std::unique_ptr<dumpInput>> dumpInput::open(const std::string& path,
+                                                   const std::atomic<bool>* canceled) {
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return platformError("open", path);
+  std::unique_ptr<dumpInput> in(new dumpInput(fd, !standardInput, path, canceled));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return platformError("stat", path);
+  if (S_ISDIR(st.st_mode)) {
+    return Error(path + " is a directory; choose the dump file inside it");
+  }
+  if (S_ISREG(st.st_mode)) in->size_ = static_cast<std::int64_t>(st.st_size);
+  if (auto err = in->readFirstBlock()) return *err;
+  return in;
+}
+
+runereader::ReadResult dumpInput::readFile(char* buf, std::size_t len) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buf, len);
+    if (n >= 0) {
+      fileRead_ += n;
+      return {static_cast<std::size_t>(n), std::nullopt};
+    }
+    if (errno != EINTR) return {0, platformError("read", path_)};
+  }
+}
+
+runereader::ReadResult dumpInput::readFull(char* buf, std::size_t len) {
+  std::size_t got = 0;
+  while (got < len) {
+    auto r = readFile(buf + got, len - got);
+    got += r.n;
+    if (r.err) return {got, r.err};
+    if (r.n == 0) break;
+  }
+  return {got, std::nullopt};
+}
+
+MaybeError dumpInput::readFirstBlock() {
+  raw_.resize(firstBlockSize);
+  auto r = readFull(raw_.data(), raw_.size());
+  if (r.err) return r.err;
+  raw_.resize(r.n);
+  compression_ = recognise(raw_);
+  if (compression_ == compressionNone) {
+    firstIsAll_ = raw_.size() < firstBlockSize;
+    first_ = std::move(raw_);
+    raw_.clear();
+    return std::nullopt;
+  }
+  if (auto err = openArchive()) return err;
+  first_.resize(firstBlockSize);
+  std::size_t got = 0;
+  while (got < first_.size()) {
+    auto d = readArchive(first_.data() + got, first_.size() - got);
+    got += d.n;
+    if (d.err) return d.err;
+    if (d.n == 0) break;
+  }
+  first_.resize(got);
+  firstIsAll_ = archiveEnded_;
+  return std::nullopt;
+}
+
+MaybeError dumpInput::openArchive() {
+  archive_ = archive_read_new();
+  if (archive_ == nullptr) return Error("read " + path_ + ": out of memory");
+  // Each filter may also bid for what it does not handle itself, so only the four are enabled;
+  // the raw format takes the decompressed bytes as they are.
+  archive_read_support_filter_gzip(archive_);
+  archive_read_support_filter_bzip2(archive_);
+  archive_read_support_filter_xz(archive_);
+  archive_read_support_filter_zstd(archive_);
+  archive_read_support_format_raw(archive_);
+  archive_read_support_format_empty(archive_);
+  rawBlock_.reset(new char[rawBlockSize]);
+  rawPending_ = true;
+  if (archive_read_open(archive_, this, nullptr, &dumpInput::archiveRead, nullptr) != ARCHIVE_OK) {
+    return damaged();
+  }
+  struct archive_entry* entry = nullptr;
+  const int header = archive_read_next_header(archive_, &entry);
+  if (header == ARCHIVE_EOF) {
+    archiveEnded_ = true;  // the stream holds nothing
+    return std::nullopt;
+  }
+  if (header != ARCHIVE_OK && header != ARCHIVE_WARN) return damaged();
+  return std::nullopt;
+}
+
+ssize_t dumpInput::archiveRead(struct archive* /*a*/, void* self, const void** block) {
+  auto* in = static_cast<dumpInput*>(self);
+  if (in->rawPending_) {
+    in->rawPending_ = false;
+    *block = in->raw_.data();
+    return static_cast<ssize_t>(in->raw_.size());
+  }
+  auto r = in->readFile(in->rawBlock_.get(), rawBlockSize);
+  if (r.err) {
+    archive_set_error(in->archive_, EIO, "%s", r.err->Message().c_str());
+    return -1;
+  }
+  *block = in->rawBlock_.get();
+  return static_cast<ssize_t>(r.n);
+}
+
+runereader::ReadResult dumpInput::readArchive(char* buf, std::size_t len) {
+  if (archiveEnded_) return {0, std::nullopt};
+  const la_ssize_t n = archive_read_data(archive_, buf, len);
+  if (n > 0) return {static_cast<std::size_t>(n), std::nullopt};
+  if (n == 0) {
+    archiveEnded_ = true;
+    return {0, std::nullopt};
+  }
+  return {0, damaged()};
+}
+
+Error dumpInput::damaged() const {
+  const char* why = archive_error_string(archive_);
+  return Error("read " + path_ + ": the " + formatName(compression_) +
+               " stream is damaged or cut short: " + (why != nullptr ? why : "unknown error"));
+}
+
+runereader::ReadResult dumpInput::ReadSome(char* buf, std::size_t len) {
+  if (canceled_ != nullptr && canceled_->load(std::memory_order_relaxed)) {
+    return {0, ErrorCanceled};
+  }
+  if (firstPos_ < first_.size()) {
+    const std::size_t n = std::min(len, first_.size() - firstPos_);
+    std::memcpy(buf, first_.data() + firstPos_, n);
+    firstPos_ += n;
+    if (firstPos_ == first_.size()) {
+      first_.clear();
+      first_.shrink_to_fit();
+      firstPos_ = 0;
+    }
+    return {n, std::nullopt};
+  }
+  if (firstIsAll_) return {0, std::nullopt};
+  return compression_ == compressionNone ? readFile(buf, len) : readArchive(buf, len);
+}
+
+}  // namespace halvorix::core

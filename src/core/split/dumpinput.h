@@ -1,0 +1,97 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "errors/error.h"
+#include "runereader/bytesource.h"
+
+struct archive;
+
+namespace halvorix::core {
+
+// The dump as the split reads it, opened once: a regular file, a pipe, a FIFO or standard input
+// ("-"), plain or compressed with gzip, bzip2, xz or zstd. Compression is recognised by the first
+// bytes, never by the name, and undone through libarchive's raw format.
+//
+// Opening reads the first block, so that the text check can look at the start of the dump; the
+// first read delivers that block again, so input that cannot be read twice (a pipe) is read once.
+// Reads are one call per block of the caller's size; a plain dump goes straight from read(2) into
+// the caller's buffer. A cancel request ends the input with ErrorCanceled at the next read, also in
+// the middle of a long statement.
+class dumpInput final : public runereader::ByteSource {
+ public:
+  enum compression : std::uint8_t {
+    compressionNone,
+    compressionGzip,
+    compressionBzip2,
+    compressionXz,
+    compressionZstd,
+  };
+
+  // How much of the (decompressed) start of the dump opening reads for the text check.
+  static constexpr std::size_t firstBlockSize = 64 * 1024;
+
+  // Opens path ("-": standard input) and reads its first block. Fails for what cannot be opened
+  // or read, for a directory, and for a compressed start that cannot be decompressed; every error
+  // names the path.
+  [[nodiscard]] static Result<std::unique_ptr<dumpInput>> open(
+      const std::string& path, const std::atomic<bool>* canceled = nullptr);
+  ~dumpInput() override;
+  dumpInput(const dumpInput&) = delete;
+  dumpInput& operator=(const dumpInput&) = delete;
+
+  runereader::ReadResult ReadSome(char* buf, std::size_t len) override;
+
+  // The start of the dump as text (decompressed), at most firstBlockSize bytes, and whether it is
+  // the whole dump.
+  std::string_view firstBlock() const noexcept { return first_; }
+  bool firstBlockIsAll() const noexcept { return firstIsAll_; }
+  compression Compression() const noexcept { return compression_; }
+  // The file's size in bytes when it is a regular file, otherwise -1 (a pipe has no size).
+  std::int64_t size() const noexcept { return size_; }
+  // Bytes taken from the file so far: compressed bytes for a compressed dump, so that progress
+  // follows the file.
+  std::int64_t bytesRead() const noexcept { return fileRead_; }
+
+ private:
+  dumpInput(int fd, bool ownsFd, std::string path, const std::atomic<bool>* canceled);
+  [[nodiscard]] MaybeError readFirstBlock();
+  [[nodiscard]] MaybeError openArchive();
+  // The error of a compressed stream that cannot be read on, naming the file.
+  Error damaged() const;
+  // Reads from the file until len bytes are there or the file ends.
+  runereader::ReadResult readFull(char* buf, std::size_t len);
+  runereader::ReadResult readFile(char* buf, std::size_t len);
+  runereader::ReadResult readArchive(char* buf, std::size_t len);
+  static ssize_t archiveRead(struct archive* a, void* self, const void** block);
+
+  int fd_;
+  bool ownsFd_;
+  std::string path_;
+  const std::atomic<bool>* canceled_;
+  std::int64_t size_ = -1;
+  std::int64_t fileRead_ = 0;
+  compression compression_ = compressionNone;
+
+  // The first block: for a plain dump the file's first bytes, for a compressed one its first
+  // decompressed bytes. `firstPos_` is how much of it reads have delivered.
+  std::string first_;
+  std::size_t firstPos_ = 0;
+  bool firstIsAll_ = false;
+
+  // For a compressed dump: the file's first bytes, read to recognise the compression and handed
+  // to libarchive before anything else, and the block libarchive reads the rest into.
+  std::string raw_;
+  bool rawPending_ = false;
+  std::unique_ptr<char[]> rawBlock_;
+  struct archive* archive_ = nullptr;
+  bool archiveEnded_ = false;
+};
+
+}  // namespace halvorix::core

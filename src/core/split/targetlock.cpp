@@ -1,0 +1,46 @@
+#include "core/split/targetlock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/split/platformerror.h"
+
+namespace halvorix::core {
+
+Result<std::unique_ptr<targetLock>> targetLock::acquire(const std::string& dir) {
+  const std::string path = dir + "/" + fileName;
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return platformError("open", path);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int e = errno;
+      ::close(fd);
+      if (e == EWOULDBLOCK) {
+        return Error("another split is writing into " + dir +
+                     " right now: wait until it has ended, or choose another target directory");
+      }
+      return platformError("lock", path, e);
+    }
+    // The run before may have removed the file between our open and our lock: then the lock is
+    // on a file nobody else will find, and it is taken again on the file that is there now.
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+      return std::unique_ptr<targetLock>(new targetLock(fd, path));
+    }
+    ::close(fd);
+  }
+}
+
+targetLock::~targetLock() {
+  // Removed while still held, so that no other run locks the file that is going away.
+  ::unlink(path_.c_str());
+  ::close(fd_);
+}
+
+}  // namespace halvorix::core
