@@ -20,7 +20,7 @@ _halvorix_split() {
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-o --output -s --max-size -q --quiet -h --help -V --version' \
+        COMPREPLY=($(compgen -W '-o --output -s --max-size -q --quiet -z --gzip -h --help -V --version' \
             -- "$cur"))
         return
     fi

@@ -69,6 +69,7 @@ struct options {
   std::string name;  // the part files' name; the dump's name without extension by default
   bool quiet = false;
   bool strict = false;
+  bool gzip = false;
 };
 
 void addOptions(CLI::App& app, options& o) {
@@ -85,6 +86,9 @@ void addOptions(CLI::App& app, options& o) {
                  "Name of the part files, NAME_0.sql, ... (default: the dump's name, or \"dump\" "
                  "for standard input)");
   app.add_flag("-q,--quiet", o.quiet, "No progress bar");
+  app.add_flag("-z,--gzip", o.gzip,
+               "Write the parts gzip-compressed, NAME_0.sql.gz, ...; the maximum size then holds "
+               "for the compressed files");
   app.add_flag("--strict", o.strict,
                "Exit with status 3 when a part file had to be larger than the maximum");
 }
@@ -103,6 +107,8 @@ void printOversized(const Splitter& splitter, std::uint64_t maxSize) {
               "every part, is larger than that");
   }
 }
+
+std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 std::string partFiles(std::int64_t n) {
   return std::to_string(n) + (n == 1 ? " part file" : " part files");
@@ -146,7 +152,8 @@ int main(int argc, char** argv) {
   }
 
   auto port = std::make_shared<StatusPort>(!o.quiet && ::isatty(STDERR_FILENO));
-  auto splitter = halvorix::core::NewSplitter(o.dump, o.output, *maxSize, port);
+  auto splitter =
+      halvorix::core::NewSplitter(o.dump, o.output, *maxSize, port, {.CompressParts = o.gzip});
   if (!o.name.empty()) splitter->SetPartName(o.name);
   running.store(splitter.get());
   struct sigaction sa {};
@@ -185,6 +192,10 @@ int main(int argc, char** argv) {
   }
   printOversized(*splitter, *maxSize);
   std::printf("%s written to %s\n", partFiles(parts).c_str(), o.output.c_str());
+  if (o.gzip) {
+    std::printf("gzip-compressed: %s to %s\n", baseName(splitter->getFileName(0)).c_str(),
+                baseName(splitter->getFileName(parts - 1)).c_str());
+  }
   if (*readme != o.output + "/README.md") {
     std::printf("the readme is %s: the README.md there is not from a split and was kept\n",
                 readme->c_str());

@@ -266,5 +266,33 @@ TEST_F(GzipPartSink, AWaitingFileIsCompleteAfterAStoppedRunAndAMissingOneIsAnErr
   }
 }
 
+TEST_F(GzipPartSink, ASplitAskedForCompressedPartsWritesSqlGzFilesAndTheirReadme) {
+  std::mt19937 rng(2);
+  const std::string dump = wordyDump(600 << 10, rng);
+  testing::writeFile(dir + "/shop.sql", dump);
+  auto port = std::make_shared<testing::RecordingPort>();
+  const std::uint64_t max = 64 << 10;
+  auto splitter = NewSplitter(dir + "/shop.sql", dir + "/out", max, port, {.CompressParts = true});
+  ASSERT_FALSE(splitter->Split());
+  port->waitForDone();
+  ASSERT_FALSE(port->doneErr) << port->doneErr->Message();
+  std::vector<std::string> texts;
+  for (std::int64_t i = 0; i < splitter->PartFileCount(); ++i) {
+    const std::string name = splitter->getFileName(i);
+    ASSERT_TRUE(name.ends_with(".sql.gz")) << name;
+    const std::string bytes = testing::readFile(name);
+    EXPECT_LE(bytes.size(), max) << name;
+    std::string why;
+    texts.push_back(gunzipOneMember(bytes, &why).value_or("(" + why + ")"));
+  }
+  EXPECT_GE(texts.size(), 2u);
+  EXPECT_EQ(testing::splitFilesProblem(dump, texts, UINT64_MAX, true), "");
+  const auto readme = splitter->CreateReadme("64 KB", "1.1.0");
+  ASSERT_TRUE(readme) << readme.error().Message();
+  const std::string text = testing::readFile(*readme);
+  EXPECT_NE(text.find("from shop_00.sql.gz to"), std::string::npos) << text;
+  EXPECT_NE(text.find("gzip -dc"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace halvorix::core

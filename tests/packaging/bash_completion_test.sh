@@ -27,7 +27,7 @@ expect() {
 }
 
 expect "halvorix-split --ma" "--max-size"
-expect "halvorix-split -" "--help --max-size --output --quiet --version -V -h -o -q -s"
+expect "halvorix-split -" "--gzip --help --max-size --output --quiet --version -V -h -o -q -s -z"
 expect "halvorix-split -o " "parts"
 expect "halvorix-split --max-size 5" "512K"
 expect "halvorix-split " "LEGACY.SQL parts shop.sql"  # dumps and directories, not notes.txt

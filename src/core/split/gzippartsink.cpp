@@ -188,8 +188,9 @@ MaybeError gzipPartSink::holdLastByte() {
 
 MaybeError gzipPartSink::endCurrent() {
   open_ = false;
-  if (!held_)
+  if (!held_) {
     return finishStream(*deflater_, current_, getFileName(fileNumber_ - 1), staged_, crc_, length_);
+  }
   // The stream stops before the held byte, byte-aligned and without a final block.
   const char heldByte = staged_.back();
   staged_.pop_back();

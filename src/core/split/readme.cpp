@@ -46,6 +46,11 @@ Result<std::string> Splitter::CreateReadme(const std::string& maxSize,
                      ". Each part was to stay within a maximum size of " + maxSize;
   if (!maxSize.ends_with(" bytes")) text += " (" + std::to_string(maxFileSize) + " bytes)";
   text += ".\n\n";
+  if (names_.extension().ends_with(".gz")) {
+    text +=
+        "The parts are gzip-compressed, and the maximum holds for the compressed files, as an "
+        "upload counts them.\n\n";
+  }
   if (count == 1) {
     text += "The set holds 1 part file, " + names_.getBaseFileName(0) + ".\n";
   } else {

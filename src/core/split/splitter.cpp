@@ -10,6 +10,8 @@
 
 #include "core/split/dumpinput.h"
 #include "core/split/dumptextcheck.h"
+#include "core/split/gzippartsink.h"
+#include "core/split/partfilesink.h"
 #include "core/split/platformerror.h"
 #include "core/split/targetlock.h"
 #include "core/sql/parser.h"
@@ -26,25 +28,34 @@ bool endsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+std::unique_ptr<partSink> newPartSink(const partFileNames& names, std::uint64_t maxFileSize,
+                                      const SplitOptions& options) {
+  if (!options.CompressParts) return std::make_unique<partFileSink>(names);
+  return std::make_unique<gzipPartSink>(
+      [&names](std::int64_t number) { return names.getFileName(number); }, maxFileSize);
+}
+
 }  // namespace
 
 Splitter::Splitter(std::string sqlFile_, std::string targetPath_, std::uint64_t maxFileSize_,
-                   std::shared_ptr<SplitStatusPort> statusPort_)
+                   std::shared_ptr<SplitStatusPort> statusPort_, SplitOptions options)
     : sqlFile(std::move(sqlFile_)),
       targetPath(std::move(targetPath_)),
       maxFileSize(maxFileSize_),
       statusPort(std::move(statusPort_)),
-      names_(targetPath, sqlFile == "-" ? standardInputPartName : getPureFilename(sqlFile)),
-      sink_(names_),
-      place_(maxFileSize, sink_) {}
+      names_(targetPath, sqlFile == "-" ? standardInputPartName : getPureFilename(sqlFile),
+             options.CompressParts ? ".sql.gz" : ".sql"),
+      sink_(newPartSink(names_, maxFileSize, options)),
+      place_(maxFileSize, *sink_) {}
 
 Splitter::~Splitter() = default;
 
 std::shared_ptr<Splitter> NewSplitter(std::string sqlFile, std::string targetPath,
                                       std::uint64_t maxFileSize,
-                                      std::shared_ptr<SplitStatusPort> statusPort) {
+                                      std::shared_ptr<SplitStatusPort> statusPort,
+                                      SplitOptions options) {
   return std::make_shared<Splitter>(std::move(sqlFile), std::move(targetPath), maxFileSize,
-                                    std::move(statusPort));
+                                    std::move(statusPort), options);
 }
 
 std::string getPureFilename(const std::string& file) {

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "core/split/partfilenames.h"
-#include "core/split/partfilesink.h"
+#include "core/split/partsink.h"
 #include "core/split/placement.h"
+#include "core/split/splitoptions.h"
 #include "core/split/splitstatusport.h"
 #include "errors/error.h"
 
@@ -28,7 +29,7 @@ class targetLock;
 class Splitter : public std::enable_shared_from_this<Splitter> {
  public:
   Splitter(std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
-           std::shared_ptr<SplitStatusPort> statusPort);
+           std::shared_ptr<SplitStatusPort> statusPort, SplitOptions options = {});
   ~Splitter();
   Splitter(const Splitter&) = delete;
   Splitter& operator=(const Splitter&) = delete;
@@ -77,7 +78,7 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   std::atomic<bool> canceled{false};
 
   partFileNames names_;
-  partFileSink sink_;
+  std::unique_ptr<partSink> sink_;  // plain or gzip part files, as the options ask
   placement place_;
   std::unique_ptr<targetLock> lock_;  // held from Split until the worker has ended
   std::int64_t removedEarlierParts_ = 0;
@@ -85,7 +86,8 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
 
 std::shared_ptr<Splitter> NewSplitter(std::string sqlFile, std::string targetPath,
                                       std::uint64_t maxFileSize,
-                                      std::shared_ptr<SplitStatusPort> statusPort);
+                                      std::shared_ptr<SplitStatusPort> statusPort,
+                                      SplitOptions options = {});
 
 // The base name of the dump without its last extension; for a compressed dump (.gz, .bz2, .xz,
 // .zst) also without the «.sql» before it: «shop.sql.gz» gives «shop».
