@@ -41,17 +41,19 @@ bool isRowContinuation(const queryPart& qp) {
 }  // namespace
 
 placement::placement(std::uint64_t maxFileSize_, partSink& sink_)
-    : maxFileSize(maxFileSize_), sink(sink_) {}
+    : maxFileSize(maxFileSize_), sink(sink_) {
+  updateThreshold();
+}
 
-std::uint64_t placement::threshold() const noexcept {
+void placement::updateThreshold() noexcept {
   // A clause longer than half a file cannot be made room for; such files go over and are named.
   const std::uint64_t spare = spareSizeForQueryPartTypeInsertFinish;
   const std::uint64_t reserve =
       reserve_ <= maxFileSize / 2 ? reserve_ : std::max(spare, maxFileSize / 2);
   const std::uint64_t t = maxFileSize > reserve ? maxFileSize - reserve : 1;
   // Room for the commit that ends a file while a transaction is open.
-  const std::uint64_t commitRoom = transactionOpen() ? commitLine().size() + 1 : 0;
-  return t > commitRoom ? t - commitRoom : 1;
+  const std::uint64_t commitRoom = transactionOpen() ? commitLineSize() + 1 : 0;
+  threshold_ = t > commitRoom ? t - commitRoom : 1;
 }
 
 std::uint64_t placement::largestFileSize() const noexcept {
@@ -132,6 +134,7 @@ void placement::remember(const queryPart& qp) {
       break;
     case queryPartTypeDelimiter:
       if (!qp.Delimiter.empty()) delimiter_ = qp.Delimiter;
+      updateThreshold();
       if (qp.Delimiter == ";") {
         delimiterCommand.reset();
       } else {
@@ -180,6 +183,7 @@ void placement::followTransaction(const queryPart& qp) {
     case transactionEffectNone:
       break;
   }
+  updateThreshold();
 }
 
 MaybeError placement::endFile() {
@@ -204,11 +208,11 @@ MaybeError placement::addQueryPart(queryPart& qp) {
   if (failure_) return failure_;
   if (!queryPartStaging) {
     queryPartStaging.emplace();
-    std::swap(*queryPartStaging, qp);
+    swap(*queryPartStaging, qp);
     return std::nullopt;
   }
   if (auto err = addStaged(qp, false)) return err;
-  std::swap(*queryPartStaging, qp);
+  swap(*queryPartStaging, qp);
   return std::nullopt;
 }
 
@@ -258,13 +262,16 @@ MaybeError placement::addStaged(const queryPart& next, bool last) {
   // last part, or remains that are no row) ends it too.
   const std::string preambleText = newFile ? preamble(s) : std::string();
   const std::uint64_t sizeAfterS = (newFile ? preambleText.size() : size) + s.Size();
-  const bool nextBeginsNewFile = !last && beginsNewFile(next, sizeAfterS, lastPartAfter(s));
+  const lastPart lastAfterS = lastPartAfter(s);
+  const bool nextBeginsNewFile = !last && beginsNewFile(next, sizeAfterS, lastAfterS);
   const bool statementEnds = last || !isRowContinuation(next);
   if (nextBeginsNewFile || (statementEnds && s.Type == queryPartTypeInsertValue)) {
     s.TerminateStatement();
   }
 
-  if (auto err = finishInserts(s)) return err;
+  if (s.Type == queryPartTypeInsertFinish) {
+    if (auto err = finishInserts(s)) return err;
+  }
   if (newFile) {
     if (auto err = endFile()) return err;
   }
@@ -272,11 +279,14 @@ MaybeError placement::addStaged(const queryPart& next, bool last) {
     if (auto err = beginFile(preambleText)) return err;
   }
   MaybeError err = write(s.String());
-  lastInFile = lastPartAfter(s);
+  lastInFile = lastAfterS;
   rowDecidedNext_.reset();
   if (s.Type == queryPartTypeInsertValue && !statementEnds) rowDecidedNext_ = nextBeginsNewFile;
-  remember(s);
-  followTransaction(s);
+  // Rows and heads, the bulk of a dump, change nothing that later files repeat.
+  if (s.Type != queryPartTypeInsertValue && s.Type != queryPartTypeInsertStart) {
+    remember(s);
+    followTransaction(s);
+  }
   if (err) return err;
 
   if (nextBeginsNewFile && s.Type == queryPartTypeInsertValue && !statementEnds) {
@@ -287,7 +297,9 @@ MaybeError placement::addStaged(const queryPart& next, bool last) {
     // The statement is over: its head is not repeated any more, and files that ended inside it
     // wait for no finishing clause.
     insertStartRemembered = false;
-    if (auto releaseErr = releaseHeldFiles()) return releaseErr;
+    if (!filesEndingWithInserts.empty()) {
+      if (auto releaseErr = releaseHeldFiles()) return releaseErr;
+    }
   }
   return std::nullopt;
 }
@@ -322,6 +334,7 @@ MaybeError placement::finishInserts(const queryPart& qp) {
   }
   // Later statements keep room for a clause as long as this one.
   reserve_ = std::max<std::uint64_t>(reserve_, qp.Size());
+  updateThreshold();
   return std::nullopt;
 }
 

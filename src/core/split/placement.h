@@ -77,10 +77,14 @@ class placement {
   // Whether part `qp` begins a new file when the current file holds `size` bytes and ends with
   // `last`.
   bool beginsNewFile(const queryPart& qp, std::uint64_t size, lastPart last) const;
-  std::uint64_t threshold() const noexcept;
+  // The size at which a file is full: the maximum less the room kept for a finishing clause and
+  // for a commit. Kept up to date by updateThreshold, since it is asked several times per part.
+  std::uint64_t threshold() const noexcept { return threshold_; }
+  void updateThreshold() noexcept;
   // Whether a transaction may hold uncommitted work after the parts written so far.
   bool transactionOpen() const noexcept { return explicitTransaction_ || autocommitOff_; }
   std::string commitLine() const { return "COMMIT" + delimiter_ + "\n"; }
+  std::uint64_t commitLineSize() const noexcept { return 7 + delimiter_.size(); }
   // Ends the current file before the next begins: commits an open transaction, unless the file
   // waits for a finishing clause, which the commit must follow.
   [[nodiscard]] MaybeError endFile();
@@ -107,6 +111,7 @@ class placement {
   // measured, not the bytes added).
   std::optional<bool> rowDecidedNext_;
   std::uint64_t reserve_ = spareSizeForQueryPartTypeInsertFinish;
+  std::uint64_t threshold_ = 0;
   std::optional<queryPart> queryPartStaging;
   // The remembered INSERT head's text; its storage is kept between statements, so that dumps of
   // one-row INSERT statements do not allocate for every row.

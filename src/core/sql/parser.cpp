@@ -110,13 +110,20 @@ void parser::unscan(queryPart& part, tokenType type, std::size_t begin) {
   hasUnreadToken = true;
 }
 
+MaybeError parser::parseNext(queryPart& part) {
+  MaybeError err = parseNextPart(part);
+  // A line comment that opens the next part sees the byte this one ended with.
+  if (part.Size() > 0) S.setByteBefore(static_cast<unsigned char>(part.String().back()));
+  return err;
+}
+
 std::pair<queryPart, MaybeError> parser::parseNext() {
   queryPart part;
   MaybeError err = parseNext(part);
   return {std::move(part), std::move(err)};
 }
 
-MaybeError parser::parseNext(queryPart& part) {
+MaybeError parser::parseNextPart(queryPart& part) {
   part.clear();
   if (!dialectDecided) {
     dialectDecided = true;

@@ -39,6 +39,7 @@ class parser {
   void keep(queryPart& part, tokenType type, std::size_t begin) { part.addToken(type, begin); }
   // Takes the token appended last back out of `part`; the next `scan` delivers it again.
   void unscan(queryPart& part, tokenType type, std::size_t begin);
+  MaybeError parseNextPart(queryPart& part);
   MaybeError parseQueryPart(queryPart& part, bool versionedOpener);
   MaybeError parseClientCommand(queryPart& part, queryPartType type);
 

@@ -63,6 +63,16 @@ class queryPart {
   // Turns a trailing comma into the statement terminator ";".
   void TerminateStatement();
 
+  // Swaps field by field: the split engine swaps parts twice per part, and the generic swap's
+  // three moves cost more than the rest of its work on a one-row statement.
+  friend void swap(queryPart& a, queryPart& b) noexcept {
+    std::swap(a.Type, b.Type);
+    a.Tokens.swap(b.Tokens);
+    a.Delimiter.swap(b.Delimiter);
+    a.Assignments.swap(b.Assignments);
+    a.text_.swap(b.text_);
+  }
+
   // Empties the part, keeping its storage for reuse.
   void clear() noexcept {
     Type = queryPartTypeQuery;

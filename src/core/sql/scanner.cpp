@@ -43,12 +43,6 @@ inline __attribute__((always_inline)) std::size_t skipPlainStringBytes(const cha
   return i;
 }
 
-// The index of the first `c` in p[i, n), or n.
-inline std::size_t skipToByte(const char* p, std::size_t i, std::size_t n, char c) {
-  const void* found = i < n ? std::memchr(p + i, c, n - i) : nullptr;
-  return found == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(found) - p);
-}
-
 }  // namespace
 
 // The class of every byte when the delimiter is ";".
@@ -348,13 +342,6 @@ MaybeError scanner::scanPlainQuoted(char quote, std::string& out) {
 }
 
 MaybeError scanner::scanAppend(std::string& out, tokenType& type) {
-  const std::size_t before = out.size();
-  MaybeError err = scanToken(out, type);
-  if (out.size() > before) lastByte_ = static_cast<unsigned char>(out.back());
-  return err;
-}
-
-MaybeError scanner::scanToken(std::string& out, tokenType& type) {
   for (;;) {
     const std::string_view avail = r.Available();
     if (avail.empty()) {
@@ -430,7 +417,8 @@ std::size_t scanner::scanRowRun(std::string& out, std::int64_t& depth) {
     for (int c : {int{';'}, int{'#'}, int{'`'}, 0xEF}) t[static_cast<std::size_t>(c)] = stop;
     return t;
   }();
-  if (delimiter_ != ";") return 0;
+  // Under another delimiter, or SQLite's string rules, rows go through the token rules.
+  if (delimiter_ != ";" || !backslashEscapes_) return 0;
   std::size_t total = 0;
   for (;;) {
     const std::string_view avail = r.Available();
@@ -451,8 +439,7 @@ std::size_t scanner::scanRowRun(std::string& out, std::int64_t& depth) {
         case quote: {
           std::size_t j = i + 1;
           for (;;) {
-            j = backslashEscapes_ ? skipPlainStringBytes(p, j, n, static_cast<char>(c))
-                                  : skipToByte(p, j, n, static_cast<char>(c));
+            j = skipPlainStringBytes(p, j, n, static_cast<char>(c));
             if (j >= n || p[j] == static_cast<char>(c)) break;
             j += 2;  // a backslash and the byte it escapes
           }
@@ -491,7 +478,6 @@ std::size_t scanner::scanRowRun(std::string& out, std::int64_t& depth) {
     out.append(p, i);
     r.Consume(i);
     total += i;
-    if (total > 0) lastByte_ = static_cast<unsigned char>(out.back());
     if (stopped || n == 0) return total;
   }
 }
@@ -513,6 +499,7 @@ MaybeError scanner::scanRestOfLine(std::string& out) {
 std::pair<token, MaybeError> scanner::scan() {
   token t;
   MaybeError err = scanAppend(t.Literal, t.Type);
+  if (!t.Literal.empty()) lastByte_ = static_cast<unsigned char>(t.Literal.back());
   return {std::move(t), std::move(err)};
 }
 

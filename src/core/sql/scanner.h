@@ -48,6 +48,9 @@ class scanner {
   // Whether a backslash escapes the byte after it inside '…' and "…" (MySQL, MariaDB); in
   // SQLite's dumps it is an ordinary character, and only a doubled quote stands for one.
   void setBackslashEscapes(bool on) noexcept { backslashEscapes_ = on; }
+  // Tells the scanner the byte that stands before the text it appends to next, when that text
+  // starts empty (the parser's new part after the last one's end).
+  void setByteBefore(unsigned char c) noexcept { lastByte_ = c; }
   // The input read ahead and not yet scanned (at most one read buffer); empty at its end.
   std::string_view bufferedInput() { return r.Pending() ? std::string_view() : r.Available(); }
   const std::string& delimiter() const noexcept { return delimiter_; }
@@ -80,14 +83,13 @@ class scanner {
   void scanIdentifierOrKeyword(std::string& out, std::size_t start, tokenType& type);
   MaybeError scanString(char quote, std::string& out);
   MaybeError scanPlainQuoted(char quote, std::string& out);
-  MaybeError scanToken(std::string& out, tokenType& type);
 
   runereader::RuneReader r;
   std::array<charClass, 256> classes_;
   std::string delimiter_ = ";";
   bool backslashEscapes_ = true;
-  // The last byte of the token scanned last: what stands before a line comment that opens the
-  // next one. The start of the input counts as a blank.
+  // The byte before what is scanned into an empty text: what stands before a line comment that
+  // opens a token or a part. The start of the input counts as a blank.
   unsigned char lastByte_ = '\n';
 };
 
