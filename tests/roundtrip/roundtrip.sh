@@ -311,6 +311,9 @@ variants=(
   "big-rows|bigrows|bigrows|0|0|1MB|bigrows"
   "many-tables|many|many|0|0|4KB|many"
   "upsert-by-hand|upsert|upsert|0|0|4KB|"
+  "no-autocommit|shop|shop|0|0|4KB|--no-autocommit shop"
+  "one-transaction|shop|shop|0|0|4KB|--skip-disable-keys --skip-add-locks shop"
+  "server-wide-settings|shop|shop|0|0|4KB|shop"
 )
 # HALVORIX_ROUNDTRIP_VARIANTS="default big-rows" runs only those (while hunting a fault).
 if [ -n "${HALVORIX_ROUNDTRIP_VARIANTS:-}" ]; then
@@ -337,6 +340,22 @@ for v in "${variants[@]}"; do
   IFS='|' read -r name dbs _ routines events _ args <<<"$v"
   if [ "$name" = upsert-by-hand ]; then
     cp "$work/upsert.sql" "$work/dumps/$name.sql"
+  elif [ "$name" = one-transaction ]; then
+    # The schema, then all the data in one transaction, as a data-only export writes it: a part
+    # that ends inside it must commit what it holds.
+    # shellcheck disable=SC2086 # the options are words
+    # The triggers come last, as in any dump: they would write rows of their own.
+    { "${dump[@]}" --no-data --skip-triggers shop && echo "START TRANSACTION;" &&
+      "${dump[@]}" --no-create-info --skip-triggers $args && echo "COMMIT;" &&
+      "${dump[@]}" --no-data --no-create-info shop; } >"$work/dumps/$name.sql" \
+      2>"$work/dumps/$name.err" || { cat "$work/dumps/$name.err" >&2; die "mariadb-dump $args failed"; }
+  elif [ "$name" = server-wide-settings ]; then
+    # Settings of the server, not the session: each must run once, where it stands.
+    # shellcheck disable=SC2086 # the options are words
+    { echo "SET GLOBAL max_connections = 151;" &&
+      echo "/*!40101 SET @@GLOBAL.net_buffer_length = 16384 */;" &&
+      "${dump[@]}" $args && echo "SET @@GLOBAL.max_connections = 151;"; } >"$work/dumps/$name.sql" \
+      2>"$work/dumps/$name.err" || { cat "$work/dumps/$name.err" >&2; die "mariadb-dump $args failed"; }
   else
     # shellcheck disable=SC2086 # the options are words
     "${dump[@]}" $args >"$work/dumps/$name.sql" 2>"$work/dumps/$name.err" ||
@@ -452,6 +471,14 @@ for v in "${variants[@]}"; do
       fail "$name" "$size_name" "${#oversized[@]} of ${#parts[@]} part files exceed the maximum of $size, \
 though no statement or row needs it; the first: ${oversized[*]:0:3}; the last: ${oversized[-1]}"
       continue
+    fi
+
+    if [ "$name" = server-wide-settings ]; then
+      global_lines=$(cd "$out" && cat "${parts[@]}" | grep -ci 'SET .*GLOBAL')
+      if [ "$global_lines" != 3 ]; then
+        fail "$name" "$size_name" "the three server-wide SET statements stand $global_lines times in the parts"
+        continue
+      fi
     fi
 
     create=(); [ "$target" = - ] || create=("$target")
