@@ -1,30 +1,27 @@
-// Splits many generated dumps at many sizes and checks every part file against the dump.
+// Places many generated dumps at many sizes, in memory, and checks every part file against the
+// dump.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "splitfixture.h"
+#include "recordingsink.h"
 #include "testhelpers.h"
 
 namespace halvorix::core {
 namespace {
 
-class SplitProperty : public testing::SplitFixture {};
-
-TEST_F(SplitProperty, EveryFileIsSoundAndTogetherTheyCarryTheDump) {
+TEST(SplitProperty, EveryFileIsSoundAndTogetherTheyCarryTheDump) {
   std::mt19937 rng(1215);
   for (int round = 0; round < 150; ++round) {
     const std::string dump = testing::generateDump(rng);
     const std::uint64_t max = 1001 + rng() % 700;
-    auto o = split(dump, max);
-    ASSERT_FALSE(o.splitErr);
-    ASSERT_FALSE(o.doneErr) << o.doneErr->Message();
+    const auto o = testing::placeAll(dump, max);
+    ASSERT_FALSE(o.err) << o.err->Message();
     const std::string problem = testing::splitFilesProblem(dump, o.files, max, true);
     ASSERT_EQ(problem, "") << "round " << round << "\n--- dump:\n" << dump;
-    std::filesystem::remove_all(dir + "/out");
   }
 }
 
