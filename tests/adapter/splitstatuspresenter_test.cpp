@@ -21,7 +21,8 @@ TEST(SplitStatusPresenterTest, ProgressIsTheQuotientOfEveryReport) {
     double expected;
   };
   const std::vector<report> reports = {
-      {1, 4, 0.25}, {0, 7, 0.0}, {7, 7, 1.0}, {3, 2, 1.5},  // not clamped
+      {1, 4, 0.25},     {0, 7, 0.0}, {7, 7, 1.0}, {3, 2, 1.5},  // not clamped
+      {5000, -1, -1.0},                                         // no total: a pipe
   };
   recordingRenderer renderer;
   auto presenter = NewSplitStatusPresenter(renderer);

@@ -1,8 +1,9 @@
 // Starts the real window through BuildAndRun and drives it from inside the event loop.
 //
 //   gui_driver close-while-splitting <dump> <target directory>
-//       starts a split of <dump> with 1 MB parts and closes the window as soon as the bar moves;
-//       the program must then end at once, with status 0.
+//       starts a split of <dump> with 1 MB parts and closes the window as soon as the bar moves,
+//       answering "Stop and Close" when asked; the program must then end with status 0 once the
+//       run has stopped.
 //   gui_driver splitting
 //       shows the splitting view with the bar at 42 %, for scripts/screenshot; runs until killed.
 //   gui_driver typed <dump>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "adapter/splitcontroller.h"
 #include "configproduction.h"
@@ -51,7 +53,9 @@ void closeWhileSplitting() {
   fillAndSplit();
   auto* poll = new QTimer(window->Window());
   QObject::connect(poll, &QTimer::timeout, [] {
-    if (find<QProgressBar>("progressBar")->value() > 0) {
+    static bool closing = false;
+    if (!closing && find<QProgressBar>("progressBar")->value() > 0) {
+      closing = true;
       std::puts("closing the window while the split runs");
       std::fflush(stdout);
       window->Window()->close();
@@ -60,6 +64,34 @@ void closeWhileSplitting() {
   poll->start(1);
   QTimer::singleShot(60000, [] { std::_Exit(4); });  // the bar never moved
 }
+
+// The system's dialogs, but a question is answered "yes" at once and printed.
+class confirmingDialogs final : public gui::Dialogs {
+ public:
+  Result<std::string> ChooseFile(QWidget* parent,
+                                 const std::vector<gui::fileFilter>& filters) override {
+    return native->ChooseFile(parent, filters);
+  }
+  Result<std::string> ChooseDirectory(QWidget* parent) override {
+    return native->ChooseDirectory(parent);
+  }
+  void ShowErrorDialog(const Error& err, QWidget* parent) override {
+    native->ShowErrorDialog(err, parent);
+  }
+  void ShowInfoDialog(const QString& title, const QString& message, const QString& folder,
+                      QWidget* parent) override {
+    native->ShowInfoDialog(title, message, folder, parent);
+  }
+  bool Confirm(const QString& title, const QString& /*question*/, const QString& /*confirm*/,
+               QWidget* /*parent*/) override {
+    std::printf("asked: %s\n", title.toUtf8().constData());
+    std::fflush(stdout);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<gui::Dialogs> native = gui::NewNativeDialogs();
+};
 
 // Reports go nowhere: the picture's bar is set by hand.
 class silentRenderer final : public adapter::SplitStatusRenderer {
@@ -80,7 +112,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "close-while-splitting") == 0) {
     sqlFile = argv[2];
     targetDirectory = argv[3];
-    window = gui::NewGui();
+    window = std::make_unique<gui::Gui>(std::make_unique<confirmingDialogs>(),
+                                        adapter::NewSplitController);
     qAddPreRoutine([] { QTimer::singleShot(0, closeWhileSplitting); });
   } else if (argc == 2 && std::strcmp(argv[1], "splitting") == 0) {
     static silentRenderer silent;

@@ -50,6 +50,16 @@ class fakeDialogs final : public Dialogs {
                       QWidget* /*parent*/) override {
     infos.push_back({title, message, folder});
   }
+  bool Confirm(const QString& /*title*/, const QString& question, const QString& /*confirm*/,
+               QWidget* /*parent*/) override {
+    questions << question;
+    if (answers.empty()) {
+      return false;
+    }
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
 
   std::deque<Result<std::string>> files;
   std::deque<Result<std::string>> directories;
@@ -61,6 +71,8 @@ class fakeDialogs final : public Dialogs {
     QString folder;  // offered to be opened
   };
   std::vector<info> infos;
+  QStringList questions;
+  std::deque<bool> answers;  // to Confirm; none left: keep things as they are
 
  private:
   static Result<std::string> next(std::deque<Result<std::string>>& answers) {
@@ -403,7 +415,8 @@ class GuiTest : public QObject {
     QCOMPARE(entryTargetDirectory()->text(), proposed);  // replaces what was typed
     QCOMPARE(dialogs->lastFilters.size(), std::size_t(2));
     QCOMPARE(dialogs->lastFilters[0].Name, QStringLiteral("SQL files"));
-    QCOMPARE(dialogs->lastFilters[0].Patterns, QStringList{"*.sql"});
+    QCOMPARE(dialogs->lastFilters[0].Patterns,
+             (QStringList{"*.sql", "*.sql.gz", "*.sql.bz2", "*.sql.xz", "*.sql.zst"}));
     QCOMPARE(dialogs->lastFilters[1].Name, QStringLiteral("All files"));
     QCOMPARE(dialogs->lastFilters[1].Patterns, QStringList{"*"});  // files without extension too
   }
@@ -538,6 +551,9 @@ class GuiTest : public QObject {
     QTRY_VERIFY(bar() > 1.0 - 0.0025 - 1e-9);
     QVERIFY(bar() <= 1.0);
     QVERIFY(dialogs->errors.isEmpty());
+    // Without a known total (a dump from a FIFO) the bar shows that the run is busy.
+    gui->RenderSplitStatus({"", -1.0, false, std::nullopt});
+    QTRY_COMPARE(progressBar()->maximum(), 0);
   }
 
   void wholeSplitEndsFinished() {
@@ -567,6 +583,59 @@ class GuiTest : public QObject {
     QVERIFY(bar() > 0.9);
   }
 
+  void finishedSaysWhatChangedInTheFolder() {
+    makeWindow(false);
+    std::ofstream(dir() / "big.sql") << "SELECT '" << std::string(3000, 'x') << "';\nSELECT 1;\n";
+    fs::create_directories(dir() / "out");
+    std::ofstream(dir() / "out" / "README.md") << "# Mine\n";
+    for (const char* old : {"big_0.sql", "big_1.sql", "big_7.sql.gz"}) {
+      std::ofstream(dir() / "out" / old) << "old";
+    }
+    split(path("big.sql"), path("out"), "0.0015");  // 1572 bytes
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(1), 30000);
+    QCOMPARE(dialogs->infos[0].message,
+             "All done!\n2 part files were written to\n" + path("out") +
+                 "\n\n3 part files of an earlier run were removed."
+                 "\n\nLarger than the maximum, because a single statement or row does not fit:"
+                 "\nbig_0.sql (3011 bytes)"
+                 "\n\nThe readme is big_README.md: the README.md in the folder is not from a split "
+                 "and was kept.");
+    QCOMPARE(slurp(dir() / "out" / "README.md"), std::string("# Mine\n"));
+    const std::string readme = slurp(dir() / "out" / "big_README.md");
+    QVERIFY2(readme.find("a maximum size of 0.0015 MB (1572 bytes)") != std::string::npos,
+             readme.c_str());
+
+    // An empty dump: no parts, no readme, and the note says so.
+    std::ofstream(dir() / "empty.sql") << "-- nothing\n";
+    split(path("empty.sql"), path("empty_out"));
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(2), 30000);
+    QCOMPARE(dialogs->infos[1].message,
+             QStringLiteral("The dump holds no statements: no part files were written."));
+    QVERIFY(!fs::exists(dir() / "empty_out" / "README.md"));
+  }
+
+  void closingDuringASplitAsksFirst() {
+    makeWindow(false);
+    writeDump(dir() / "dump.sql", 400000);
+    split(path("dump.sql"), path("out"), "1");
+    QTRY_VERIFY_WITH_TIMEOUT(bar() > 0, 30000);
+    gui->Window()->close();  // "keep splitting"
+    QCOMPARE(dialogs->questions.size(), 1);
+    QVERIFY(gui->Window()->isVisible());
+    QVERIFY(inSplittingView());
+    dialogs->answers.push_back(true);
+    gui->Window()->close();  // "stop and close": once the run has stopped
+    QCOMPARE(dialogs->questions.size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!gui->Window()->isVisible(), 30000);
+    QVERIFY(dialogs->errors.isEmpty());
+    QVERIFY(dialogs->infos.empty());
+    QVERIFY(fs::exists(dir() / "out" / "dump_00.sql"));
+    for (const auto& part : fs::directory_iterator(dir() / "out")) {
+      const std::string text = slurp(part.path());
+      QVERIFY2(text[text.find_last_not_of('\n')] == ';', part.path().c_str());
+    }
+  }
+
   void earlyFailureShowsItsError() {
     makeWindow(false);
     std::ofstream(dir() / "image.sql", std::ios::binary)
@@ -589,11 +658,20 @@ class GuiTest : public QObject {
     buttonCancel()->click();
     QVERIFY(inControlsView());  // at once, before the run has stopped
     QTRY_VERIFY_WITH_TIMEOUT(logged("Error: canceled"), 30000);
-    QTest::qWait(50);
+    // No error, but the folder's state is said: its parts are whole, the set is not.
+    QTRY_COMPARE(dialogs->infos.size(), std::size_t(1));
     QVERIFY(dialogs->errors.isEmpty());
-    QVERIFY(dialogs->infos.empty());
+    QCOMPARE(dialogs->infos[0].title, QStringLiteral("Canceled"));
+    QVERIFY2(dialogs->infos[0].message.startsWith(
+                 QStringLiteral("Canceled — the folder holds an incomplete set:\n")),
+             qPrintable(dialogs->infos[0].message));
+    QVERIFY(dialogs->infos[0].message.endsWith(" in\n" + path("out")));
     QVERIFY(!fs::exists(dir() / "out" / "README.md"));
     QVERIFY(fs::exists(dir() / "out" / "dump_00.sql"));  // the parts stay as written
+    for (const auto& part : fs::directory_iterator(dir() / "out")) {
+      const std::string text = slurp(part.path());
+      QVERIFY2(text[text.find_last_not_of('\n')] == ';', part.path().c_str());
+    }
   }
 
   void readmeFailureShowsTheErrorInstead() {
@@ -648,7 +726,7 @@ class GuiTest : public QObject {
     QVERIFY(inControlsView());
   }
 
-  void closingTheWindowDuringASplitEndsAtOnce() {
+  void closingTheWindowDuringASplitStopsItFirst() {
     writeDump(dir() / "big.sql", 800000);
     QProcess driver;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -658,10 +736,15 @@ class GuiTest : public QObject {
     QVERIFY(driver.waitForFinished(60000));
     const QByteArray out = driver.readAllStandardOutput() + driver.readAllStandardError();
     QVERIFY2(out.contains("closing the window while the split runs"), out.constData());
+    QVERIFY2(out.contains("asked: Stop the split?"), out.constData());
     QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
     QVERIFY2(driver.exitCode() == 0, out.constData());
     QVERIFY(fs::exists(dir() / "out" / "big_00.sql"));
     QVERIFY(!fs::exists(dir() / "out" / "README.md"));  // the split had not finished
+    for (const auto& part : fs::directory_iterator(dir() / "out")) {
+      const std::string text = slurp(part.path());
+      QVERIFY2(text[text.find_last_not_of('\n')] == ';', part.path().c_str());
+    }
   }
 };
 

@@ -66,6 +66,15 @@ class nativeDialogs final : public Dialogs {
       }
     });
   }
+
+  bool Confirm(const QString& title, const QString& question, const QString& confirm,
+               QWidget* parent) override {
+    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::Cancel, parent);
+    QPushButton* yes = box.addButton(confirm, QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == yes;
+  }
 };
 
 }  // namespace

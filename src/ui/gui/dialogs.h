@@ -34,6 +34,10 @@ class Dialogs {
   // manager.
   virtual void ShowInfoDialog(const QString& title, const QString& message, const QString& folder,
                               QWidget* parent) = 0;
+  // A modal question that blocks until answered: true when the user chose `confirm`, false when
+  // they kept things as they are.
+  virtual bool Confirm(const QString& title, const QString& question, const QString& confirm,
+                       QWidget* parent) = 0;
 };
 
 // The system's choosers (QFileDialog) and message boxes (QMessageBox::open); folders are opened

@@ -1,6 +1,7 @@
 #include "ui/gui/gui.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -90,6 +91,29 @@ QVBoxLayout* column(QWidget* owner) {
   return layout;
 }
 
+// Stands between the window and its close button: lets Gui decide whether it closes now.
+class closeGuard final : public QObject {
+ public:
+  closeGuard(Gui& gui_, QObject* parent) : QObject(parent), gui(gui_) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && !gui.allowClose()) {
+      event->ignore();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  Gui& gui;
+};
+
+// "1 part file", "3 part files".
+QString partFiles(std::int64_t n) {
+  return QStringLiteral("%1 part %2")
+      .arg(n)
+      .arg(n == 1 ? QStringLiteral("file") : QStringLiteral("files"));
+}
+
 std::filesystem::path toPath(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.constData()),
@@ -97,6 +121,14 @@ std::filesystem::path toPath(const QString& text) {
 }
 
 }  // namespace
+
+// What a run left, read on its reporting thread once it has ended.
+struct runOutcome {
+  std::int64_t parts = 0;
+  std::int64_t removedEarlierParts = 0;
+  std::vector<std::pair<std::string, std::uint64_t>> oversized;
+  Result<std::string> readme = std::string();  // the readme's path, or why it was not written
+};
 
 // The renderer of one run: tags its reports with the run, and keeps what only the run's
 // reporting thread touches.
@@ -110,8 +142,9 @@ class runReporter final : public adapter::SplitStatusRenderer {
   Gui& gui;
   // Set on the UI thread before the run's threads start; read by them for the readme.
   std::weak_ptr<adapter::SplitController> controller;
-  // The bar's value as last posted by this run.
+  // The bar's value as last posted by this run, and whether it shows a busy bar instead.
   double shownProgress = 0.0;
+  bool busyShown = false;
   // The maximum part size as the user typed it, for the readme («1.5 MB»).
   std::string maxSize;
 };
@@ -271,6 +304,7 @@ void Gui::Build(const std::string& version_) {
   // which with a wide system font is a little more.
   halvorixWindow->setFixedSize(QSize(485, 478).expandedTo(splitterUI->totalMinimumSize()));
 
+  halvorixWindow->installEventFilter(new closeGuard(*this, halvorixWindow));
   QObject::connect(entrySQLFile, &QLineEdit::textChanged, halvorixWindow,
                    [this](const QString& content) { entrySQLFileOnChanged(content); });
   QObject::connect(buttonSQLFileSelector, &QPushButton::clicked, halvorixWindow,
@@ -309,10 +343,14 @@ void Gui::Build(const std::string& version_) {
 }
 
 void Gui::buttonClickSelectSQLFile() {
-  // "*", not "*.*": a dump need not have an extension.
-  const Result<std::string> fileName =
-      dialogs->ChooseFile(halvorixWindow, {{QStringLiteral("SQL files"), {QStringLiteral("*.sql")}},
-                                           {QStringLiteral("All files"), {QStringLiteral("*")}}});
+  // Compressed dumps are told by their first bytes; the names only help the chooser. "*", not
+  // "*.*": a dump need not have an extension.
+  const Result<std::string> fileName = dialogs->ChooseFile(
+      halvorixWindow,
+      {{QStringLiteral("SQL files"),
+        {QStringLiteral("*.sql"), QStringLiteral("*.sql.gz"), QStringLiteral("*.sql.bz2"),
+         QStringLiteral("*.sql.xz"), QStringLiteral("*.sql.zst")}},
+       {QStringLiteral("All files"), {QStringLiteral("*")}}});
   if (!fileName) {
     ShowError(*dialogs, fileName.error(), ErrorDialogCanceled, halvorixWindow);
     return;
@@ -385,7 +423,37 @@ void Gui::buttonClickSplit() {
   run->controller = splitController;
   latestRun = run.get();
   runs.push_back(std::move(run));
+  runActive = true;
   splitController->ClearAndSplit();
+}
+
+bool Gui::allowClose() {
+  if (!runActive) {
+    return true;
+  }
+  if (!closeWhenRunEnds) {
+    // After Cancel the run is only winding down: the window waits for it without asking.
+    if (splittingUI->isVisible() &&
+        !dialogs->Confirm(QStringLiteral("Stop the split?"),
+                          QStringLiteral("A split is running. Stop it and close Halvorix? The part "
+                                         "files written so far stay in the folder, each whole, "
+                                         "but the set is incomplete."),
+                          QStringLiteral("Stop and Close"), halvorixWindow)) {
+      return false;
+    }
+    closeWhenRunEnds = true;
+    splitController->CancelSplitting();
+  }
+  return false;  // the run's last report closes the window
+}
+
+bool Gui::endRun() {
+  runActive = false;
+  if (closeWhenRunEnds) {
+    halvorixWindow->close();
+    return true;
+  }
+  return false;
 }
 
 void Gui::buttonClickCancel() {
@@ -404,43 +472,110 @@ void Gui::renderRunStatus(runReporter& run, const adapter::SplitStatusViewModel&
   if (&run != latestRun.load()) {
     return;
   }
+  if (!viewModel.Err) {
+    if (viewModel.Progress < 0) {
+      if (!run.busyShown) {
+        run.busyShown = true;
+        post(run, [this] { setBusy(); });
+      }
+    } else if (viewModel.Progress - run.shownProgress > progressStep) {
+      run.shownProgress = viewModel.Progress;
+      post(run, [this, progress = viewModel.Progress] { setProgress(progress); });
+    }
+    if (!viewModel.Done) {
+      return;
+    }
+  }
+
+  // The run has ended: what it left is read here, after its worker has let go of it.
+  runOutcome outcome;
+  const auto controller = run.controller.lock();
+  if (controller) {
+    outcome.parts = controller->PartFileCount();
+    outcome.removedEarlierParts = controller->RemovedEarlierParts();
+  }
   if (viewModel.Err) {
-    post(run, [this, err = *viewModel.Err] {
-      ShowError(*dialogs, err, core::ErrorCanceled, halvorixWindow);
+    post(run, [this, err = *viewModel.Err, outcome, targetPath = viewModel.TargetPath] {
+      if (endRun()) {
+        return;
+      }
+      const QString incomplete = QStringLiteral("the folder holds an incomplete set");
+      if (err == core::ErrorCanceled) {
+        ShowError(*dialogs, err, core::ErrorCanceled, halvorixWindow);  // logged only
+        if (outcome.parts > 0) {
+          const QString target = QString::fromStdString(targetPath);
+          ShowInfo(
+              *dialogs, QStringLiteral("Canceled"),
+              QStringLiteral("Canceled — %1:\n%2 in\n").arg(incomplete, partFiles(outcome.parts)) +
+                  target,
+              halvorixWindow, target);
+        }
+      } else if (outcome.parts > 0) {
+        ShowError(
+            *dialogs,
+            Error(err.Message() + "\n\nThe split stopped after " +
+                  partFiles(outcome.parts).toStdString() + ": " + incomplete.toStdString() + "."),
+            core::ErrorCanceled, halvorixWindow);
+      } else {
+        ShowError(*dialogs, err, core::ErrorCanceled, halvorixWindow);
+      }
       toControlsUI();
     });
     return;
   }
-  if (viewModel.Progress - run.shownProgress > progressStep) {
-    run.shownProgress = viewModel.Progress;
-    post(run, [this, progress = viewModel.Progress] { setProgress(progress); });
+  if (controller && outcome.parts > 0) {
+    outcome.oversized = controller->OversizedParts();
+    outcome.readme = controller->CreateReadme(run.maxSize, version);
   }
-  if (!viewModel.Done) {
-    return;
-  }
-  MaybeError readmeErr;
-  std::int64_t parts = 0;
-  if (const auto controller = run.controller.lock()) {
-    if (auto readme = controller->CreateReadme(run.maxSize, version); !readme) {
-      readmeErr = readme.error();
+  post(run, [this, outcome, targetPath = viewModel.TargetPath] {
+    if (endRun()) {
+      return;
     }
-    parts = controller->PartFileCount();
-  }
-  post(run, [this, readmeErr, parts, targetPath = viewModel.TargetPath] {
-    if (readmeErr) {
-      ShowError(*dialogs, *readmeErr, core::ErrorCanceled, halvorixWindow);
+    if (!outcome.readme) {
+      ShowError(*dialogs, outcome.readme.error(), core::ErrorCanceled, halvorixWindow);
     } else {
-      const QString target = QString::fromStdString(targetPath);
-      ShowInfo(
-          *dialogs, QStringLiteral("Finished"),
-          QStringLiteral("All done!\n%1 part %2 written to\n")
-                  .arg(parts)
-                  .arg(parts == 1 ? QStringLiteral("file was") : QStringLiteral("files were")) +
-              target,
-          halvorixWindow, target);
+      showFinished(targetPath, outcome);
     }
     toControlsUI();
   });
+}
+
+void Gui::showFinished(const std::string& targetPath, const runOutcome& outcome) {
+  const QString target = QString::fromStdString(targetPath);
+  QString message;
+  if (outcome.parts == 0) {
+    message = QStringLiteral("The dump holds no statements: no part files were written.");
+  } else {
+    message = QStringLiteral("All done!\n%1 %2 written to\n")
+                  .arg(partFiles(outcome.parts))
+                  .arg(outcome.parts == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
+              target;
+  }
+  if (outcome.removedEarlierParts > 0) {
+    message +=
+        QStringLiteral("\n\n%1 of an earlier run %2 removed.")
+            .arg(partFiles(outcome.removedEarlierParts))
+            .arg(outcome.removedEarlierParts == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+  }
+  if (!outcome.oversized.empty()) {
+    message += QStringLiteral(
+        "\n\nLarger than the maximum, because a single statement or row "
+        "does not fit:");
+    for (const auto& [path, size] : outcome.oversized) {
+      message +=
+          QStringLiteral("\n%1 (%2 bytes)")
+              .arg(QString::fromStdString(toPath(QString::fromStdString(path)).filename().string()))
+              .arg(size);
+    }
+  }
+  if (outcome.parts > 0 && *outcome.readme != targetPath + "/README.md") {
+    message += QStringLiteral(
+                   "\n\nThe readme is %1: the README.md in the folder is not from a "
+                   "split and was kept.")
+                   .arg(QString::fromStdString(
+                       toPath(QString::fromStdString(*outcome.readme)).filename().string()));
+  }
+  ShowInfo(*dialogs, QStringLiteral("Finished"), message, halvorixWindow, target);
 }
 
 void Gui::post(runReporter& run, std::function<void()> show) {
@@ -455,7 +590,12 @@ void Gui::post(runReporter& run, std::function<void()> show) {
 }
 
 void Gui::setProgress(double value) {
+  progressBar->setRange(0, progressSteps);
   progressBar->setValue(static_cast<int>(std::lround(value * progressSteps)));
+}
+
+void Gui::setBusy() {
+  progressBar->setRange(0, 0);  // Qt draws a busy indicator for an empty range
 }
 
 void Gui::toSplittingUI() {

@@ -25,6 +25,7 @@ namespace halvorix::gui {
 class Dialogs;
 class NumericalEntry;
 class runReporter;
+struct runOutcome;
 
 // Builds the objects of one run; adapter::NewSplitController outside tests.
 using SplitControllerFactory = std::function<std::shared_ptr<adapter::SplitController>(
@@ -41,8 +42,9 @@ class Gui final : public ui::UI, public adapter::SplitStatusRenderer {
   Gui& operator=(const Gui&) = delete;
 
   // Creates the application with its metadata and theme, builds and shows the window and runs
-  // the event loop until the window is closed. If a split was started, the program then ends at
-  // once: its threads may still be writing part files, and nothing waits for them.
+  // the event loop until the window is closed. Closing the window during a split asks first, and
+  // then waits for the run to stop, so that every part file on disk is whole. If a split was
+  // started, the program then ends at once, without waiting for the threads that have reported.
   void BuildAndRun(const std::string& version) override;
   // The dump that the SQL file entry starts with, as if typed (a path from the command line).
   void SetSQLFile(const std::string& path) { initialSQLFile = path; }
@@ -61,6 +63,9 @@ class Gui final : public ui::UI, public adapter::SplitStatusRenderer {
   void entrySQLFileOnChanged(const QString& content);
   void buttonClickSplit();
   void buttonClickCancel();
+  // Whether the window may close now. During a split it asks whether to stop it; if so, it stops
+  // the run and closes when the run's last report has come.
+  bool allowClose();
 
  private:
   friend class runReporter;
@@ -69,6 +74,11 @@ class Gui final : public ui::UI, public adapter::SplitStatusRenderer {
   // Runs show on the UI thread after what was posted before, unless run has been superseded.
   void post(runReporter& run, std::function<void()> show);
   void setProgress(double value);
+  // The bar without a known total: it shows that the run is busy.
+  void setBusy();
+  // The latest run has ended: true when the window closes now instead of showing the outcome.
+  bool endRun();
+  void showFinished(const std::string& targetPath, const runOutcome& outcome);
   // Enter in an entry presses Split, when Split can be pressed.
   void pressSplit();
   // Puts the proposed target directory for the dump sqlFile into its entry.
@@ -89,6 +99,8 @@ class Gui final : public ui::UI, public adapter::SplitStatusRenderer {
   QWidget* controlsUI = nullptr;
   QWidget* splittingUI = nullptr;
   std::shared_ptr<adapter::SplitController> splitController;  // the latest run's; never cleared
+  bool runActive = false;         // the latest run has not sent its last report yet
+  bool closeWhenRunEnds = false;  // the user chose to close the window during the run
 
   std::string version;
   std::string initialSQLFile;
