@@ -10,16 +10,20 @@
 # into a fresh server state, and compares what they built with the source: tables and their
 # definitions, row counts, CHECKSUM TABLE, views, routines, triggers and events.
 #
+# The gzip columns split with --gzip: every part must be one gzip member that Python's gzip reads,
+# is imported with «gzip -dc PART | mariadb», and must stay within the maximum as compressed.
+#
 # Prints a table of results (variant x size) and exits 1 when any cell is not restored exactly.
 # Set HALVORIX_ROUNDTRIP_KEEP=1 to keep the temporary folder (dumps, parts, logs) for inspection,
 # HALVORIX_ROUNDTRIP_VARIANTS to a list of variant names to run only those.
 set -uo pipefail
 
-if [ $# -ne 1 ] || [ ! -x "$1" ]; then
-  echo "usage: $0 SPLITTER (an executable halvorix-split)" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -x "$1" ]; then
+  echo "usage: $0 SPLITTER [GENDUMP] (an executable halvorix-split, and halvorix-gendump for the run stopped by SIGINT)" >&2
   exit 2
 fi
 splitter=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+gendump=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 # The client's character set follows the locale; in the C locale it is latin1, like the server's
@@ -323,12 +327,12 @@ if [ -n "${HALVORIX_ROUNDTRIP_VARIANTS:-}" ]; then
   done
   variants=("${chosen[@]}")
 fi
-sizes=(64KB 256KB 1MB 1GB)
+sizes=(64KB 256KB 1MB 1GB gzip:64KB gzip:1MB)
 bytes() { # 64KB -> 65536
   local n=${1%??}
   case $1 in *KB) echo $((n << 10)) ;; *MB) echo $((n << 20)) ;; *GB) echo $((n << 30)) ;; esac
 }
-size_names=("64 KiB" "256 KiB" "1 MiB" "one part")
+size_names=("64 KiB" "256 KiB" "1 MiB" "one part" "64 KiB gz" "1 MiB gz")
 
 mkdir -p "$work/dumps" "$work/expected"
 declare -A create_db
@@ -437,21 +441,23 @@ for v in "${variants[@]}"; do
   for i in "${!sizes[@]}"; do
     size=${sizes[$i]} size_name=${size_names[$i]}
     started=$SECONDS
-    out=$work/parts/$name/$size
+    out=$work/parts/$name/${size/:/-}
+    gzip_opt=() ext=.sql
+    case $size in gzip:*) size=${size#gzip:} gzip_opt=(--gzip) ext=.sql.gz ;; esac
     mkdir -p "$(dirname "$out")"
-    if ! "$splitter" -q -o "$out" -s "$size" "$work/dumps/$name.sql" >"$out.log" 2>&1; then
-      fail "$name" "$size_name" "halvorix-split -s $size failed: $(head -c 600 "$out.log")"
+    if ! "$splitter" -q "${gzip_opt[@]}" -o "$out" -s "$size" "$work/dumps/$name.sql" >"$out.log" 2>&1; then
+      fail "$name" "$size_name" "halvorix-split ${gzip_opt[*]} -s $size failed: $(head -c 600 "$out.log")"
       continue
     fi
 
     # Part files in numerical order; the numbers must run from 0 without a gap.
     parts=()
     while IFS= read -r f; do parts+=("$f"); done < <(
-      find "$out" -maxdepth 1 -name "${name}_*.sql" -printf '%f\n' |
-        sed -n "s/^${name}_\([0-9][0-9]*\)\.sql\$/\1 &/p" | sort -n -k1,1 | cut -d' ' -f2)
+      find "$out" -maxdepth 1 -name "${name}_*$ext" -printf '%f\n' |
+        sed -n "s/^${name}_\([0-9][0-9]*\)${ext//./\\.}\$/\1 &/p" | sort -n -k1,1 | cut -d' ' -f2)
     numbering_ok=1
     for n in "${!parts[@]}"; do
-      num=${parts[$n]#"${name}_"}; num=${num%.sql}
+      num=${parts[$n]#"${name}_"}; num=${num%"$ext"}
       if [ $((10#$num)) -ne "$n" ]; then numbering_ok=0; fi
     done
     if [ ${#parts[@]} -eq 0 ] || [ "$numbering_ok" = 0 ]; then
@@ -473,8 +479,25 @@ though no statement or row needs it; the first: ${oversized[*]:0:3}; the last: $
       continue
     fi
 
+    # Each a single gzip member, which Python's gzip module reads too.
+    if [ "$ext" = .sql.gz ] && ! (cd "$out" && python3 -c '
+import sys, zlib
+for name in sys.argv[1:]:
+    d = zlib.decompressobj(16 + zlib.MAX_WBITS)
+    data = open(name, "rb").read()
+    d.decompress(data)
+    if not d.eof or d.unused_data:
+        sys.exit(name + ": not one complete gzip member")
+import gzip
+for name in sys.argv[1:]:
+    gzip.open(name).read()
+' "${parts[@]}" >"$out.python.log" 2>&1); then
+      fail "$name" "$size_name" "not readable by Python as single gzip members: $(head -c 600 "$out.python.log")"
+      continue
+    fi
+
     if [ "$name" = server-wide-settings ]; then
-      global_lines=$(cd "$out" && cat "${parts[@]}" | grep -ci 'SET .*GLOBAL')
+      global_lines=$(cd "$out" && gzip -dcf "${parts[@]}" | grep -ci 'SET .*GLOBAL')
       if [ "$global_lines" != 3 ]; then
         fail "$name" "$size_name" "the three server-wide SET statements stand $global_lines times in the parts"
         continue
@@ -486,7 +509,14 @@ though no statement or row needs it; the first: ${oversized[*]:0:3}; the last: $
     run_in=(); [ "$target" = - ] || run_in=("$target")
     import_ok=1
     for n in "${!parts[@]}"; do
-      if ! "${client[@]}" "${run_in[@]}" <"$out/${parts[$n]}" >"$out/${parts[$n]}.log" 2>&1; then
+      if [ "$ext" = .sql.gz ]; then
+        gzip -dc "$out/${parts[$n]}" | "${client[@]}" "${run_in[@]}" >"$out/${parts[$n]}.log" 2>&1
+        imported=("${PIPESTATUS[@]}")
+        [ "${imported[0]}" = 0 ] && [ "${imported[1]}" = 0 ]
+      else
+        "${client[@]}" "${run_in[@]}" <"$out/${parts[$n]}" >"$out/${parts[$n]}.log" 2>&1
+      fi
+      if [ $? -ne 0 ]; then
         fail "$name" "$size_name" "part $n of ${#parts[@]} (${parts[$n]}) fails: $(client_error "$out/${parts[$n]}.log")"
         import_ok=0
         break
@@ -505,6 +535,114 @@ $(head -c 1500 "$out.diff")"
     echo "roundtrip: $name at $size_name: ${#parts[@]} parts restored exactly ($((SECONDS - started)) s)" >&2
   done
 done
+
+# --- one folder, two runs; compressed input; a run stopped by SIGINT -------------------------------
+
+# import_folder DIR NAME DATABASE: imports DIR/NAME_*.sql in the order the names sort (so that the
+# run's numbering is tested too), each file in its own session. Prints how many files it imported,
+# or the first failure.
+import_folder() {
+  local f n=0 run_in=()
+  [ "$3" = - ] || run_in=("$3")
+  for f in "$1/$2"_*.sql; do
+    if ! "${client[@]}" "${run_in[@]}" <"$f" >"$f.log" 2>&1; then
+      echo "$(basename "$f") fails: $(client_error "$f.log")"
+      return 1
+    fi
+    n=$((n + 1))
+  done
+  echo "$n"
+}
+
+# extra_check NAME DIR: imports the folder DIR of the default variant and compares it with the
+# whole dump's import.
+extra_results=()
+extra_check() {
+  local name=$1 dir=$2 imported
+  fresh_state shop || die "resetting the server failed"
+  if ! imported=$(import_folder "$dir" default shop); then
+    fail "$name" "-" "$imported"
+    extra_results+=("$name: FAIL")
+    return
+  fi
+  restored_fingerprint shop 0 0 >"$dir.fingerprint" || die "fingerprint failed"
+  if ! diff -a "$work/expected/default.whole" "$dir.fingerprint" >"$dir.diff"; then
+    fail "$name" "-" "the folder's $imported parts imported, but differ from the source:
+$(head -c 1500 "$dir.diff")"
+    extra_results+=("$name: FAIL")
+    return
+  fi
+  extra_results+=("$name: ok ($imported parts)")
+}
+
+if [ "${reference_ok[default]:-0}" = 1 ]; then
+  # A second run at a larger size into the folder of the first leaves only its own parts.
+  out=$work/extra/resplit
+  mkdir -p "$out"
+  if "$splitter" -q -o "$out" -s 64KB "$work/dumps/default.sql" >"$out.first.log" 2>&1 &&
+    "$splitter" -q -o "$out" -s 1MB "$work/dumps/default.sql" >"$out.log" 2>&1; then
+    if grep -q "part files\? of an earlier run from" "$out.log"; then
+      extra_check "resplit-into-the-same-folder" "$out"
+    else
+      fail "resplit-into-the-same-folder" "-" "the second run says nothing of the first: $(head -c 600 "$out.log")"
+    fi
+  else
+    fail "resplit-into-the-same-folder" "-" "halvorix-split failed: $(cat "$out.first.log" "$out.log" | head -c 600)"
+  fi
+
+  # Compressed dumps, recognised by their first bytes: gzip through a pipe, zstd from a file.
+  out=$work/extra/gzip-stdin
+  if gzip -c "$work/dumps/default.sql" | "$splitter" -q --name default -o "$out" -s 256KB - >"$out.log" 2>&1; then
+    extra_check "gzip-through-standard-input" "$out"
+  else
+    fail "gzip-through-standard-input" "-" "halvorix-split failed: $(head -c 600 "$out.log")"
+  fi
+  out=$work/extra/zstd-file
+  zstd -q -c "$work/dumps/default.sql" >"$work/dumps/default.sql.zst" || die "zstd failed"
+  if "$splitter" -q -o "$out" -s 256KB "$work/dumps/default.sql.zst" >"$out.log" 2>&1; then
+    extra_check "zstd-file" "$out"
+  else
+    fail "zstd-file" "-" "halvorix-split failed: $(head -c 600 "$out.log")"
+  fi
+fi
+
+# SIGINT in the middle of a split of a generated dump of several hundred MB: the run exits with
+# 130 and says that the set is incomplete, and every part it left imports without an error. The
+# generator writes MySQL 8 collations; MariaDB gets its own.
+if [ -n "$gendump" ] && { [ -z "${HALVORIX_ROUNDTRIP_VARIANTS:-}" ] ||
+  [[ " $HALVORIX_ROUNDTRIP_VARIANTS " == *" stopped-by-sigint "* ]]; }; then
+  name=stopped-by-sigint
+  out=$work/extra/$name
+  started=$SECONDS
+  "$gendump" --size 400MiB -o - |
+    LC_ALL=C sed -e 's/utf8mb4_0900_ai_ci/utf8mb4_general_ci/g' \
+      -e "s| /\*!80016 DEFAULT ENCRYPTION='N' \*/||" >"$work/dumps/gen.sql" || die "halvorix-gendump failed"
+  "$splitter" -q -o "$out" -s 256KB "$work/dumps/gen.sql" >"$out.log" 2>&1 &
+  split_pid=$!
+  # Interrupted once its third part has begun.
+  for _ in $(seq 1 2000); do
+    [ "$(find "$out" -maxdepth 1 -name 'gen_*.sql' 2>/dev/null | wc -l)" -lt 3 ] || break
+    sleep 0.01
+  done
+  kill -INT "$split_pid"
+  wait "$split_pid"
+  status=$?
+  rm -f "$work/dumps/gen.sql"
+  if [ "$status" != 130 ] || ! grep -q "stopped after [0-9]* parts: the set is incomplete" "$out.log"; then
+    fail "$name" "-" "exit status $status (130 wanted): $(head -c 600 "$out.log")"
+    extra_results+=("$name: FAIL")
+  else
+    fresh_state || die "resetting the server failed"
+    if ! imported=$(import_folder "$out" gen -); then
+      fail "$name" "-" "$imported"
+      extra_results+=("$name: FAIL")
+    else
+      rows=$("${query[@]}" -e "SELECT SUM(TABLE_ROWS) FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'benchdb'")
+      extra_results+=("$name: ok ($imported parts imported, about $rows rows)")
+      echo "roundtrip: $name: $imported parts imported ($((SECONDS - started)) s)" >&2
+    fi
+  fi
+fi
 
 # --- report ---------------------------------------------------------------------------------------
 
@@ -526,6 +664,7 @@ for v in "${variants[@]}"; do
   done
   echo
 done
+for r in "${extra_results[@]}"; do echo "- $r"; done
 echo "($SECONDS s in all)"
 if [ ${#failures[@]} -gt 0 ]; then
   echo
