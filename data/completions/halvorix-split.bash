@@ -14,18 +14,22 @@ _halvorix_split() {
             COMPREPLY=($(compgen -W '64K 512K 1M 2M 16M 1G' -- "$cur"))
             return
             ;;
-        -h | --help | -V | --version)
+        -h | --help | -V | --version | --name)
             return
             ;;
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-o --output -s --max-size -q --quiet -z --gzip -h --help -V --version' \
-            -- "$cur"))
+        COMPREPLY=($(compgen -W '-o --output -s --max-size --name -q --quiet -z --gzip --strict -h
+            --help -V --version' -- "$cur"))
         return
     fi
-    # The dump: SQL files, or any file when none matches.
-    COMPREPLY=($(compgen -f -X '!*.[sS][qQ][lL]' -- "$cur") $(compgen -d -- "$cur"))
+    # The dump: SQL files, plain or compressed, or any file when none matches.
+    local ext
+    COMPREPLY=($(compgen -d -- "$cur"))
+    for ext in '' .gz .bz2 .xz .zst; do
+        COMPREPLY+=($(compgen -f -X "!*.[sS][qQ][lL]$ext" -- "$cur"))
+    done
     if [[ ${#COMPREPLY[@]} -eq 0 ]]; then
         COMPREPLY=($(compgen -f -- "$cur"))
     fi

@@ -8,7 +8,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 mkdir parts
-touch shop.sql LEGACY.SQL notes.txt
+touch shop.sql LEGACY.SQL notes.txt old.sql.gz
 
 failures=0
 # expect "WORDS" "CANDIDATES": the last word is the one completed.
@@ -27,10 +27,10 @@ expect() {
 }
 
 expect "halvorix-split --ma" "--max-size"
-expect "halvorix-split -" "--gzip --help --max-size --output --quiet --version -V -h -o -q -s -z"
+expect "halvorix-split -" "--gzip --help --max-size --name --output --quiet --strict --version -V -h -o -q -s -z"
 expect "halvorix-split -o " "parts"
 expect "halvorix-split --max-size 5" "512K"
-expect "halvorix-split " "LEGACY.SQL parts shop.sql"  # dumps and directories, not notes.txt
+expect "halvorix-split " "LEGACY.SQL old.sql.gz parts shop.sql"  # dumps and directories, not notes.txt
 expect "halvorix-split -q n" "notes.txt"              # any file when no dump matches
 expect "halvorix-split --version " ""
 
