@@ -56,12 +56,6 @@ void placement::updateThreshold() noexcept {
   threshold_ = t > commitRoom ? t - commitRoom : 1;
 }
 
-std::uint64_t placement::largestFileSize() const noexcept {
-  std::uint64_t largest = 0;
-  for (const fileRecord& f : files_) largest = std::max(largest, f.size);
-  return largest;
-}
-
 std::vector<oversizedFile> placement::oversizedFiles() const {
   std::vector<oversizedFile> out;
   for (std::size_t i = 0; i < files_.size(); ++i) {

@@ -55,7 +55,6 @@ class placement {
   void setDialect(dumpDialect d) noexcept { dialect_ = d; }
 
   std::int64_t fileCount() const noexcept { return static_cast<std::int64_t>(files_.size()); }
-  std::uint64_t largestFileSize() const noexcept;
   std::vector<oversizedFile> oversizedFiles() const;
 
  private:

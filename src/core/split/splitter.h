@@ -52,19 +52,15 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   [[nodiscard]] Result<std::string> CreateReadme(const std::string& maxSize,
                                                  const std::string& version) const;
 
-  // After Done: how many part files the run wrote, the largest one's size, and those over the
-  // maximum.
+  // After Done: how many part files the run wrote, and those over the maximum.
   std::int64_t PartFileCount() const noexcept { return place_.fileCount(); }
-  std::uint64_t LargestPartFileSize() const noexcept { return place_.largestFileSize(); }
   std::vector<oversizedFile> OversizedFiles() const { return place_.oversizedFiles(); }
   // The path of part file `number`; after Done, its final name.
   std::string getFileName(std::int64_t number) const { return names_.getFileName(number); }
   // How many part files of an earlier run Split removed.
   std::int64_t RemovedEarlierParts() const noexcept { return removedEarlierParts_; }
 
-  const std::string& SqlFile() const noexcept { return sqlFile; }
   const std::string& TargetPath() const noexcept { return targetPath; }
-  std::uint64_t MaxFileSize() const noexcept { return maxFileSize; }
 
  private:
   [[nodiscard]] MaybeError createTargetDir() const;
