@@ -35,10 +35,11 @@ std::vector<std::pair<std::string, std::uint64_t>> SplitController::OversizedPar
 
 std::shared_ptr<SplitController> NewSplitController(std::string sqlFile, std::string targetPath,
                                                     std::uint64_t maxFileSize,
-                                                    SplitStatusRenderer& statusRenderer) {
+                                                    SplitStatusRenderer& statusRenderer,
+                                                    core::SplitOptions options) {
   auto statusPresenter = NewSplitStatusPresenter(statusRenderer);
-  auto interactor = application::NewSplitInteractor(std::move(sqlFile), std::move(targetPath),
-                                                    maxFileSize, std::move(statusPresenter));
+  auto interactor = application::NewSplitInteractor(
+      std::move(sqlFile), std::move(targetPath), maxFileSize, std::move(statusPresenter), options);
   return std::make_shared<SplitController>(std::move(interactor));
 }
 

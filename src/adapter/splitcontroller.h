@@ -39,6 +39,7 @@ class SplitController : public std::enable_shared_from_this<SplitController> {
 // No file is touched. statusRenderer must outlive the run.
 std::shared_ptr<SplitController> NewSplitController(std::string sqlFile, std::string targetPath,
                                                     std::uint64_t maxFileSize,
-                                                    SplitStatusRenderer& statusRenderer);
+                                                    SplitStatusRenderer& statusRenderer,
+                                                    core::SplitOptions options = {});
 
 }  // namespace halvorix::adapter

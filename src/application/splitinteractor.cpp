@@ -37,9 +37,9 @@ std::vector<std::pair<std::string, std::uint64_t>> SplitInteractor::OversizedPar
 
 std::shared_ptr<SplitInteractor> NewSplitInteractor(
     std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
-    std::shared_ptr<core::SplitStatusPort> statusPort) {
-  auto splitter =
-      core::NewSplitter(std::move(sqlFile), std::move(targetPath), maxFileSize, statusPort);
+    std::shared_ptr<core::SplitStatusPort> statusPort, core::SplitOptions options) {
+  auto splitter = core::NewSplitter(std::move(sqlFile), std::move(targetPath), maxFileSize,
+                                    statusPort, options);
   return std::make_shared<SplitInteractor>(std::move(splitter), std::move(statusPort));
 }
 

@@ -42,6 +42,6 @@ class SplitInteractor {
 // The interactor of one run, with its splitter; both report to statusPort.
 std::shared_ptr<SplitInteractor> NewSplitInteractor(
     std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
-    std::shared_ptr<core::SplitStatusPort> statusPort);
+    std::shared_ptr<core::SplitStatusPort> statusPort, core::SplitOptions options = {});
 
 }  // namespace halvorix::application

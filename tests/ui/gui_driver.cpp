@@ -119,8 +119,9 @@ int main(int argc, char** argv) {
     static silentRenderer silent;
     window = std::make_unique<gui::Gui>(
         gui::NewNativeDialogs(), [](std::string file, std::string target, std::uint64_t size,
-                                    adapter::SplitStatusRenderer&) {
-          return adapter::NewSplitController(std::move(file), std::move(target), size, silent);
+                                    adapter::SplitStatusRenderer&, core::SplitOptions options) {
+          return adapter::NewSplitController(std::move(file), std::move(target), size, silent,
+                                             options);
         });
     qAddPreRoutine([] { QTimer::singleShot(0, showSplitting); });
   } else if (argc == 3 && std::strcmp(argv[1], "typed") == 0) {

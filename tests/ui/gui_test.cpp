@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
@@ -102,6 +103,7 @@ struct capturedRun {
   std::string targetPath;
   std::uint64_t maxFileSize;
   adapter::SplitStatusRenderer* renderer;
+  core::SplitOptions options;
 };
 
 // Log lines written through Qt, kept for the tests that look for "Error".
@@ -158,9 +160,9 @@ class GuiTest : public QObject {
     SplitControllerFactory factory = adapter::NewSplitController;
     if (capture) {
       factory = [this](std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
-                       adapter::SplitStatusRenderer& renderer) {
-        captured.push_back({sqlFile, targetPath, maxFileSize, &renderer});
-        return adapter::NewSplitController(sqlFile, targetPath, maxFileSize, sink);
+                       adapter::SplitStatusRenderer& renderer, core::SplitOptions options) {
+        captured.push_back({sqlFile, targetPath, maxFileSize, &renderer, options});
+        return adapter::NewSplitController(sqlFile, targetPath, maxFileSize, sink, options);
       };
     }
     gui = std::make_unique<Gui>(std::move(fake), factory);
@@ -261,8 +263,11 @@ class GuiTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), entrySQLFile());
     QTest::keyClicks(QApplication::focusWidget(), "/tmp");
     QCOMPARE(entrySQLFile()->text(), QStringLiteral("/tmp"));
-    const QStringList order = {"buttonSQLFileSelector", "entryTargetDirectory",
-                               "buttonTargetDirectorySelector", "entryMaximumFileSize",
+    const QStringList order = {"buttonSQLFileSelector",
+                               "entryTargetDirectory",
+                               "buttonTargetDirectorySelector",
+                               "entryMaximumFileSize",
+                               "checkCompressParts",
                                "buttonSplit"};  // enabled now: /tmp exists
     for (const QString& name : order) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -491,6 +496,7 @@ class GuiTest : public QObject {
     QCOMPARE(captured[0].maxFileSize, bytes);
     QCOMPARE(captured[0].sqlFile, (dir() / "dump.sql").string());
     QCOMPARE(captured[0].targetPath, (dir() / "out").string());
+    QVERIFY(!captured[0].options.CompressParts);
     QVERIFY(inSplittingView());
     QTRY_COMPARE(sink.done.load(), 1);  // let the run end before the window goes
   }
@@ -554,6 +560,31 @@ class GuiTest : public QObject {
     // Without a known total (a dump from a FIFO) the bar shows that the run is busy.
     gui->RenderSplitStatus({"", -1.0, false, std::nullopt});
     QTRY_COMPARE(progressBar()->maximum(), 0);
+  }
+
+  void compressPartsBoxWritesSqlGzPartsWithinTheMaximum() {
+    makeWindow(false);
+    auto* box = find<QCheckBox>("checkCompressParts");
+    QVERIFY(!box->isChecked());
+    // Under the size field, above Split.
+    QTRY_VERIFY(entryMaximumFileSize()->y() < box->y() && box->y() < buttonSplit()->y());
+    writeDump(dir() / "dump.sql", 20000);
+    const QString target = path("dump_split");
+    box->setChecked(true);
+    split(path("dump.sql"), target, "0.01");
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(1), 30000);
+    QVERIFY(dialogs->errors.isEmpty());
+    const QDir out(target);
+    const auto parts = out.entryList({"dump_*.sql.gz"}, QDir::Files, QDir::Name);
+    QVERIFY2(parts.size() > 1, qPrintable(parts.join(' ')));
+    QVERIFY(out.entryList({"dump_*.sql"}, QDir::Files).isEmpty());
+    for (const QString& part : parts) {
+      QVERIFY2(QFileInfo(out.filePath(part)).size() <= 10485, qPrintable(part));
+    }
+    QCOMPARE(
+        dialogs->infos[0].message,
+        QStringLiteral("All done!\n%1 part files (.sql.gz) were written to\n").arg(parts.size()) +
+            target);
   }
 
   void wholeSplitEndsFinished() {

@@ -1,6 +1,7 @@
 #include "ui/gui/gui.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -126,6 +127,7 @@ std::filesystem::path toPath(const QString& text) {
 struct runOutcome {
   std::int64_t parts = 0;
   std::int64_t removedEarlierParts = 0;
+  bool compressed = false;
   std::vector<std::pair<std::string, std::uint64_t>> oversized;
   Result<std::string> readme = std::string();  // the readme's path, or why it was not written
 };
@@ -147,6 +149,7 @@ class runReporter final : public adapter::SplitStatusRenderer {
   bool busyShown = false;
   // The maximum part size as the user typed it, for the readme («1.5 MB»).
   std::string maxSize;
+  bool compressed = false;  // the parts are .sql.gz files
 };
 
 Gui::Gui(std::unique_ptr<Dialogs> dialogs_, SplitControllerFactory newSplitController_)
@@ -229,6 +232,12 @@ void Gui::Build(const std::string& version_) {
   entryMaximumFileSize->setObjectName(QStringLiteral("entryMaximumFileSize"));
   entryMaximumFileSize->setText(QStringLiteral("2"));
   controls->addWidget(entryMaximumFileSize);
+  checkCompressParts = new QCheckBox(QStringLiteral("Compress parts (gzip)"));
+  checkCompressParts->setObjectName(QStringLiteral("checkCompressParts"));
+  checkCompressParts->setToolTip(
+      QStringLiteral("Write NAME_0.sql.gz, … and keep each below the maximum as compressed, for "
+                     "an upload form that takes .sql.gz files"));
+  controls->addWidget(checkCompressParts);
   buttonSplit = new QPushButton(QStringLiteral("Split"));
   buttonSplit->setObjectName(QStringLiteral("buttonSplit"));
   buttonSplit->setEnabled(false);
@@ -322,15 +331,11 @@ void Gui::Build(const std::string& version_) {
 
   // Tab goes through the controls in the order they are read, the links of the meta column last;
   // typing goes to the SQL file entry from the start.
-  QWidget* const tabOrder[] = {entrySQLFile,
-                               buttonSQLFileSelector,
-                               entryTargetDirectory,
-                               buttonTargetDirectorySelector,
-                               entryMaximumFileSize,
-                               buttonSplit,
-                               buttonCancel,
-                               supportLink,
-                               homepage};
+  QWidget* const tabOrder[] = {entrySQLFile,         buttonSQLFileSelector,
+                               entryTargetDirectory, buttonTargetDirectorySelector,
+                               entryMaximumFileSize, checkCompressParts,
+                               buttonSplit,          buttonCancel,
+                               supportLink,          homepage};
   for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
     QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
   }
@@ -419,7 +424,9 @@ void Gui::buttonClickSplit() {
 
   auto run = std::make_unique<runReporter>(*this);
   run->maxSize = entryMaximumFileSize->text().toStdString() + " MB";
-  splitController = newSplitController(file, targetDirectory, *maxFileSize, *run);
+  run->compressed = checkCompressParts->isChecked();
+  splitController = newSplitController(file, targetDirectory, *maxFileSize, *run,
+                                       {.CompressParts = run->compressed});
   run->controller = splitController;
   latestRun = run.get();
   runs.push_back(std::move(run));
@@ -494,6 +501,7 @@ void Gui::renderRunStatus(runReporter& run, const adapter::SplitStatusViewModel&
     outcome.parts = controller->PartFileCount();
     outcome.removedEarlierParts = controller->RemovedEarlierParts();
   }
+  outcome.compressed = run.compressed;
   if (viewModel.Err) {
     post(run, [this, err = *viewModel.Err, outcome, targetPath = viewModel.TargetPath] {
       if (endRun()) {
@@ -546,8 +554,9 @@ void Gui::showFinished(const std::string& targetPath, const runOutcome& outcome)
   if (outcome.parts == 0) {
     message = QStringLiteral("The dump holds no statements: no part files were written.");
   } else {
-    message = QStringLiteral("All done!\n%1 %2 written to\n")
+    message = QStringLiteral("All done!\n%1%2 %3 written to\n")
                   .arg(partFiles(outcome.parts))
+                  .arg(outcome.compressed ? QStringLiteral(" (.sql.gz)") : QString())
                   .arg(outcome.parts == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
               target;
   }

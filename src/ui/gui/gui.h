@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QCheckBox;
 class QString;
 class QWidget;
 
@@ -30,7 +31,7 @@ struct runOutcome;
 // Builds the objects of one run; adapter::NewSplitController outside tests.
 using SplitControllerFactory = std::function<std::shared_ptr<adapter::SplitController>(
     std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
-    adapter::SplitStatusRenderer& statusRenderer)>;
+    adapter::SplitStatusRenderer& statusRenderer, core::SplitOptions options)>;
 
 // The application's only window. Widgets are touched on the UI thread alone: RenderSplitStatus
 // arrives on the run's threads and posts what is to be shown.
@@ -93,6 +94,7 @@ class Gui final : public ui::UI, public adapter::SplitStatusRenderer {
   QLineEdit* entryTargetDirectory = nullptr;
   QPushButton* buttonTargetDirectorySelector = nullptr;
   NumericalEntry* entryMaximumFileSize = nullptr;
+  QCheckBox* checkCompressParts = nullptr;  // gzip parts, the maximum counting compressed bytes
   QPushButton* buttonSplit = nullptr;
   QLabel* labelSplitDisabled = nullptr;  // why Split is disabled; empty while it is enabled
   QProgressBar* progressBar = nullptr;
