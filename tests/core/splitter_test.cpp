@@ -14,6 +14,7 @@
 #include "core/split/dumpinput.h"
 #include "core/split/dumptextcheck.h"
 #include "core/split/targetlock.h"
+#include "core/sql/dialect.h"
 #include "core/sql/parser.h"
 #include "splitfixture.h"
 #include "testhelpers.h"
@@ -440,6 +441,17 @@ TEST_F(SplitterTest, OneRunAtATimePerTarget) {
 
 // The readme tells the truth: the maximum as given, the parts, the oversized ones, the import.
 // It replaces a readme of an earlier split, never a README.md of the user's.
+// A PostgreSQL dump would be cut inside its COPY data: it is refused before anything is made.
+TEST_F(SplitterTest, APostgreSQLDumpIsRefusedWithNothingCreated) {
+  auto o = split(
+      "--\n-- PostgreSQL database dump\n--\n\nSET statement_timeout = 0;\n"
+      "COPY public.t (a, b) FROM stdin;\n1\tx;y\n\\.\n",
+      2 << 20);
+  ASSERT_TRUE(o.splitErr);
+  EXPECT_EQ(*o.splitErr, ErrorPostgreSQLDump);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
+}
+
 TEST_F(SplitterTest, Readme) {
   std::string dump = "SELECT '" + std::string(3000, 'x') + "';\n";
   for (int i = 0; i < 40; ++i) dump += "SELECT " + std::to_string(i) + ";\n";

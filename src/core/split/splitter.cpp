@@ -14,6 +14,7 @@
 #include "core/split/partfilesink.h"
 #include "core/split/platformerror.h"
 #include "core/split/targetlock.h"
+#include "core/sql/dialect.h"
 #include "core/sql/parser.h"
 #include "core/sql/scanner.h"
 
@@ -97,6 +98,8 @@ MaybeError Splitter::Split() {
   if (auto err = checkDumpText((*input)->firstBlock(), (*input)->firstBlockIsAll(), sqlFile)) {
     return err;
   }
+  // A dialect that cannot be split is refused before anything is made.
+  if (dialectOf((*input)->firstBlock()) == dumpDialectPostgreSQL) return ErrorPostgreSQLDump;
 
   // The estimate of the number of parts sets the digits of their numbers. Without a size, or with
   // only the compressed size, it can be short; the run then renames its parts at the end.
