@@ -6,17 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "core/sql/text.h"
+
 namespace halvorix::cli {
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  }
-  return true;
-}
+using core::equalsIgnoringCase;
 
 // Whether unit is the prefix alone or with "b" or "ib" ("k", "kb", "kib"), in any letter case.
 bool isUnit(std::string_view unit, char prefix) {

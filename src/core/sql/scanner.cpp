@@ -1,11 +1,11 @@
 #include "core/sql/scanner.h"
 
-#include "core/sql/text.h"
-
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "core/sql/text.h"
 
 namespace halvorix::core {
 
