@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -269,7 +270,7 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
   // Whether `b` must stay in the file of `a`, the part before it.
   const auto glued = [&](const queryPart& a, const queryPart& b) {
     if (b.Type == queryPartTypeInsertFinish) return true;
-    if (isOpenHead(a)) return b.Type == queryPartTypeInsertValue;
+    if (isOpenHead(a)) return true;  // a head never ends a file
     return a.Type == queryPartTypeInsertValue && !a.Tokens.empty() &&
            a.Tokens.back().Type != tokenTypeComma &&
            a.Tokens.back().Type != tokenTypeQueryTerminator;
@@ -300,6 +301,22 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
       if (want[x].Type == queryPartTypeInsertFinish) reserve = std::max(reserve, want[x].Size());
     }
     return reserve <= maxSize / 2 ? reserve : std::max<std::size_t>(spare, maxSize / 2);
+  };
+
+  // The first part of the dump of the same kind as the preamble part `pre` that holds its core;
+  // want.size() when none does. Remembered, as every file repeats much the same preamble.
+  std::map<std::pair<queryPartType, std::string>, std::size_t> givers;
+  const auto firstGiver = [&](const queryPart& pre) {
+    const auto key = std::make_pair(pre.Type, core(pre));
+    const auto known = givers.find(key);
+    if (known != givers.end()) return known->second;
+    std::size_t x = 0;
+    while (x < want.size() &&
+           (want[x].Type != key.first || want[x].String().find(key.second) == std::string::npos)) {
+      ++x;
+    }
+    givers.emplace(key, x);
+    return x;
   };
 
   struct match {
@@ -386,13 +403,8 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
             why = "not a preamble part: «" + pre.String() + "» in ";
             break;
           }
-          const std::string c = core(pre);
           // The file's first part may itself be the USE that its preamble repeats.
-          const bool earlier =
-              std::any_of(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                          [&](const queryPart& w) {
-                            return w.Type == t && w.String().find(c) != std::string::npos;
-                          });
+          const bool earlier = firstGiver(pre) <= i;
           if (!earlier) {
             why = "a preamble part that no earlier part of the dump gives: «" + pre.String() +
                   "» in ";
