@@ -2,7 +2,7 @@
 """Writes the fuzzers' seed corpus: tests/fuzz/corpus/readingchain/ holds every construct the
 scanner knows, one small input each; tests/fuzz/corpus/split/ holds whole dumps, and the large
 inputs that once broke a split. Run it again after changing a seed here; the files are committed,
-so the tests never need Python."""
+so the tests never need Python. Inputs that a fuzzer found are added to the folders by hand."""
 
 import os
 
