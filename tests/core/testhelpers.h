@@ -138,12 +138,11 @@ inline std::vector<commandLine> commandLinesOf(const std::vector<queryPart>& par
 // blank after it, start a line comment wherever they stand outside a quoted text and a block
 // comment; the comment goes up to its line feed, which goes with it only when the text before
 // ends with a blank or with nothing (so that «x# c⏎AND» keeps its words apart, and «'a'-- c⏎'b'»
-// its texts). Quoted texts are '…' and "…",
-// where a backslash escapes the next byte, and `…`, where it does not; a quote opens one wherever
-// it stands. «/* … */» is a block comment, but «/*!», «/*M!» and «/*+» open nothing. The
-// delimiter in force is taken first wherever it stands outside those; it changes at the DELIMITER
-// lines in `lines`, which, like the sandbox line, stand as they are. Nothing when the input ends
-// inside a quoted text.
+// its texts). Quoted texts are '…' and "…", where a backslash escapes the next byte, and `…`,
+// where it does not; a quote opens one wherever it stands. «/* … */» is a block comment, but «/*!»,
+// «/*M!» and «/*+» open nothing. The delimiter in force is taken first wherever it stands outside
+// those; it changes at the DELIMITER lines in `lines`, which, like the sandbox line, stand as they
+// are. Nothing when the input ends inside a quoted text.
 inline std::optional<std::string> lessLineComments(std::string_view in,
                                                    const std::vector<commandLine>& lines) {
   const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
