@@ -24,9 +24,8 @@ struct Exit {
   std::string out;
 };
 
-// Runs the program with `args` (shell words), stdout and stderr together.
-Exit run(const std::string& args) {
-  const std::string cmd = std::string(HALVORIX_SPLIT) + " " + args + " 2>&1";
+// Runs the shell command `cmd`; what it writes to stdout.
+Exit runShell(const std::string& cmd) {
   FILE* p = ::popen(cmd.c_str(), "r");
   std::string out;
   char buf[4096];
@@ -34,6 +33,11 @@ Exit run(const std::string& args) {
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   const int st = ::pclose(p);
   return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), out};
+}
+
+// Runs the program with `args` (shell words), stdout and stderr together.
+Exit run(const std::string& args) {
+  return runShell(std::string(HALVORIX_SPLIT) + " " + args + " 2>&1");
 }
 
 class HalvorixSplit : public halvorix::core::testing::SplitFixture {};
@@ -54,6 +58,21 @@ TEST_F(HalvorixSplit, SplitsWritesTheReadmeAndSaysWhere) {
   EXPECT_EQ(readFile(dir + "/elsewhere/shop_0.sql"), readFile(dir + "/shop.sql"));
   EXPECT_NE(readFile(dir + "/elsewhere/README.md").find("a maximum size of 2 MB (2097152 bytes)."),
             std::string::npos);
+}
+
+TEST_F(HalvorixSplit, GzipPartsReplaceAnEarlierRunsPlainParts) {
+  const std::string dump = "USE shop;\nINSERT INTO t VALUES (1,'a'),(2,'b');\nSELECT 1;\n";
+  writeFile(dir + "/shop.sql", dump);
+  const std::string out = dir + "/shop_split";
+  ASSERT_EQ(run("-q " + dir + "/shop.sql").status, 0);
+  const Exit r = run("-q --gzip " + dir + "/shop.sql");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "removed 1 part file of an earlier run from " + out +
+                       "\n1 part file written to " + out +
+                       "\ngzip-compressed: shop_0.sql.gz to shop_0.sql.gz\n");
+  EXPECT_FALSE(std::filesystem::exists(out + "/shop_0.sql"));
+  EXPECT_EQ(runShell("gzip -dc " + out + "/shop_0.sql.gz").out, dump);
+  EXPECT_NE(readFile(out + "/README.md").find("gzip -dc"), std::string::npos);
 }
 
 TEST_F(HalvorixSplit, OversizedPartsAreAWarning) {
