@@ -272,7 +272,7 @@ MaybeError placement::addStaged(const queryPart& next, bool last) {
   if (newFile || files_.empty()) {
     if (auto err = beginFile(preambleText)) return err;
   }
-  MaybeError err = write(s.String());
+  MaybeError err = s.WriteTo([this](std::string_view piece) { return write(piece); });
   lastInFile = lastAfterS;
   rowDecidedNext_.reset();
   if (s.Type == queryPartTypeInsertValue && !statementEnds) rowDecidedNext_ = nextBeginsNewFile;

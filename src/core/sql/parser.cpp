@@ -103,10 +103,13 @@ MaybeError parser::scan(queryPart& part, tokenType& type) {
 }
 
 void parser::unscan(queryPart& part, tokenType type, std::size_t begin) {
-  std::string& text = part.text();
+  // A token too long to be held whole (queryPart::spill) stays with this part instead: the
+  // bytes keep their order, only the next part begins after it.
+  if (!part.takeBack(begin, unreadToken.Literal)) {
+    keep(part, type, begin);
+    return;
+  }
   unreadToken.Type = type;
-  unreadToken.Literal.assign(text, begin, std::string::npos);
-  text.resize(begin);
   hasUnreadToken = true;
 }
 
@@ -125,6 +128,7 @@ std::pair<queryPart, MaybeError> parser::parseNext() {
 
 MaybeError parser::parseNextPart(queryPart& part) {
   part.clear();
+  S.watch(&part);
   if (!dialectDecided) {
     dialectDecided = true;
     dialect_ = dialectOf(S.bufferedInput());
@@ -165,7 +169,7 @@ MaybeError parser::parseNextPart(queryPart& part) {
       openBraces = 1;
       break;
     case tokenTypeLexeme: {
-      const std::string_view word = std::string_view(part.String()).substr(begin);
+      const std::string_view word = part.TextFrom(begin);
       if (equalsIgnoringCase(word, "delimiter")) {
         if (S.nextBytesAre(" ") || S.nextBytesAre("\t")) {
           keep(part, t, begin);
@@ -199,8 +203,7 @@ MaybeError parser::parseClientCommand(queryPart& part, queryPartType type) {
   if (part.Size() > begin) keep(part, tokenTypeLexeme, begin);
   if (err) return err;
   if (type == queryPartTypeDelimiter) {
-    const std::string_view delimiter =
-        delimiterOfCommand(std::string_view(part.String()).substr(begin));
+    const std::string_view delimiter = delimiterOfCommand(part.TextFrom(begin));
     if (!delimiter.empty()) S.setDelimiter(delimiter);
     // What the scanner took: a line that names no delimiter (or one too long) changes nothing.
     part.Delimiter = S.delimiter();
@@ -281,7 +284,7 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
   // ON after a row begins the finishing clause; so does a row alias before it («(1),(2) AS new
   // ON DUPLICATE KEY UPDATE b = new.b»), which every file of the statement needs too.
   const bool rowAlias = inInsert && scanningValues && t == tokenTypeLexeme &&
-                        equalsIgnoringCase(std::string_view(part.String()).substr(begin), "as");
+                        equalsIgnoringCase(part.TextFrom(begin), "as");
   if ((inInsert && t == tokenTypeOn) || rowAlias) {
     inInsert = false;
     scanningValues = false;

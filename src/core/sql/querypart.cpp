@@ -1,12 +1,121 @@
 #include "core/sql/querypart.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 namespace halvorix::core {
+
+namespace {
+
+// An unnamed file in $TMPDIR (or /tmp), gone when it is closed.
+int openUnnamedFile(std::string& dir) {
+  const char* env = std::getenv("TMPDIR");
+  dir = env != nullptr && *env != '\0' ? env : "/tmp";
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  std::string path = dir + "/halvorix-part-XXXXXX";
+  fd = ::mkstemp(path.data());
+  if (fd >= 0) ::unlink(path.c_str());
+  return fd;
+}
+
+Error spillError(const char* op, const std::string& dir) {
+  return Error(std::string(op) + " a temporary file in " + dir + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+queryPart::spillFile::~spillFile() {
+  if (fd >= 0) ::close(fd);
+}
 
 void queryPart::TerminateStatement() {
   if (Tokens.empty() || Tokens.back().Type != tokenTypeComma) return;
   tokenSpan& last = Tokens.back();
   last.Type = tokenTypeQueryTerminator;
-  text_[last.Begin] = ';';  // a comma token is the single byte «,»
+  text_[held(last.Begin)] = ';';  // a comma token is the single byte «,», always held
+}
+
+std::string_view queryPart::Literal(std::size_t i) const {
+  const tokenSpan& t = Tokens[i];
+  std::size_t b = held(t.Begin);
+  std::size_t e = held(t.Begin + t.Size);
+  if (b == std::string::npos) b = gap_;
+  if (e == std::string::npos) e = gap_;
+  return std::string_view(text_).substr(b, e - b);
+}
+
+std::string_view queryPart::TextFrom(std::size_t begin) const {
+  const std::size_t b = held(begin);
+  return std::string_view(text_).substr(b == std::string::npos ? gap_ : std::min(b, text_.size()));
+}
+
+void queryPart::dropSpill() noexcept {
+  spill_.reset();
+  gap_ = 0;
+  spilled_ = 0;
+}
+
+bool queryPart::holdLittle() {
+  // Parts that are repeated in preambles or copied into earlier files are held whole.
+  if (Type != queryPartTypeQuery && Type != queryPartTypeInsertValue) return false;
+  if (Tokens.size() > heldTokenLimit) {
+    // Nothing reads the spans between the first and the last few of a long statement.
+    constexpr std::ptrdiff_t keep = 16;
+    Tokens.erase(Tokens.begin() + keep, Tokens.end() - keep);
+  }
+  return text_.size() >= heldTextLimit && spill();
+}
+
+bool queryPart::spill() {
+  if (spilled_ == 0) gap_ = keptHead;
+  const std::size_t n = text_.size() - keptTail - gap_;
+  if (!spill_) spill_ = std::make_shared<spillFile>();
+  MaybeError& err = spill_->err;
+  std::string dir = "$TMPDIR";
+  if (!err && spill_->fd < 0) {
+    spill_->fd = openUnnamedFile(dir);
+    if (spill_->fd < 0) err = spillError("create", dir);
+  }
+  for (std::size_t done = 0; !err && done < n;) {
+    const ssize_t w = ::pwrite(spill_->fd, text_.data() + gap_ + done, n - done,
+                               static_cast<off_t>(spilled_ + done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) err = spillError("write", dir);
+    if (w > 0) done += static_cast<std::size_t>(w);
+  }
+  // After a failure the bytes are dropped: the part reports the failure when it is written.
+  text_.erase(gap_, n);
+  spilled_ += n;
+  // Spans wholly inside the middle are of no use any more.
+  std::size_t first = 0;
+  while (first < Tokens.size() && Tokens[first].Begin + Tokens[first].Size <= gap_) ++first;
+  std::size_t last = first;
+  while (last < Tokens.size() && Tokens[last].Begin + Tokens[last].Size <= gap_ + spilled_) ++last;
+  Tokens.erase(Tokens.begin() + static_cast<std::ptrdiff_t>(first),
+               Tokens.begin() + static_cast<std::ptrdiff_t>(last));
+  return true;
+}
+
+MaybeError queryPart::writeSpilled(const std::function<MaybeError(std::string_view)>& write) const {
+  if (spill_->err) return spill_->err;
+  if (auto err = write(std::string_view(text_).substr(0, gap_))) return err;
+  constexpr std::size_t chunk = 1024 * 1024;
+  const std::unique_ptr<char[]> buf(new char[chunk]);
+  for (std::size_t done = 0; done < spilled_;) {
+    const ssize_t r =
+        ::pread(spill_->fd, buf.get(), std::min(chunk, spilled_ - done), static_cast<off_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return spillError("read", "$TMPDIR");
+    if (auto err = write(std::string_view(buf.get(), static_cast<std::size_t>(r)))) return err;
+    done += static_cast<std::size_t>(r);
+  }
+  return write(std::string_view(text_).substr(gap_));
 }
 
 }  // namespace halvorix::core

@@ -2,11 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/sql/token.h"
+#include "errors/error.h"
 
 namespace halvorix::core {
 
@@ -24,8 +27,23 @@ enum queryPartType : std::int32_t {
   queryPartTypeSandbox = 8,
 };
 
+// Bytes of a part's text held in memory. A longer part (a row of 600 MB, a broken quote that runs
+// to the end of a 4 GiB dump) keeps its first `keptHead` and last `keptTail` bytes in memory and
+// the rest in a temporary file, so that a split needs the same memory whatever the dump holds.
+// 4 MiB: no part of the usual dumps comes near it (rows of multi-row INSERTs are a few KB, a
+// whole statement of mysqldump at most its 1 MB net buffer), and with it a split of a 600 MB row
+// or of a 4 GiB dump with a broken quote peaks at 12 MiB resident (bench/hostile.sh), where
+// holding the part whole took 1.0 GiB and 4.0 GiB.
+inline constexpr std::size_t heldTextLimit = 4 * 1024 * 1024;
+// Tokens a part keeps its spans for: a long statement of short tokens keeps its first and last.
+inline constexpr std::size_t heldTokenLimit = 64 * 1024;
+
 // A statement or statement fragment. Its text is held once, as one string; each token is a span of
 // it, so appending a token costs one copy of its bytes.
+//
+// Offsets (`Size`, the token spans) always count the whole text. Only a part whose text the dump
+// repeats or copies is held whole however long it grows (SET, USE, client commands, INSERT heads,
+// finishing clauses); other parts past `heldTextLimit` move their middle to a temporary file.
 class queryPart {
  public:
   struct tokenSpan {
@@ -53,11 +71,24 @@ class queryPart {
     return std::string_view(text_).substr(a.ValueBegin, a.ValueSize);
   }
 
-  // The text of the part: its tokens' literals joined.
+  // The text of the part: its tokens' literals joined. Of a part that moved its middle to a
+  // temporary file (`Spilled`), only its first and last bytes: write it with `WriteTo`.
   const std::string& String() const noexcept { return text_; }
-  std::size_t Size() const noexcept { return text_.size(); }
-  std::string_view Literal(std::size_t i) const {
-    return std::string_view(text_).substr(Tokens[i].Begin, Tokens[i].Size);
+  // The size of the whole text.
+  std::size_t Size() const noexcept { return text_.size() + spilled_; }
+  bool Spilled() const noexcept { return spilled_ > 0; }
+  // A token's text, or what is held of it.
+  std::string_view Literal(std::size_t i) const;
+  // What is held of the text from offset `begin` on.
+  std::string_view TextFrom(std::size_t begin) const;
+
+  // Hands the whole text to `write` (a function of a string_view that gives a MaybeError), in
+  // order, in one or more pieces; stops at its first failure. The failure to keep the middle of a
+  // long text is reported here.
+  template <class Write>
+  [[nodiscard]] MaybeError WriteTo(Write&& write) const {
+    if (spilled_ == 0) return write(std::string_view(text_));
+    return writeSpilled(std::function<MaybeError(std::string_view)>(std::ref(write)));
   }
 
   // Turns a trailing comma into the statement terminator ";".
@@ -71,6 +102,9 @@ class queryPart {
     a.Delimiter.swap(b.Delimiter);
     a.Assignments.swap(b.Assignments);
     a.text_.swap(b.text_);
+    std::swap(a.gap_, b.gap_);
+    std::swap(a.spilled_, b.spilled_);
+    a.spill_.swap(b.spill_);
   }
 
   // Empties the part, keeping its storage for reuse.
@@ -80,22 +114,59 @@ class queryPart {
     Delimiter.clear();
     Assignments.clear();
     text_.clear();
+    if (spill_) dropSpill();
   }
 
   // Appends a token.
   void append(tokenType type, std::string_view literal) {
-    Tokens.push_back({type, text_.size(), literal.size()});
+    Tokens.push_back({type, Size(), literal.size()});
     text_.append(literal);
   }
 
   // The text buffer that a scanner appends a token to before `addToken` records it.
   std::string& text() noexcept { return text_; }
   void addToken(tokenType type, std::size_t begin) {
-    Tokens.push_back({type, begin, text_.size() - begin});
+    Tokens.push_back({type, begin, Size() - begin});
   }
+  // Cuts the text back to offset `begin`, where its last token begins, and gives what was there;
+  // false (and nothing cut) when that token is not held whole.
+  bool takeBack(std::size_t begin, std::string& into) {
+    if (spilled_ > 0 && begin < gap_ + spilled_) return false;
+    into.assign(text_, begin - spilled_, std::string::npos);
+    text_.resize(begin - spilled_);
+    return true;
+  }
+  // Called by the scanner before a token and where a token goes on into its next read buffer,
+  // once the part holds `heldTokenLimit` bytes: keeps the spans of a long statement of short
+  // tokens to its first and last ones, and past `heldTextLimit` moves the middle of the text to
+  // the temporary file; parts held whole are left as they are. Gives whether it moved text.
+  bool holdLittle();
 
  private:
+  // The temporary file and the first failure to write it; copying a part shares them.
+  struct spillFile {
+    int fd = -1;
+    MaybeError err;
+    ~spillFile();
+  };
+  static constexpr std::size_t keptHead = 64 * 1024;  // what statementkind reads of a statement
+  static constexpr std::size_t keptTail = 4 * 1024;   // the last token, and the byte before it
+
+  // The index in text_ of offset `at` of the whole text; npos for a byte in the middle.
+  std::size_t held(std::size_t at) const noexcept {
+    if (spilled_ == 0 || at < gap_) return at;
+    return at >= gap_ + spilled_ ? at - spilled_ : std::string::npos;
+  }
+  void dropSpill() noexcept;
+  bool spill();
+  [[nodiscard]] MaybeError writeSpilled(
+      const std::function<MaybeError(std::string_view)>& write) const;
+
   std::string text_;
+  // text_ = the first gap_ bytes, then (in spill_) spilled_ bytes, then the rest of text_.
+  std::size_t gap_ = 0;
+  std::size_t spilled_ = 0;
+  std::shared_ptr<spillFile> spill_;
 };
 
 }  // namespace halvorix::core

@@ -159,6 +159,7 @@ MaybeError scanner::scanBlockComment(std::string& out) {
   r.Consume(2);
   bool star = false;  // the byte appended last was '*'
   for (;;) {
+    holdLittle(out);
     const std::string_view avail = r.Available();
     if (avail.empty()) return r.Err();
     std::size_t i = 0;
@@ -178,6 +179,7 @@ MaybeError scanner::scanBlockComment(std::string& out) {
 // A run of whitespace and block comments; line comments inside it are dropped.
 MaybeError scanner::scanWhitespace(std::string& out) {
   for (;;) {
+    holdLittle(out);
     const std::string_view avail = r.Available();
     if (avail.empty()) return std::nullopt;
     std::size_t i = 0;
@@ -222,7 +224,9 @@ MaybeError scanner::scanWhitespace(std::string& out) {
 // A word: every byte up to whitespace, a single-character token, a quote or the delimiter. Line
 // comments inside it are dropped and the word goes on after them.
 void scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, tokenType& type) {
+  const std::uint64_t spillsAtStart = spills_;
   for (;;) {
+    holdLittle(out);
     const std::string_view avail = r.Available();
     if (avail.empty()) break;
     std::size_t i = 0;
@@ -276,7 +280,9 @@ void scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, token
     }
     if (!wordGoesOn) break;
   }
-  type = keywordType(std::string_view(out).substr(start));
+  // A word that made its part move bytes out is far longer than any keyword.
+  type =
+      spills_ == spillsAtStart ? keywordType(std::string_view(out).substr(start)) : tokenTypeLexeme;
 }
 
 // A quoted text, quotes included. Inside «'» and «"» a backslash escapes the byte after it; inside
@@ -288,6 +294,7 @@ MaybeError scanner::scanString(char quote, std::string& out) {
   r.Consume(1);
   bool escaped = false;
   for (;;) {
+    holdLittle(out);
     const std::string_view avail = r.Available();
     if (avail.empty()) {
       if (r.Err()) return r.Err();
@@ -324,6 +331,7 @@ MaybeError scanner::scanPlainQuoted(char quote, std::string& out) {
   out.push_back(quote);
   r.Consume(1);
   for (;;) {
+    holdLittle(out);
     const std::string_view avail = r.Available();
     if (avail.empty()) {
       if (r.Err()) return r.Err();
@@ -342,6 +350,7 @@ MaybeError scanner::scanPlainQuoted(char quote, std::string& out) {
 }
 
 MaybeError scanner::scanAppend(std::string& out, tokenType& type) {
+  holdLittle(out);
   for (;;) {
     const std::string_view avail = r.Available();
     if (avail.empty()) {
@@ -421,6 +430,7 @@ std::size_t scanner::scanRowRun(std::string& out, std::int64_t& depth) {
   if (delimiter_ != ";" || !backslashEscapes_) return 0;
   std::size_t total = 0;
   for (;;) {
+    holdLittle(out);
     const std::string_view avail = r.Available();
     const char* p = avail.data();
     const std::size_t n = avail.size();
@@ -484,6 +494,7 @@ std::size_t scanner::scanRowRun(std::string& out, std::int64_t& depth) {
 
 MaybeError scanner::scanRestOfLine(std::string& out) {
   for (;;) {
+    holdLittle(out);
     const std::string_view avail = r.Available();
     if (avail.empty()) return r.Err();
     const void* nl = std::memchr(avail.data(), '\n', avail.size());

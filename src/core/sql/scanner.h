@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/sql/querypart.h"
 #include "core/sql/token.h"
 #include "errors/error.h"
 #include "runereader/runereader.h"
@@ -55,6 +56,10 @@ class scanner {
   std::string_view bufferedInput() { return r.Pending() ? std::string_view() : r.Available(); }
   const std::string& delimiter() const noexcept { return delimiter_; }
 
+  // The part whose text `out` is: a long token or statement lets it move its middle out of
+  // memory (queryPart::spill). The parser names it for every part it builds.
+  void watch(queryPart* part) noexcept { watched_ = part; }
+
  private:
   enum charClass : std::uint8_t {
     classWord,
@@ -91,6 +96,17 @@ class scanner {
   // The byte before what is scanned into an empty text: what stands before a line comment that
   // opens a token or a part. The start of the input counts as a blank.
   unsigned char lastByte_ = '\n';
+
+  // Called before every token and wherever a token goes on into the next read buffer.
+  void holdLittle(const std::string& out) {
+    // A part has fewer tokens than bytes: below heldTokenLimit bytes there is nothing to do.
+    if (out.size() >= heldTokenLimit && watched_ != nullptr && &out == &watched_->text() &&
+        watched_->holdLittle()) {
+      ++spills_;
+    }
+  }
+  queryPart* watched_ = nullptr;
+  std::uint64_t spills_ = 0;
 };
 
 std::unique_ptr<scanner> newScanner(runereader::ByteSource& source);
