@@ -107,6 +107,14 @@ TEST(Placement, SoundFilesWhereTheStepsBreakThem) {
        "SELECT 1;\nINSERT INTO t VALUES (1;\nSELECT 2;\n",
        1000 + 20,
        {"SELECT 1;\n", "INSERT INTO t VALUES (1;\n", "SELECT 2;\n"}},
+      {"a SET part that holds more statements under another delimiter: only the SET repeats",
+       "DELIMITER ;;\nSET @a = 1; DROP TABLE t; CREATE TABLE t (a int);;\nDELIMITER ;\n"
+       "SELECT 11111111111111111111111111111111111111111111111111111111111111111111;\nSELECT 2;\n",
+       1000 + 120,
+       {"DELIMITER ;;\nSET @a = 1; DROP TABLE t; CREATE TABLE t (a int);;\nDELIMITER ;\n",
+        "SET @a = 1;\nSELECT "
+        "11111111111111111111111111111111111111111111111111111111111111111111;\n"
+        "SELECT 2;\n"}},
       {"an oversized first part stays in file 0",
        "SELECT '" + std::string(50, 'y') + "';\nSELECT 3;\n",
        1000 + 20,

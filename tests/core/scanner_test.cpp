@@ -158,6 +158,11 @@ TEST(Scanner, DelimitersWhoseFirstByteMeansSomethingElse) {
        {"LEX:BEGIN", "WS: /* say hello */ ", "LEX:SELECT", "WS: ", "LEX:1", "LEX:;",
         "WS: ", "LEX:END", "TERM://"}},
       {"//", "a/b//", {"LEX:a/b", "TERM://"}},
+      // A delimiter that begins with a byte of a multi-byte character: that byte elsewhere in a
+      // word stays what it was («©» begins with C2 as «§» does).
+      {"\xC2\xA7\xC2\xA7",
+       "caf\xC2\xA9\xC2\xA7\xC2\xA7",
+       {"LEX:caf\xC2\xA9", "TERM:\xC2\xA7\xC2\xA7"}},
       // A byte-order mark that does not begin the delimiter is whitespace.
       {"\xEF\xBB\xBF$",
        "x \xEF\xBB\xBF y\xEF\xBB\xBF$",

@@ -12,6 +12,13 @@ namespace {
 // The text of a statement as it must stand in a preamble: ended by «;» whatever delimiter it
 // carried in the dump, and by a line feed.
 std::string asPreambleStatement(const queryPart& qp) {
+  // Under another delimiter a part that begins with SET may hold more statements after a «;»
+  // (SET @a = 1; DROP TABLE t; ...;;): only the SET is repeated, never what follows it.
+  for (std::size_t i = 0; i < qp.Tokens.size(); ++i) {
+    if (qp.Tokens[i].Type == tokenTypeLexeme && qp.Literal(i) == ";") {
+      return qp.String().substr(0, qp.Tokens[i].Begin + 1) + "\n";
+    }
+  }
   std::string text = qp.String();
   for (std::size_t i = qp.Tokens.size(); i-- > 0;) {
     if (qp.Tokens[i].Type == tokenTypeQueryTerminator) {

@@ -55,7 +55,11 @@ void recordAssignments(queryPart& part) {
   int innerComments = 0;
   for (++i; i < part.Tokens.size(); ++i) {
     const auto& t = part.Tokens[i];
-    if (t.Type == tokenTypeQueryTerminator) break;
+    // Under another delimiter a «;» ends the SET statement, though not the part.
+    if (t.Type == tokenTypeQueryTerminator ||
+        (t.Type == tokenTypeLexeme && t.Size == 1 && part.String()[t.Begin] == ';')) {
+      break;
+    }
     const bool slashFollows = i + 1 < part.Tokens.size() && part.Literal(i + 1).substr(0, 1) == "/";
     const bool starFollows =
         i + 1 < part.Tokens.size() && part.Tokens[i + 1].Type == tokenTypeAsterisk;

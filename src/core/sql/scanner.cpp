@@ -268,9 +268,9 @@ void scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, token
           wordGoesOn = true;
         }
         break;
-      case classHigh:  // 0xEF
-        if (!atByteOrderMark()) {
-          out.push_back('\xEF');
+      case classHigh:  // 0xEF, or the first byte of a delimiter that did not follow
+        if (c != 0xEF || !atByteOrderMark()) {
+          out.push_back(static_cast<char>(c));
           r.Consume(1);
           wordGoesOn = true;
         }

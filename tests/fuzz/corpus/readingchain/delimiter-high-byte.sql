@@ -1,0 +1,2 @@
+DELIMITER §§
+SELECT caf©§§
