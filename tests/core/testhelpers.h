@@ -249,7 +249,7 @@ inline std::string generateDump(std::mt19937& rng) {
 // - exceed the maximum only with a single part that cannot go alone (with the preamble, a head
 //   with its first row, a row with what the statement goes on with after it), or with a finishing
 //   clause longer than the reserve that its file kept (the longest clause before it, at least
-//   spareSizeForQueryPartTypeInsertFinish, at most half the maximum).
+//   spareSizeForQueryPartTypeInsertFinish, the spare size alone when it does not fit in a file).
 inline std::string splitFilesProblem(const std::string& dump, const std::vector<std::string>& files,
                                      std::uint64_t maxSize, bool complete) {
   MaybeError dumpErr;
@@ -291,15 +291,14 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
     return text;
   };
   // The reserve in force while the rows before clause f were placed: the longest clause before
-  // it, at least the spare size; but no more than half a file, as a longer clause cannot be made
-  // room for.
+  // it, at least the spare size; the spare size alone when that clause does not fit in a file.
   const auto reserveBefore = [&](std::size_t f) {
     const auto spare = static_cast<std::size_t>(spareSizeForQueryPartTypeInsertFinish);
     std::size_t reserve = spare;
     for (std::size_t x = 0; x < f; ++x) {
       if (want[x].Type == queryPartTypeInsertFinish) reserve = std::max(reserve, want[x].Size());
     }
-    return reserve <= maxSize / 2 ? reserve : std::max<std::size_t>(spare, maxSize / 2);
+    return reserve < maxSize ? reserve : spare;
   };
 
   // The first part of the dump of the same kind as the preamble part `pre` that holds its core;

@@ -53,10 +53,10 @@ placement::placement(std::uint64_t maxFileSize_, partSink& sink_)
 }
 
 void placement::updateThreshold() noexcept {
-  // A clause longer than half a file cannot be made room for; such files go over and are named.
-  const std::uint64_t spare = spareSizeForQueryPartTypeInsertFinish;
+  // Room for the longest finishing clause seen; one that does not fit in a file even alone cannot
+  // be made room for: its files go over and are named.
   const std::uint64_t reserve =
-      reserve_ <= maxFileSize / 2 ? reserve_ : std::max(spare, maxFileSize / 2);
+      reserve_ < maxFileSize ? reserve_ : std::uint64_t{spareSizeForQueryPartTypeInsertFinish};
   const std::uint64_t t = maxFileSize > reserve ? maxFileSize - reserve : 1;
   // Room for the commit that ends a file while a transaction is open.
   const std::uint64_t commitRoom = transactionOpen() ? commitLineSize() + 1 : 0;
