@@ -86,9 +86,11 @@ inline std::vector<std::string> parseAll(const std::string& input, std::string* 
 
 // Every part that `source` gives, through the final EOFParse part or up to the reader's error,
 // which goes to `err`. A part without text, which would repeat forever, ends the list as an error.
-inline std::vector<queryPart> readParts(runereader::ByteSource& source, MaybeError* err = nullptr) {
+inline std::vector<queryPart> readParts(runereader::ByteSource& source, MaybeError* err = nullptr,
+                                        std::optional<dumpDialect> dialect = std::nullopt) {
   scanner s(source);
   parser p(s);
+  if (dialect) p.setDialect(*dialect);
   std::vector<queryPart> out;
   for (;;) {
     queryPart part;

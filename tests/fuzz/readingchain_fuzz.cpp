@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "../core/testhelpers.h"
+#include "core/sql/dialect.h"
 #include "fuzzcheck.h"
 
 namespace halvorix {
@@ -48,11 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace halvorix;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
+  // The dialect is decided as a split decides it, by the first block read whole; SQLite's string
+  // rules and the refused PostgreSQL dumps are left to their own tests, the reference below
+  // knowing MySQL's rules only.
+  if (core::dialectOf(input.substr(0, 64 * 1024)) != core::dumpDialectMySQL) return 0;
   MaybeError wholeErr, piecesErr;
   runereader::StringByteSource whole(input);
-  const auto parts = core::testing::readParts(whole, &wholeErr);
+  const auto parts = core::testing::readParts(whole, &wholeErr, core::dumpDialectMySQL);
   piecewiseSource pieces(input);
-  const auto pieceParts = core::testing::readParts(pieces, &piecesErr);
+  const auto pieceParts = core::testing::readParts(pieces, &piecesErr, core::dumpDialectMySQL);
 
   for (std::size_t i = 0; i < std::max(parts.size(), pieceParts.size()); ++i) {
     if (i >= parts.size() || i >= pieceParts.size() || parts[i].Type != pieceParts[i].Type ||

@@ -99,7 +99,8 @@ MaybeError Splitter::Split() {
     return err;
   }
   // A dialect that cannot be split is refused before anything is made.
-  if (dialectOf((*input)->firstBlock()) == dumpDialectPostgreSQL) return ErrorPostgreSQLDump;
+  dialect_ = dialectOf((*input)->firstBlock());
+  if (dialect_ == dumpDialectPostgreSQL) return ErrorPostgreSQLDump;
 
   // The estimate of the number of parts sets the digits of their numbers. Without a size, or with
   // only the compressed size, it can be short; the run then renames its parts at the end.
@@ -162,6 +163,8 @@ void Splitter::runWorker(std::unique_ptr<dumpInput> input) {
   const std::int64_t total = input->size();
   scanner s(*input);
   parser p(s);
+  p.setDialect(dialect_);
+  place_.setDialect(dialect_);
   queryPart part;
   MaybeError outcome;
   for (;;) {
@@ -171,7 +174,6 @@ void Splitter::runWorker(std::unique_ptr<dumpInput> input) {
       break;
     }
     if (part.Type == queryPartTypeEOFParse) break;
-    place_.setDialect(p.dialect());
     if (auto err = place_.addQueryPart(part)) {
       outcome = std::move(err);
       break;

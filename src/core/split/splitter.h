@@ -11,6 +11,7 @@
 #include "core/split/placement.h"
 #include "core/split/splitoptions.h"
 #include "core/split/splitstatusport.h"
+#include "core/sql/dialect.h"
 #include "errors/error.h"
 
 namespace halvorix::core {
@@ -78,6 +79,7 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   placement place_;
   std::unique_ptr<targetLock> lock_;  // held from Split until the worker has ended
   std::int64_t removedEarlierParts_ = 0;
+  dumpDialect dialect_ = dumpDialectMySQL;  // decided by the dump's first block
 };
 
 std::shared_ptr<Splitter> NewSplitter(std::string sqlFile, std::string targetPath,

@@ -32,6 +32,13 @@ class parser {
   // The dump's dialect, decided by its beginning at the first parseNext; a PostgreSQL dump is
   // refused there with ErrorPostgreSQLDump. SQLite's string rules then apply.
   dumpDialect dialect() const noexcept { return dialect_; }
+  // Decides the dialect from outside, by a beginning the caller has read whole (the first read of
+  // a pipe can be short); the parser then takes it instead of its own first read.
+  void setDialect(dumpDialect d) noexcept {
+    dialectDecided = true;
+    dialect_ = d;
+    S.setBackslashEscapes(d != dumpDialectSQLite);
+  }
 
  private:
   // Appends the next token to `part`'s text and gives its type; `keep` adds it to the tokens.
