@@ -47,6 +47,8 @@ TEST(Scanner, Tokens) {
       {"'a'#x\nb", {"STR:'a'", "WS:\n", "LEX:b", "EOF:"}},
       {"'Closed. '-- the shop\n'Open.'", {"STR:'Closed. '", "WS:\n", "STR:'Open.'", "EOF:"}},
       {"(1)-- c\n,", {"LB:(", "LEX:1", "RB:)", "WS:\n", "COMMA:,", "EOF:"}},
+      // After «--» the comment stays: «--⏎» would be a comment of its own («5 ---- c⏎3» is 5 - -3).
+      {"5 ---- c\n3;", {"LEX:5", "WS: ", "LEX:---- c\n3", "TERM:;", "EOF:"}},
       {"SELECT 1;-- note\r\nSELECT 2;",
        {"LEX:SELECT", "WS: ", "LEX:1", "TERM:;", "WS:\n", "LEX:SELECT", "WS: ", "LEX:2", "TERM:;",
         "EOF:"}},

@@ -140,11 +140,11 @@ inline std::vector<commandLine> commandLinesOf(const std::vector<queryPart>& par
 // blank after it, start a line comment wherever they stand outside a quoted text and a block
 // comment; the comment goes up to its line feed, which goes with it only when the text before
 // ends with a blank or with nothing (so that «x# c⏎AND» keeps its words apart, and «'a'-- c⏎'b'»
-// its texts). Quoted texts are '…' and "…", where a backslash escapes the next byte, and `…`,
-// where it does not; a quote opens one wherever it stands. «/* … */» is a block comment, but «/*!»,
-// «/*M!» and «/*+» open nothing. The delimiter in force is taken first wherever it stands outside
-// those; it changes at the DELIMITER lines in `lines`, which, like the sandbox line, stand as they
-// are. Nothing when the input ends inside a quoted text.
+// its texts); after «--» it stays whole. Quoted texts are '…' and "…", where a backslash escapes
+// the next byte, and `…`, where it does not; a quote opens one wherever it stands. «/* … */» is a
+// block comment, but «/*!», «/*M!» and «/*+» open nothing. The delimiter in force is taken first
+// wherever it stands outside those; it changes at the DELIMITER lines in `lines`, which, like the
+// sandbox line, stand as they are. Nothing when the input ends inside a quoted text.
 inline std::optional<std::string> lessLineComments(std::string_view in,
                                                    const std::vector<commandLine>& lines) {
   const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -176,6 +176,11 @@ inline std::optional<std::string> lessLineComments(std::string_view in,
       while (j < at.size() && at[j] != c) j += at[j] == '\\' && c != '`' ? 2 : 1;
       if (j >= at.size()) return std::nullopt;
       keep = j + 1;
+    } else if ((c == '#' || (at.substr(0, 2) == "--" && at.size() > 2 && isBlank(at[2]))) &&
+               std::string_view(out).ends_with("--")) {
+      // After «--» a dropped comment would leave «--⏎», a comment of its own: it stays.
+      const std::size_t lf = at.find('\n');
+      keep = lf == std::string_view::npos ? at.size() : lf + 1;
     } else if (c == '#' || (at.substr(0, 2) == "--" && at.size() > 2 && isBlank(at[2]))) {
       const std::size_t lf = at.find('\n');
       if (lf == std::string_view::npos) break;

@@ -131,7 +131,13 @@ bool scanner::atByteOrderMark() { return nextBytesAre("\xEF\xBB\xBF"); }
 // when a blank (or nothing) stands before the comment; otherwise it stays and keeps the tokens
 // around the comment apart: «x# c⏎AND» must not become «xAND», nor «'a. '-- c⏎'b'» one string
 // with a quote inside.
-void scanner::skipLine(const std::string& out) {
+void scanner::skipLine(std::string& out) {
+  // After «--» a line feed would make a comment of its own («5 ---- c⏎3» is 5 - -3; «5 --⏎3» is
+  // 5): such a comment stays as it stands.
+  if (std::string_view(out).ends_with("--")) {
+    (void)scanRestOfLine(out);  // a failure of the source shows at the next read
+    return;
+  }
   // What stands before the comment: the end of `out`, or before a fresh token the byte scanned
   // last.
   const unsigned char before = out.empty() ? lastByte_ : static_cast<unsigned char>(out.back());

@@ -82,7 +82,7 @@ class scanner {
   bool atBlockComment();
   bool atByteOrderMark();
 
-  void skipLine(const std::string& out);
+  void skipLine(std::string& out);
   MaybeError scanBlockComment(std::string& out);
   MaybeError scanWhitespace(std::string& out);
   void scanIdentifierOrKeyword(std::string& out, std::size_t start, tokenType& type);

@@ -1,0 +1,4 @@
+SELECT 5 ---- note
+3;
+SELECT 5 --# note
+ 3;
