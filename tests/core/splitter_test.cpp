@@ -452,6 +452,21 @@ TEST_F(SplitterTest, APostgreSQLDumpIsRefusedWithNothingCreated) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
 }
 
+// A run into a folder that an earlier run of the same name used takes its readme away with its
+// parts: a run stopped before its own readme must not leave one that tells of a whole set.
+TEST_F(SplitterTest, AnEarlierRunsReadmeGoesWithItsParts) {
+  auto first = split("SELECT 1;\n", 2 << 20);
+  ASSERT_FALSE(first.doneErr);
+  auto readme = first.splitter->CreateReadme("2 MB", "1.1.0");
+  ASSERT_TRUE(readme);
+  EXPECT_TRUE(std::filesystem::exists(*readme));
+  writeFile(dir + "/out/other_README.md", "Split Dump Readme\nof other_0.sql\n");
+  auto second = split("SELECT 2;\n", 2 << 20, "dump.sql",
+                      [](testing::RecordingPort&, Splitter& s) { s.CancelSplitting(); });
+  EXPECT_FALSE(std::filesystem::exists(*readme));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/out/other_README.md"));
+}
+
 TEST_F(SplitterTest, Readme) {
   std::string dump = "SELECT '" + std::string(3000, 'x') + "';\n";
   for (int i = 0; i < 40; ++i) dump += "SELECT " + std::to_string(i) + ";\n";

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -34,6 +35,23 @@ bool mayReplace(const std::string& path) {
 }
 
 }  // namespace
+
+void Splitter::removeEarlierReadme() const {
+  // Only a split's readme that speaks of parts of this name: a stopped run must not leave one
+  // behind that tells of a whole set.
+  for (const std::string& path :
+       {targetPath + "/README.md", targetPath + "/" + names_.baseName() + "_README.md"}) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !mayReplace(path)) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::string text(static_cast<std::size_t>(std::min<off_t>(st.st_size, 1 << 20)), '\0');
+    const ssize_t n = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    if (n > 0 && text.find(names_.baseName() + "_") != std::string::npos)
+      (void)::unlink(path.c_str());
+  }
+}
 
 Result<std::string> Splitter::CreateReadme(const std::string& maxSize,
                                            const std::string& version) const {

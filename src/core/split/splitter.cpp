@@ -115,6 +115,7 @@ MaybeError Splitter::Split() {
   auto removed = names_.removeEarlierParts();
   if (!removed) return removed.error();
   removedEarlierParts_ = *removed;
+  if (removedEarlierParts_ > 0) removeEarlierReadme();
   lock_ = std::move(*lock);
   if (auto err = doSplit(std::move(*input))) {
     lock_.reset();

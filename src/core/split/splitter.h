@@ -65,6 +65,8 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
 
  private:
   [[nodiscard]] MaybeError createTargetDir() const;
+  // Removes the readme an earlier run of the same name wrote, along with its parts.
+  void removeEarlierReadme() const;
   [[nodiscard]] MaybeError doSplit(std::unique_ptr<dumpInput> input);
   void runWorker(std::unique_ptr<dumpInput> input);
 
