@@ -202,7 +202,7 @@ void Splitter::runWorker(std::unique_ptr<dumpInput> input) {
                     " bytes were read");
   }
   input.reset();
-  // Also after a stopped run, so that the parts there are sort in the order they import.
+  // Also after a stopped run, so that the parts there sort in the order they import.
   MaybeError renameErr = names_.equalizeDigits(place_.fileCount());
   if (!outcome) outcome = std::move(renameErr);
   lock_.reset();
