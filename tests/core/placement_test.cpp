@@ -115,6 +115,13 @@ TEST(Placement, SoundFilesWhereTheStepsBreakThem) {
         "SET @a = 1;\nSELECT "
         "11111111111111111111111111111111111111111111111111111111111111111111;\n"
         "SELECT 2;\n"}},
+      {"each preamble statement ends its line, so a DELIMITER line after it stands at a line's "
+       "start",
+       "SET a=1;SELECT 2;\nDELIMITER ;;\nSELECT 3333333333333333333333333;;\nSELECT 4;;\n",
+       1000 + 60,
+       {"SET a=1;SELECT 2;\nDELIMITER ;;\n",
+        "SET a=1;\nDELIMITER ;;\nSELECT 3333333333333333333333333;;\n",
+        "SET a=1;\nDELIMITER ;;\nSELECT 4;;\n"}},
       {"an oversized first part stays in file 0",
        "SELECT '" + std::string(50, 'y') + "';\nSELECT 3;\n",
        1000 + 20,

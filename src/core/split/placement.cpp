@@ -23,6 +23,8 @@ std::string asPreambleStatement(const queryPart& qp) {
   for (std::size_t i = qp.Tokens.size(); i-- > 0;) {
     if (qp.Tokens[i].Type == tokenTypeQueryTerminator) {
       if (qp.Literal(i) != ";") text.replace(qp.Tokens[i].Begin, qp.Tokens[i].Size, ";");
+      // What follows in the preamble begins on a line of its own (a DELIMITER line must).
+      if (text.back() != '\n') text += '\n';
       return text;
     }
     if (qp.Tokens[i].Type != tokenTypeWhitespace) break;
