@@ -247,6 +247,7 @@ TEST(Placement, ACutDumpEndsItsLastFileSoundly) {
   const struct {
     std::string dump;
     V files;
+    std::uint64_t max = 1 << 20;
   } cases[] = {
       {"INSERT INTO t VALUES (1),(2),", {"INSERT INTO t VALUES (1),(2);"}},
       {"INSERT INTO t VALUES (1),(2", {"INSERT INTO t VALUES (1);"}},
@@ -255,8 +256,11 @@ TEST(Placement, ACutDumpEndsItsLastFileSoundly) {
       {"INSERT INTO t VALUES (1),(2)", {"INSERT INTO t VALUES (1),(2)"}},
       // A head never ends a file alone, also when what follows it is no row.
       {"\nINSERT VALUES \x01", {"\nINSERT VALUES \x01"}},
+      // Only a row's comma becomes «;», not one that a broken head ends with (found by fuzzing).
+      {"INSERT UE VALUES,lvvcvvcccc", {"INSERT UE VALUES,"}, 1018},
+      {"INSERT I0,, VALUES,,,,", {"INSERT I0,, VALUES,"}, 1002},
   };
-  for (const auto& c : cases) EXPECT_EQ(placeAll(c.dump, 1 << 20).files, c.files) << c.dump;
+  for (const auto& c : cases) EXPECT_EQ(placeAll(c.dump, c.max).files, c.files) << c.dump;
 }
 
 // Each part runs in its own session, whose end rolls back an open transaction: a file that ends

@@ -262,13 +262,14 @@ MaybeError placement::addStaged(const queryPart& next, bool last) {
 
   // Whether the next part begins a new file after S: then S is the last part of its file, and a
   // row there ends the statement in this file. A row that nothing of its statement follows (the
-  // last part, or remains that are no row) ends it too.
+  // last part, or remains that are no row) ends it too. Only a row's «,» turns into «;»: a head
+  // that a broken dump goes on from with a comma («VALUES,») stays as the dump wrote it.
   const std::string preambleText = newFile ? preamble(s) : std::string();
   const std::uint64_t sizeAfterS = (newFile ? preambleText.size() : size) + s.Size();
   const lastPart lastAfterS = lastPartAfter(s);
   const bool nextBeginsNewFile = !last && beginsNewFile(next, sizeAfterS, lastAfterS);
   const bool statementEnds = last || !isRowContinuation(next);
-  if (nextBeginsNewFile || (statementEnds && s.Type == queryPartTypeInsertValue)) {
+  if (s.Type == queryPartTypeInsertValue && (nextBeginsNewFile || statementEnds)) {
     s.TerminateStatement();
   }
 

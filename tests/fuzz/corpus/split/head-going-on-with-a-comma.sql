@@ -1,0 +1,1 @@
+INSERT UE VALUES,lvvcvvcccc

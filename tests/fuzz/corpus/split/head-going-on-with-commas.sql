@@ -1,0 +1,1 @@
+INSERT I0,, VALUES,,,,
