@@ -304,5 +304,72 @@ TEST(Parser, SetAssignments) {
   }
 }
 
+// A dump of one-row statements repeats the same INSERT head before every row. However the heads
+// around it differ (blanks, comments, column lists, clauses, another delimiter, a head across a
+// read's edge), the dump gives the parts, the heads' tokens included, that it gives when it is read
+// a byte at a time, where no read holds a whole head.
+TEST(Parser, AStatementReadsTheSameAfterTheSameHead) {
+  const std::vector<std::string> statements = {
+      "INSERT INTO `t` VALUES (1,'a');\n",
+      "INSERT INTO `t` VALUES (2,'b');\n",
+      "INSERT INTO `t` VALUES  (3,'c');\n",
+      "INSERT INTO `t` VALUES (4,'d');",
+      "INSERT INTO `t` VALUES (5,'e');\n",
+      "INSERT INTO `t` VALUES /* c */(6,'f');\n",
+      "INSERT INTO `t` VALUES (7,'g'),(8,'h');\n",
+      "INSERT INTO `t` VALUES (9,'i') ON DUPLICATE KEY UPDATE b=VALUES(b);\n",
+      "INSERT INTO `t` VALUES (10,'j') AS new ON DUPLICATE KEY UPDATE b=new.b;\n",
+      "INSERT INTO `t` VALUES (11,'k');\n",
+      "INSERT INTO `u` VALUES (1);\n",
+      "INSERT # a comment\nINTO `t` VALUES (12,'l');\n",
+      "INSERT INTO `t` VALUES (13,'m');\n",
+      "INSERT INTO `t` VALUES(14,'n');\n",
+      "INSERT INTO `t` VALUES(15,'o') ;\n",
+      "INSERT INTO `t` (a,b) VALUES (16,'p');\n",
+      "INSERT INTO `t` (a,b) VALUES (17,'q');\n",
+      "INSERT INTO `t` VALUES ('18');\n",
+      "REPLACE INTO `t` VALUES (19,'r');\n",
+      "INSERT INTO `t` SELECT * FROM u;\n",
+      "INSERT INTO `t` VALUES (20,'s');\n",
+      "DELIMITER ;;\nINSERT INTO `t` VALUES (21,'t');;\nDELIMITER ;\n",
+      "INSERT INTO `t` VALUES (22,'u');\n",
+      "SELECT 1;\n",
+      "INSERT INTO `t` VALUES (23,'v');\n",
+      "INSERT INTO `t` VALUES (24,'w')\n;\n",
+      "INSERT INTO `t` VALUES (25,'x');\n",
+  };
+  const auto describe = [](const std::vector<queryPart>& parts) {
+    V out;
+    for (const queryPart& p : parts) {
+      std::string d = std::string(testing::typeName(p.Type)) + ":" + p.String() + " |";
+      // A row's runs of bytes without tokens of their own end where a read ends: only the tokens
+      // of the heads are the same however the dump is read.
+      if (p.Type != queryPartTypeInsertStart) {
+        out.push_back(d);
+        continue;
+      }
+      for (const auto& t : p.Tokens) {
+        d += " " + std::string(testing::typeName(t.Type)) + "@" + std::to_string(t.Begin) + "+" +
+             std::to_string(t.Size);
+      }
+      out.push_back(d);
+    }
+    return out;
+  };
+  // Enough rounds that heads stand across the edge of a 64 KiB read.
+  std::string dump;
+  for (int round = 0; round < 200; ++round) {
+    for (const std::string& statement : statements) dump += statement;
+  }
+  ASSERT_GT(dump.size(), 2 * runereader::RuneReader::readBufferSize);
+  MaybeError err, byteErr;
+  runereader::StringByteSource whole(dump);
+  testing::PiecewiseByteSource bytes(dump, 1);
+  EXPECT_EQ(describe(testing::readParts(whole, &err)),
+            describe(testing::readParts(bytes, &byteErr)));
+  EXPECT_FALSE(err);
+  EXPECT_FALSE(byteErr);
+}
+
 }  // namespace
 }  // namespace halvorix::core

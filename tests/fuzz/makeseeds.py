@@ -130,6 +130,15 @@ def many_sets():
                     for i in range(2000))
 
 
+def one_row_inserts():
+    """One INSERT per row, as --skip-extended-insert writes them: the same head before every row,
+    now and then one that differs by a blank, a comment, a column list or its table."""
+    heads = [b"INSERT INTO `t` VALUES ", b"INSERT INTO `t` VALUES  ", b"INSERT INTO `t` /* c */VALUES ",
+             b"INSERT INTO `t` (a,b) VALUES ", b"INSERT INTO `u` VALUES", b"INSERT # c\nINTO `t` VALUES "]
+    return b"".join(heads[0 if i % 7 else (i // 7) % len(heads)] + b"(%d,'row %d');\n" % (i, i)
+                    for i in range(600))
+
+
 split = {
     "mysqldump.sql": mysqldump(),
     "mariadb-dump.sql": mariadb_dump(),
@@ -139,6 +148,7 @@ split = {
     "word-at-the-edge-of-a-read.sql": word_at_read_edge(),
     "wide-finishing-clause.sql": wide_finishing_clause(),
     "many-sets-among-rows.sql": many_sets(),
+    "one-row-inserts.sql": one_row_inserts(),
     # A dump cut off after a row's comma: an error, never a part ending with «),».
     "ends-after-a-rows-comma.sql": b"USE db;\nINSERT INTO t VALUES (1,'a'),(2,'b'),",
 }

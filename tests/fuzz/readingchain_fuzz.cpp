@@ -42,6 +42,20 @@ std::string describe(const queryPart& p) {
   return std::string(core::testing::typeName(p.Type)) + " " + fuzz::cString(p.String());
 }
 
+// The tokens of an INSERT head, which placement reads; a row's runs of bytes without tokens of
+// their own end where a read ends, so the tokens of other parts differ between reads.
+bool sameHeadTokens(const queryPart& a, const queryPart& b) {
+  if (a.Type != core::queryPartTypeInsertStart) return true;
+  if (a.Tokens.size() != b.Tokens.size()) return false;
+  for (std::size_t i = 0; i < a.Tokens.size(); ++i) {
+    if (a.Tokens[i].Type != b.Tokens[i].Type || a.Tokens[i].Begin != b.Tokens[i].Begin ||
+        a.Tokens[i].Size != b.Tokens[i].Size) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 }  // namespace halvorix
 
@@ -61,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (std::size_t i = 0; i < std::max(parts.size(), pieceParts.size()); ++i) {
     if (i >= parts.size() || i >= pieceParts.size() || parts[i].Type != pieceParts[i].Type ||
-        parts[i].String() != pieceParts[i].String()) {
+        parts[i].String() != pieceParts[i].String() || !sameHeadTokens(parts[i], pieceParts[i])) {
       fuzz::fail(
           "read whole and read in small pieces, part " + std::to_string(i) +
               " differs:\n    whole:  " + (i < parts.size() ? describe(parts[i]) : "(none)") +

@@ -139,6 +139,11 @@ MaybeError parser::parseNextPart(queryPart& part) {
     if (dialect_ == dumpDialectPostgreSQL) return ErrorPostgreSQLDump;
     if (dialect_ == dumpDialectSQLite) S.setBackslashEscapes(false);
   }
+  const bool atStatementStart = betweenStatements();
+  if (atStatementStart && lastHeadHeld && S.delimiter() == ";" && reuseLastHead(part)) {
+    return std::nullopt;
+  }
+  const std::uint64_t droppedBefore = S.dropped();
   tokenType t;
   std::size_t begin = part.Size();
   if (auto err = scan(part, t)) return err;
@@ -196,7 +201,32 @@ MaybeError parser::parseNextPart(queryPart& part) {
   keep(part, t, begin);
   MaybeError err = parseQueryPart(part, versionedOpener);
   if (!err && part.Type == queryPartTypeSetQuery) recordAssignments(part);
+  // A head that began a statement and whose VALUES is followed by its first row's «(», all from
+  // its own bytes, can stand for the next statement that begins with the same bytes.
+  if (!err && part.Type == queryPartTypeInsertStart && atStatementStart && scanningValues &&
+      hasUnreadToken && unreadToken.Type == tokenTypeLBrace && S.dropped() == droppedBefore &&
+      part.Size() <= maxHeldHead && !part.Spilled()) {
+    lastHead.Tokens.assign(part.Tokens.begin(), part.Tokens.end());
+    lastHead.text().assign(part.String());
+    lastHeadHeld = true;
+  }
   return err;
+}
+
+// Parses what a head scanned from the same bytes, in the same state, would give: the head as the
+// part, its row's «(» as the token read ahead, a VALUES list waiting for its row.
+bool parser::reuseLastHead(queryPart& part) {
+  if (!S.takeIfNext(lastHead.String(), '(')) return false;
+  part.Type = queryPartTypeInsertStart;
+  part.Tokens.assign(lastHead.Tokens.begin(), lastHead.Tokens.end());
+  part.text().assign(lastHead.String());
+  inInsert = true;
+  scanningValues = true;
+  awaitingRow = true;
+  unreadToken.Type = tokenTypeLBrace;
+  unreadToken.Literal.assign("(");
+  hasUnreadToken = true;
+  return true;
 }
 
 // A client command line: the rest of the line, through its line feed, is the command's argument.

@@ -37,6 +37,7 @@ class parser {
   void setDialect(dumpDialect d) noexcept {
     dialectDecided = true;
     dialect_ = d;
+    lastHeadHeld = false;
     S.setBackslashEscapes(d != dumpDialectSQLite);
   }
 
@@ -47,6 +48,11 @@ class parser {
   // Takes the token appended last back out of `part`; the next `scan` delivers it again.
   void unscan(queryPart& part, tokenType type, std::size_t begin);
   MaybeError parseNextPart(queryPart& part);
+  // Whether no statement is under way: the next token begins a part of its own.
+  bool betweenStatements() const noexcept {
+    return !hasUnreadToken && !inInsert && !scanningValues && !inQueryPartTypeInsertFinish;
+  }
+  bool reuseLastHead(queryPart& part);
   MaybeError parseQueryPart(queryPart& part, bool versionedOpener);
   MaybeError parseClientCommand(queryPart& part, queryPartType type);
 
@@ -63,6 +69,13 @@ class parser {
   bool endedInsideInsert = false;
   bool dialectDecided = false;
   dumpDialect dialect_ = dumpDialectMySQL;
+
+  // The INSERT head parsed last, when its text was its input's own bytes and «(» came after it:
+  // a dump of one-row statements repeats it before every row, and the same bytes give the same
+  // part, so they are compared instead of scanned token by token.
+  queryPart lastHead;
+  bool lastHeadHeld = false;
+  static constexpr std::size_t maxHeldHead = 512;
 };
 
 std::unique_ptr<parser> newParser(scanner& s);

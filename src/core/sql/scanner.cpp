@@ -106,6 +106,17 @@ bool scanner::nextBytesAre(std::string_view text) {
   return true;
 }
 
+bool scanner::takeIfNext(std::string_view text, char follow) {
+  if (r.Pending()) return false;
+  const std::string_view avail = r.Available();
+  if (avail.size() <= text.size() || avail[text.size()] != follow ||
+      std::memcmp(avail.data(), text.data(), text.size()) != 0) {
+    return false;
+  }
+  r.Consume(text.size() + 1);
+  return true;
+}
+
 bool scanner::atDelimiter() { return delimiter_ != ";" && nextBytesAre(delimiter_); }
 
 // «--» followed by a blank, tab, line feed or carriage return. A «--» at the very end is no
@@ -152,9 +163,11 @@ void scanner::skipLine(std::string& out) {
     if (nl != nullptr) {
       const auto n = static_cast<std::size_t>(static_cast<const char*>(nl) - avail.data());
       r.Consume(keepLineFeed ? n : n + 1);
+      dropped_ += keepLineFeed ? n : n + 1;
       return;
     }
     r.Consume(avail.size());
+    dropped_ += avail.size();
   }
 }
 

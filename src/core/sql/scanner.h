@@ -42,6 +42,12 @@ class scanner {
 
   // Whether the input after the read position begins with `text` (at most 63 bytes).
   bool nextBytesAre(std::string_view text);
+  // Consumes `text` and the byte `follow` after it when the input after the read position begins
+  // with them and the read buffer holds them; false, with nothing consumed, otherwise.
+  bool takeIfNext(std::string_view text, char follow);
+  // Input bytes dropped so far: the line comments. Where it does not change, the text appended is
+  // the input's own bytes.
+  std::uint64_t dropped() const noexcept { return dropped_; }
 
   // The statement delimiter in force; ";" unless a DELIMITER command changed it. With another
   // delimiter, that text is the tokenTypeQueryTerminator and a ";" is an ordinary lexeme.
@@ -96,6 +102,7 @@ class scanner {
   // The byte before what is scanned into an empty text: what stands before a line comment that
   // opens a token or a part. The start of the input counts as a blank.
   unsigned char lastByte_ = '\n';
+  std::uint64_t dropped_ = 0;
 
   // Called before every token and wherever a token goes on into the next read buffer.
   void holdLittle(const std::string& out) {
