@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "../core/testhelpers.h"
 #include "core/sql/dialect.h"
@@ -42,14 +43,30 @@ std::string describe(const queryPart& p) {
   return std::string(core::testing::typeName(p.Type)) + " " + fuzz::cString(p.String());
 }
 
-// The tokens of an INSERT head, which placement reads; a row's runs of bytes without tokens of
-// their own end where a read ends, so the tokens of other parts differ between reads.
-bool sameHeadTokens(const queryPart& a, const queryPart& b) {
-  if (a.Type != core::queryPartTypeInsertStart) return true;
+// The type of a part's last token that is no whitespace; tokenTypeEOF for none.
+core::tokenType lastTokenType(const queryPart& p) {
+  for (std::size_t i = p.Tokens.size(); i-- > 0;) {
+    if (p.Tokens[i].Type != core::tokenTypeWhitespace) return p.Tokens[i].Type;
+  }
+  return core::tokenTypeEOF;
+}
+
+// The tokens of an INSERT head that begins a statement and ends where its rows begin, which
+// placement reads and which the parser may take from the head before it. (The tokens of other
+// parts differ between reads: a row's runs of bytes without tokens of their own end where a read
+// ends.)
+bool sameHeadTokens(const std::vector<queryPart>& parts, const std::vector<queryPart>& others,
+                    std::size_t i) {
+  const queryPart& a = parts[i];
+  const queryPart& b = others[i];
+  if (a.Type != core::queryPartTypeInsertStart || lastTokenType(a) != core::tokenTypeValues ||
+      (i > 0 && lastTokenType(parts[i - 1]) != core::tokenTypeQueryTerminator)) {
+    return true;
+  }
   if (a.Tokens.size() != b.Tokens.size()) return false;
-  for (std::size_t i = 0; i < a.Tokens.size(); ++i) {
-    if (a.Tokens[i].Type != b.Tokens[i].Type || a.Tokens[i].Begin != b.Tokens[i].Begin ||
-        a.Tokens[i].Size != b.Tokens[i].Size) {
+  for (std::size_t k = 0; k < a.Tokens.size(); ++k) {
+    if (a.Tokens[k].Type != b.Tokens[k].Type || a.Tokens[k].Begin != b.Tokens[k].Begin ||
+        a.Tokens[k].Size != b.Tokens[k].Size) {
       return false;
     }
   }
@@ -75,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (std::size_t i = 0; i < std::max(parts.size(), pieceParts.size()); ++i) {
     if (i >= parts.size() || i >= pieceParts.size() || parts[i].Type != pieceParts[i].Type ||
-        parts[i].String() != pieceParts[i].String() || !sameHeadTokens(parts[i], pieceParts[i])) {
+        parts[i].String() != pieceParts[i].String() || !sameHeadTokens(parts, pieceParts, i)) {
       fuzz::fail(
           "read whole and read in small pieces, part " + std::to_string(i) +
               " differs:\n    whole:  " + (i < parts.size() ? describe(parts[i]) : "(none)") +
