@@ -259,6 +259,13 @@ TEST(Placement, ACutDumpEndsItsLastFileSoundly) {
       // Only a row's comma becomes «;», not one that a broken head ends with (found by fuzzing).
       {"INSERT UE VALUES,lvvcvvcccc", {"INSERT UE VALUES,"}, 1018},
       {"INSERT I0,, VALUES,,,,", {"INSERT I0,, VALUES,"}, 1002},
+      // A head after a head stays with it: leaving the second out, or moving it on to the next
+      // file, would leave the first bare (found by fuzzing).
+      {"INSERT VALUES INSERT vALUES", {"INSERT VALUES INSERT vALUES"}},
+      {"INSERT INTO t VALUES INSERT INTO t VALUES (1,'xxxxxxxxxx'),(2,'yyyyyyyyyy');",
+       {"INSERT INTO t VALUES INSERT INTO t VALUES (1,'xxxxxxxxxx');",
+        "INSERT INTO t VALUES (2,'yyyyyyyyyy');"},
+       1050},
   };
   for (const auto& c : cases) EXPECT_EQ(placeAll(c.dump, c.max).files, c.files) << c.dump;
 }

@@ -252,7 +252,8 @@ inline std::string generateDump(std::mt19937& rng) {
 //   into «;», or its statement's finishing clause appended on a line of its own;
 // - after the first, begin with a preamble of SET, USE, DELIMITER, sandbox and INSERT-head parts,
 //   each taken from a part of the same kind that came earlier in the dump (or is the file's first);
-// - not end inside a statement: not with a row's «,», not with a head that waits for its rows;
+// - not end inside a statement: not with a row's «,», not with a head that waits for its rows
+//   (unless a failed run's dump broke off after a second head that followed the first);
 // - exceed the maximum only with a single part that cannot go alone (with the preamble, a head
 //   with its first row, a row with what the statement goes on with after it), or with a finishing
 //   clause longer than the reserve that its file kept (the longest clause before it, at least
@@ -339,7 +340,13 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
         got.back().Tokens.back().Type == tokenTypeComma) {
       return "a file ends with a row's comma: " + where;
     }
-    if (!got.empty() && isOpenHead(got.back())) return "a file ends with a bare head: " + where;
+    // Only a failed run's last file may: where the dump breaks off after a head that followed a
+    // head, the second goes with the first rather than leave it bare.
+    const bool headAfterHead = got.size() >= 2 && isOpenHead(got[got.size() - 2]);
+    if (!got.empty() && isOpenHead(got.back()) &&
+        (complete || k + 1 < files.size() || !headAfterHead)) {
+      return "a file ends with a bare head: " + where;
+    }
     if (file.empty()) {
       if (k == 0 && files.size() == 1 && (want.empty() || !complete)) return "";
       return "an empty file: " + where;

@@ -223,10 +223,11 @@ MaybeError placement::addLastQueryPart(bool inputEndedInsideStatement, bool stop
   if (queryPartStaging && !failure_) {
     const queryPart& s = *queryPartStaging;
     // Unfinished remains, and a head whose rows never came, would end the last file broken.
-    // Unless a head ends the file: then its remains follow it, broken as the dump left them.
-    const bool leftOut = (inputEndedInsideStatement && s.Type != queryPartTypeInsertValue &&
-                          lastInFile != lastPartInsertStart) ||
-                         lastPartAfter(s) == lastPartInsertStart;
+    // Unless a head ends the file: then what follows it goes with it, broken as the dump left it
+    // (a second head too: leaving it out would leave the first one bare).
+    const bool leftOut = lastInFile != lastPartInsertStart &&
+                         ((inputEndedInsideStatement && s.Type != queryPartTypeInsertValue) ||
+                          lastPartAfter(s) == lastPartInsertStart);
     if (!leftOut) {
       (void)addStaged(s, true);
     } else {
@@ -251,12 +252,13 @@ MaybeError placement::addStaged(const queryPart& next, bool last) {
   if (s.Type == queryPartTypeUseQuery) queryPartLastUse = asPreambleStatement(s);
 
   // Where S goes: a new file when it does not fit; an INSERT head also when its first row would
-  // not fit after it, so that the head begins the new file instead of ending this one.
+  // not fit after it, so that the head begins the new file instead of ending this one — unless
+  // this one ends with a head already, which a broken dump's second head must not leave bare.
   const std::uint64_t size = files_.empty() ? 0 : files_.back().size;
   bool newFile = !files_.empty() && beginsNewFile(s, size, lastInFile);
   if (rowDecidedNext_) newFile = *rowDecidedNext_;
   if (!newFile && s.Type == queryPartTypeInsertStart && lastInFile != lastPartNone &&
-      willCreateNewFile(s.Size(), next.Size())) {
+      lastInFile != lastPartInsertStart && willCreateNewFile(s.Size(), next.Size())) {
     newFile = true;
   }
 
