@@ -28,12 +28,14 @@ cleanup() { [ "$keep" = 1 ] || rm -rf "$dir"; }
 trap cleanup EXIT
 
 row="(1,'abcdefghijklmnopqrstuvwxyz',3.25,NULL),"
+# `yes` ends by SIGPIPE when `head` has what it wants: not a failure of the script.
+repeat() { yes "$1" || true; }
 { printf "SET NAMES utf8mb4;\nINSERT INTO t VALUES (1,'"; head -c 629145600 /dev/zero | tr '\0' a
   printf "'),(2,'b');\nSELECT 1;\n"; } > "$dir/row600m.sql"
 { printf 'SET NAMES utf8mb4;\nINSERT INTO t VALUES '
-  yes "$row" | head -n $((2147483648 / ${#row})) | tr -d '\n'; printf "(2,'z');"; } > "$dir/line2g.sql"
+  repeat "$row" | head -n $((2147483648 / ${#row})) | tr -d '\n'; printf "(2,'z');"; } > "$dir/line2g.sql"
 { printf "SET NAMES utf8mb4;\nINSERT INTO t VALUES (1,'broken),\n"
-  yes '(2,"abcdefghijklmnopqrstuvwxyz",3.25,NULL),' | head -c 4294967296; printf '(3,"z");\n'; } \
+  repeat '(2,"abcdefghijklmnopqrstuvwxyz",3.25,NULL),' | head -c 4294967296; printf '(3,"z");\n'; } \
   > "$dir/quote4g.sql"
 
 printf '%-12s %10s %12s %8s  %s\n' dump size "peak RSS" seconds outcome
