@@ -205,7 +205,7 @@ MaybeError parser::parseNextPart(queryPart& part) {
   // its own bytes, can stand for the next statement that begins with the same bytes.
   if (!err && part.Type == queryPartTypeInsertStart && atStatementStart && scanningValues &&
       hasUnreadToken && unreadToken.Type == tokenTypeLBrace && S.dropped() == droppedBefore &&
-      part.Size() <= maxHeldHead && !part.Spilled()) {
+      part.Size() <= maxHeldHead) {
     lastHead.Tokens.assign(part.Tokens.begin(), part.Tokens.end());
     lastHead.text().assign(part.String());
     lastHeadHeld = true;

@@ -76,6 +76,7 @@ class parser {
   queryPart lastHead;
   bool lastHeadHeld = false;
   static constexpr std::size_t maxHeldHead = 512;
+  static_assert(maxHeldHead < heldTextLimit, "a held head is never moved out of memory");
 };
 
 std::unique_ptr<parser> newParser(scanner& s);
