@@ -251,14 +251,21 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
   tokenType t;
   for (;;) {
     std::size_t begin = part.Size();
+    bool closed = false;
     if (scanningValues && openBraces > 0 && !hasUnreadToken) {
       // The inside of a value row is the bulk of a dump: take what needs no token in one run.
       if (S.scanRowRun(part.text(), openBraces) > 0) {
         keep(part, tokenTypeLexeme, begin);
         begin = part.Size();
+        // The run most often stops at the parenthesis that closes the row.
+        closed = openBraces == 1 && S.takeSingle(part.text(), ')');
       }
     }
-    if (auto err = scan(part, t)) return err;
+    if (closed) {
+      t = tokenTypeRBrace;
+    } else if (auto err = scan(part, t)) {
+      return err;
+    }
     if (t == tokenTypeQueryTerminator || t == tokenTypeEOF) {
       if (t == tokenTypeEOF && scanningValues && awaitingRow) endedInsideInsert = true;
       awaitingRow = false;
@@ -309,7 +316,14 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
 
   // What directly follows the end belongs to the part: whitespace, and after a row its «,» or «;».
   std::size_t begin = part.Size();
-  if (auto err = scan(part, t)) return err;
+  const bool rowEnded = part.Type == queryPartTypeInsertValue && !hasUnreadToken;
+  if (rowEnded && S.takeSingle(part.text(), ',')) {
+    t = tokenTypeComma;
+  } else if (rowEnded && S.takeSingle(part.text(), ';')) {
+    t = tokenTypeQueryTerminator;
+  } else if (auto err = scan(part, t)) {
+    return err;
+  }
   if (t == tokenTypeWhitespace) {
     keep(part, t, begin);
     begin = part.Size();

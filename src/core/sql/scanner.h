@@ -37,6 +37,20 @@ class scanner {
   // bytes it appended.
   std::size_t scanRowRun(std::string& out, std::int64_t& depth);
 
+  // Consumes the next byte and appends it to `out` when it is `c`, one of «(», «)», «,» and «;»,
+  // which under the delimiter «;» are tokens of their own; false, with nothing consumed,
+  // otherwise and under another delimiter. Where the parser knows which token most often comes
+  // next (the end of a row), this saves it the token scan.
+  bool takeSingle(std::string& out, char c) {
+    if (delimiter_.size() != 1 || delimiter_[0] != ';' || r.Pending()) return false;
+    holdLittle(out);
+    const std::string_view avail = r.Available();
+    if (avail.empty() || avail[0] != c) return false;
+    out.push_back(c);
+    r.Consume(1);
+    return true;
+  }
+
   // Appends the rest of the current line, through its line feed, to `out`, as it stands.
   MaybeError scanRestOfLine(std::string& out);
 
