@@ -146,7 +146,12 @@ MaybeError parser::parseNextPart(queryPart& part) {
   const std::uint64_t droppedBefore = S.dropped();
   tokenType t;
   std::size_t begin = part.Size();
-  if (auto err = scan(part, t)) return err;
+  // In a VALUES list the next row's «(» most often follows the «,» at once.
+  if (scanningValues && awaitingRow && !hasUnreadToken && S.takeSingle(part.text(), '(')) {
+    t = tokenTypeLBrace;
+  } else if (auto err = scan(part, t)) {
+    return err;
+  }
   if (t == tokenTypeWhitespace) {
     keep(part, t, begin);
     begin = part.Size();

@@ -99,12 +99,13 @@ class queryPart {
   friend void swap(queryPart& a, queryPart& b) noexcept {
     std::swap(a.Type, b.Type);
     a.Tokens.swap(b.Tokens);
-    a.Delimiter.swap(b.Delimiter);
+    // Only DELIMITER and SET parts fill these: most swaps have nothing to exchange there.
+    if (!a.Delimiter.empty() || !b.Delimiter.empty()) a.Delimiter.swap(b.Delimiter);
     a.Assignments.swap(b.Assignments);
     a.text_.swap(b.text_);
     std::swap(a.gap_, b.gap_);
     std::swap(a.spilled_, b.spilled_);
-    a.spill_.swap(b.spill_);
+    if (a.spill_ || b.spill_) a.spill_.swap(b.spill_);
   }
 
   // Empties the part, keeping its storage for reuse.
