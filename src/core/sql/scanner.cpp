@@ -1,10 +1,9 @@
 #include "core/sql/scanner.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "core/sql/rowrun.h"
+#include "core/sql/stringbytes.h"
 #include "core/sql/text.h"
 
 namespace halvorix::core {
@@ -12,36 +11,6 @@ namespace halvorix::core {
 namespace {
 
 using runereader::RuneReader;
-
-// The index of the first quote or backslash in p[i, n), or n. Sixteen or eight bytes at a time: the
-// bodies of quoted texts are the bulk of a dump (a byte at a time, the reading chain ran at a third
-// of its speed).
-inline __attribute__((always_inline)) std::size_t skipPlainStringBytes(const char* p, std::size_t i,
-                                                                       std::size_t n, char quote) {
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  constexpr std::uint64_t highs = 0x8080808080808080ull;
-  const std::uint64_t q = ones * static_cast<unsigned char>(quote);
-  const std::uint64_t b = ones * static_cast<unsigned char>('\\');
-#if defined(__SSE2__)
-  const __m128i vq = _mm_set1_epi8(quote);
-  const __m128i vb = _mm_set1_epi8('\\');
-  while (i + 16 <= n) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vq), _mm_cmpeq_epi8(v, vb)));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    i += 16;
-  }
-#endif
-  while (i + 8 <= n) {
-    std::uint64_t v;
-    std::memcpy(&v, p + i, 8);
-    const std::uint64_t x = v ^ q, y = v ^ b;
-    if ((((x - ones) & ~x) | ((y - ones) & ~y)) & highs) break;
-    i += 8;
-  }
-  while (i < n && p[i] != quote && p[i] != '\\') ++i;
-  return i;
-}
 
 }  // namespace
 
@@ -434,80 +403,17 @@ MaybeError scanner::scanAppend(std::string& out, tokenType& type) {
 }
 
 std::size_t scanner::scanRowRun(std::string& out, std::int64_t& depth) {
-  enum : std::uint8_t { plain, quote, open, close, minus, slash, stop };
-  static const std::array<std::uint8_t, 256> rowClasses = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (unsigned char c : {'\'', '"'}) t[c] = quote;
-    t['('] = open;
-    t[')'] = close;
-    t['-'] = minus;
-    t['/'] = slash;
-    for (int c : {int{';'}, int{'#'}, int{'`'}, 0xEF}) t[static_cast<std::size_t>(c)] = stop;
-    return t;
-  }();
   // Under another delimiter, or SQLite's string rules, rows go through the token rules.
   if (delimiter_ != ";" || !backslashEscapes_) return 0;
   std::size_t total = 0;
   for (;;) {
     holdLittle(out);
     const std::string_view avail = r.Available();
-    const char* p = avail.data();
-    const std::size_t n = avail.size();
-    std::size_t i = 0;
-    bool stopped = false;
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    while (i < n && !stopped) {
-      while (i + 4 <= n && (rowClasses[u[i]] | rowClasses[u[i + 1]] | rowClasses[u[i + 2]] |
-                            rowClasses[u[i + 3]]) == plain) {
-        i += 4;
-      }
-      while (i < n && rowClasses[u[i]] == plain) ++i;
-      if (i == n) break;
-      const unsigned char c = u[i];
-      switch (rowClasses[c]) {
-        case quote: {
-          std::size_t j = i + 1;
-          for (;;) {
-            j = skipPlainStringBytes(p, j, n, static_cast<char>(c));
-            if (j >= n || p[j] == static_cast<char>(c)) break;
-            j += 2;  // a backslash and the byte it escapes
-          }
-          if (j >= n) {
-            stopped = true;  // not whole in the buffer: left to scanString
-          } else {
-            i = j + 1;
-          }
-          break;
-        }
-        case open:
-          ++depth;
-          ++i;
-          break;
-        case close:
-          if (depth <= 1) {
-            stopped = true;
-          } else {
-            --depth;
-            ++i;
-          }
-          break;
-        case minus:
-        case slash:
-          // «--» and «/*» may open comments; a lone «-» or «/» is a plain byte.
-          if (i + 1 < n && p[i + 1] != p[i] && !(c == '/' && p[i + 1] == '*')) {
-            ++i;
-          } else {
-            stopped = true;
-          }
-          break;
-        default:
-          stopped = true;
-      }
-    }
-    out.append(p, i);
-    r.Consume(i);
-    total += i;
-    if (stopped || n == 0) return total;
+    const rowRunEnd end = rowRun(avail.data(), avail.size(), depth);
+    out.append(avail.data(), end.length);
+    r.Consume(end.length);
+    total += end.length;
+    if (end.stopped || avail.empty()) return total;
   }
 }
 
