@@ -41,18 +41,22 @@ rowRunEnd referenceRun(std::string_view s, std::int64_t& depth) {
   return {n, false};
 }
 
-// Runs both on a buffer of exactly the input's size, so that a read past its end is an error
-// under the address sanitizer.
+// Runs the reference and both versions (the one for this processor and the one without AVX2) on
+// a buffer of exactly the input's size, so that a read past its end is an error under the address
+// sanitizer.
 void expectSameRun(const std::string& input, std::int64_t depth) {
   const auto buffer = std::make_unique<char[]>(input.size() + 1);
   input.copy(buffer.get(), input.size());
   std::int64_t wantDepth = depth;
   const rowRunEnd want = referenceRun(input, wantDepth);
-  std::int64_t gotDepth = depth;
-  const rowRunEnd got = rowRun(buffer.get(), input.size(), gotDepth);
-  EXPECT_EQ(got.length, want.length) << "input «" << input << "», depth " << depth;
-  EXPECT_EQ(got.stopped, want.stopped) << "input «" << input << "», depth " << depth;
-  EXPECT_EQ(gotDepth, wantDepth) << "input «" << input << "», depth " << depth;
+  for (auto* run : {&rowRun, &rowRunPortable}) {
+    std::int64_t gotDepth = depth;
+    const rowRunEnd got = run(buffer.get(), input.size(), gotDepth);
+    const char* version = run == &rowRun ? "rowRun" : "rowRunPortable";
+    EXPECT_EQ(got.length, want.length) << version << ", input «" << input << "», depth " << depth;
+    EXPECT_EQ(got.stopped, want.stopped) << version << ", input «" << input << "», depth " << depth;
+    EXPECT_EQ(gotDepth, wantDepth) << version << ", input «" << input << "», depth " << depth;
+  }
 }
 
 std::string a(std::size_t n) { return std::string(n, 'a'); }

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "core/sql/stringbytes.h"
@@ -88,38 +88,116 @@ inline std::uint64_t movemask(__m128i v, int shift) noexcept {
   return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << shift;
 }
 
-inline blockBits classify(const char* p) noexcept {
-  const __m128i single = _mm_set1_epi8('\'');
-  const __m128i dbl = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i one = _mm_set1_epi8(1);
-  const __m128i two = _mm_set1_epi8(2);
-  const __m128i parens = _mm_set1_epi8(')');  // «(» | 1 too
-  const __m128i dashes = _mm_set1_epi8('/');  // «-» | 2 too
-  const __m128i semicolon = _mm_set1_epi8(';');
-  const __m128i pound = _mm_set1_epi8('#');
-  const __m128i grave = _mm_set1_epi8('`');
-  const __m128i ef = _mm_set1_epi8(static_cast<char>(0xEF));
-  blockBits b{0, 0, 0, 0};
-  __m128i bs[4];
+inline std::uint64_t bitsOf(const char* p, char c) noexcept {
+  const __m128i x = _mm_set1_epi8(c);
+  std::uint64_t bits = 0;
   for (int k = 0; k < 4; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    b.single |= movemask(_mm_cmpeq_epi8(v, single), 16 * k);
-    b.dbl |= movemask(_mm_cmpeq_epi8(v, dbl), 16 * k);
-    bs[k] = _mm_cmpeq_epi8(v, backslash);
-    const __m128i structure = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, one), parens),
-                                           _mm_cmpeq_epi8(_mm_or_si128(v, two), dashes));
-    const __m128i stops =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, semicolon), _mm_cmpeq_epi8(v, pound)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, grave), _mm_cmpeq_epi8(v, ef)));
-    b.special |= movemask(_mm_or_si128(structure, stops), 16 * k);
+    bits |= movemask(_mm_cmpeq_epi8(v, x), 16 * k);
   }
-  // Backslashes are rare in rows: one test for the block.
-  if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(bs[0], bs[1]), _mm_or_si128(bs[2], bs[3])))) {
-    for (int k = 0; k < 4; ++k) b.backslash |= movemask(bs[k], 16 * k);
-  }
-  return b;
+  return bits;
 }
+
+// Bit k set when an odd number of bits 0..k are set.
+inline std::uint64_t shiftedPrefixXor(std::uint64_t x) noexcept {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+// With 16-byte registers, one comparison for each byte value. «"» and «\» are rare in rows: the
+// block is looked at again for them only when it holds any.
+struct sse2Bits {
+  static std::uint64_t prefixXor(std::uint64_t x) noexcept { return shiftedPrefixXor(x); }
+  static blockBits of(const char* p) noexcept {
+    const __m128i single = _mm_set1_epi8('\'');
+    const __m128i dbl = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i two = _mm_set1_epi8(2);
+    const __m128i parens = _mm_set1_epi8(')');  // «(» | 1 too
+    const __m128i dashes = _mm_set1_epi8('/');  // «-» | 2 too
+    const __m128i semicolon = _mm_set1_epi8(';');
+    const __m128i pound = _mm_set1_epi8('#');
+    const __m128i grave = _mm_set1_epi8('`');
+    const __m128i ef = _mm_set1_epi8(static_cast<char>(0xEF));
+    blockBits b{0, 0, 0, 0};
+    __m128i dbls = _mm_setzero_si128(), backslashes = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      b.single |= movemask(_mm_cmpeq_epi8(v, single), 16 * k);
+      dbls = _mm_or_si128(dbls, _mm_cmpeq_epi8(v, dbl));
+      backslashes = _mm_or_si128(backslashes, _mm_cmpeq_epi8(v, backslash));
+      const __m128i structure = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, one), parens),
+                                             _mm_cmpeq_epi8(_mm_or_si128(v, two), dashes));
+      const __m128i stops =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, semicolon), _mm_cmpeq_epi8(v, pound)),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, grave), _mm_cmpeq_epi8(v, ef)));
+      b.special |= movemask(_mm_or_si128(structure, stops), 16 * k);
+    }
+    if (_mm_movemask_epi8(dbls) != 0) b.dbl = bitsOf(p, '"');
+    if (_mm_movemask_epi8(backslashes) != 0) b.backslash = bitsOf(p, '\\');
+    return b;
+  }
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+#define HALVORIX_ROWRUN_AVX2 1
+
+// With 32-byte registers, the classes of all bytes from two table look-ups, one by the low half of
+// the byte and one by the high half: a byte is in a class when both give the class's bit. The
+// bytes that may end the run get a bit for each high half they have.
+struct avx2Bits {
+  enum : std::uint8_t {
+    special2 = 0x01,  // « # ( ) - / »
+    special3 = 0x02,  // «;»
+    special6 = 0x04,  // grave accent
+    specialE = 0x08,  // EF
+    backslashBit = 0x20,
+    dblBit = 0x40,
+    singleBit = 0x80,
+  };
+  __attribute__((target("avx2,pclmul"))) static blockBits of(const char* p) noexcept {
+    const __m256i byLow = _mm256_broadcastsi128_si256(_mm_setr_epi8(
+        special6, 0, dblBit, special2, 0, 0, 0, static_cast<char>(singleBit), special2, special2, 0,
+        special3, backslashBit, special2, 0, static_cast<char>(special2 | specialE)));
+    const __m256i byHigh = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 0, static_cast<char>(special2 | dblBit | singleBit), special3, 0,
+                      backslashBit, special6, 0, 0, 0, 0, 0, 0, 0, specialE, 0));
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    const __m256i specials = _mm256_set1_epi8(special2 | special3 | special6 | specialE);
+    const __m256i zero = _mm256_setzero_si256();
+    blockBits b{0, 0, 0, 0};
+    for (int k = 0; k < 2; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+      const __m256i classes = _mm256_and_si256(
+          _mm256_shuffle_epi8(byLow, _mm256_and_si256(v, low)),
+          _mm256_shuffle_epi8(byHigh, _mm256_and_si256(_mm256_srli_epi16(v, 4), low)));
+      const int shift = 32 * k;
+      b.single |= bits32(classes) << shift;
+      b.dbl |= bits32(_mm256_slli_epi16(classes, 1)) << shift;
+      b.backslash |= bits32(_mm256_slli_epi16(classes, 2)) << shift;
+      const __m256i plain = _mm256_cmpeq_epi8(_mm256_and_si256(classes, specials), zero);
+      b.special |= (bits32(plain) ^ 0xFFFFFFFFu) << shift;
+    }
+    return b;
+  }
+  // Bit k set when an odd number of bits 0..k are set: a carry-less product by all ones.
+  __attribute__((target("avx2,pclmul"))) static std::uint64_t prefixXor(std::uint64_t x) noexcept {
+    const __m128i product =
+        _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(x)), _mm_set1_epi8(-1), 0);
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
+  }
+  // The top bits of the 32 bytes.
+  __attribute__((target("avx2,pclmul"))) static std::uint64_t bits32(__m256i v) noexcept {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+  }
+};
+#endif
 
 // The bytes that follow a backslash run of odd length (inside quotes: the escaped ones).
 // `carry` says the block's first byte is escaped and becomes that for the next block.
@@ -140,44 +218,60 @@ inline std::uint64_t escapedBytes(std::uint64_t backslash, std::uint64_t& carry)
   return (even ^ (evenRunEnds << 1)) & follows;
 }
 
-// Bit k set when an odd number of bits 0..k are set.
-inline std::uint64_t prefixXor(std::uint64_t x) noexcept {
-  x ^= x << 1;
-  x ^= x << 2;
-  x ^= x << 4;
-  x ^= x << 8;
-  x ^= x << 16;
-  x ^= x << 32;
-  return x;
-}
-
-// Where a quoted text is open at the end of a block: its quote ('\'' or '"', 0 when none) and the
+// The quoted text open at the end of a block: its quote ('\'' or '"', 0 when none) and the
 // buffer position of its opening quote.
 struct quoteState {
-  char quote = 0;
-  std::size_t open = 0;
+  char quote;
+  std::size_t open;
 };
+
+// The bytes inside quoted texts of a block, opening quotes included and closing ones not.
+struct quotedBytes {
+  std::uint64_t inside;
+  quoteState after;
+};
+
+// With a block's unescaped quotes of one kind only (the other kind inside them, if any) and the
+// text open at its start quoted with that kind or none.
+template <class Bits>
+__attribute__((always_inline)) inline quotedBytes quotedOneKind(std::uint64_t quotes, char quote,
+                                                                std::size_t base,
+                                                                quoteState before) noexcept {
+  const std::uint64_t inside = Bits::prefixXor(quotes) ^ (before.quote == quote ? ~0ull : 0);
+  if ((inside >> 63) == 0) return {inside, {0, 0}};
+  const std::uint64_t opening = quotes & inside;
+  if (opening == 0) return {inside, before};
+  return {inside, {quote, base + 63 - static_cast<std::size_t>(__builtin_clzll(opening))}};
+}
 
 inline std::uint64_t bitsFrom(int k) noexcept { return k >= 64 ? 0 : ~0ull << k; }
 
-// The bytes inside quoted texts, opening quotes included and closing ones not, of a block where
-// both kinds of quote matter: one quote after the other. Updates `state` for the block's end.
-std::uint64_t walkQuotes(std::uint64_t single, std::uint64_t dbl, std::size_t base,
-                         quoteState& state) noexcept {
+// A block with both kinds of quote: one after the other.
+template <class Bits>
+quotedBytes quotedBothKinds(std::uint64_t single, std::uint64_t dbl, std::size_t base,
+                            quoteState state) noexcept {
+  const std::uint64_t insideSingle = Bits::prefixXor(single) ^ (state.quote == '\'' ? ~0ull : 0);
+  if (state.quote != '"' && (dbl & ~insideSingle) == 0) {
+    return quotedOneKind<Bits>(single, '\'', base, state);  // every «"» is inside a '…' text
+  }
+  const std::uint64_t insideDbl = Bits::prefixXor(dbl) ^ (state.quote == '"' ? ~0ull : 0);
+  if (state.quote != '\'' && (single & ~insideDbl) == 0) {
+    return quotedOneKind<Bits>(dbl, '"', base, state);
+  }
   std::uint64_t inside = 0;
   int from = 0;  // bits before it are resolved
   int start = 0;
   for (;;) {
     if (state.quote != 0) {
       const std::uint64_t closing = (state.quote == '\'' ? single : dbl) & bitsFrom(from);
-      if (closing == 0) return inside | bitsFrom(start);
+      if (closing == 0) return {inside | bitsFrom(start), state};
       const int c = __builtin_ctzll(closing);
       inside |= bitsFrom(start) & ~bitsFrom(c);
       state.quote = 0;
       from = c + 1;
     } else {
       const std::uint64_t opening = (single | dbl) & bitsFrom(from);
-      if (opening == 0) return inside;
+      if (opening == 0) return {inside, state};
       const int o = __builtin_ctzll(opening);
       state.quote = (single >> o) & 1 ? '\'' : '"';
       state.open = base + static_cast<std::size_t>(o);
@@ -187,18 +281,15 @@ std::uint64_t walkQuotes(std::uint64_t single, std::uint64_t dbl, std::size_t ba
   }
 }
 
-#endif
-
-}  // namespace
-
-rowRunEnd rowRun(const char* p, std::size_t n, std::int64_t& depth) noexcept {
-#if defined(__SSE2__)
-  // Sixty-four bytes at a time: the quoted texts are found with bit operations, and only the bytes
-  // outside them that may end the run or change the depth are looked at one by one (a byte at a
-  // time, every quote and parenthesis cost a mispredicted branch).
+// Sixty-four bytes at a time: the quoted texts are found with bit operations, and only the bytes
+// outside them that may end the run or change the depth are looked at one by one (a byte at a
+// time, every quote and parenthesis cost a mispredicted branch).
+template <class Bits>
+__attribute__((always_inline)) inline rowRunEnd blockRun(const char* p, std::size_t n,
+                                                         std::int64_t& depth) noexcept {
   std::uint64_t carry = 0;
-  quoteState state;
-  alignas(16) char last[64];
+  quoteState state{0, 0};
+  alignas(32) char last[64];
   for (std::size_t base = 0; base < n; base += 64) {
     const char* block = p + base;
     std::uint64_t valid = ~0ull;
@@ -209,44 +300,20 @@ rowRunEnd rowRun(const char* p, std::size_t n, std::int64_t& depth) noexcept {
       block = last;
       valid = (1ull << (n - base)) - 1;
     }
-    const blockBits b = classify(block);
+    const blockBits b = Bits::of(block);
     const std::uint64_t escaped = escapedBytes(b.backslash, carry);
     const std::uint64_t single = b.single & ~escaped;
     const std::uint64_t dbl = b.dbl & ~escaped;
-    const quoteState before = state;
-    std::uint64_t inside;
-    const std::uint64_t insideSingle = prefixXor(single) ^ (state.quote == '\'' ? ~0ull : 0);
-    const std::uint64_t insideDbl = prefixXor(dbl) ^ (state.quote == '"' ? ~0ull : 0);
-    if (state.quote != '"' && (dbl & ~insideSingle) == 0) {
-      // Every «"» is inside a '…' text: only «'» opens and closes.
-      inside = insideSingle;
-      if (inside >> 63) {
-        const std::uint64_t opening = single & inside;
-        if (opening != 0)
-          state.open = base + 63 - static_cast<std::size_t>(__builtin_clzll(opening));
-        state.quote = '\'';
-      } else {
-        state.quote = 0;
-      }
-    } else if (state.quote != '\'' && (single & ~insideDbl) == 0) {
-      inside = insideDbl;
-      if (inside >> 63) {
-        const std::uint64_t opening = dbl & inside;
-        if (opening != 0)
-          state.open = base + 63 - static_cast<std::size_t>(__builtin_clzll(opening));
-        state.quote = '"';
-      } else {
-        state.quote = 0;
-      }
-    } else {
-      inside = walkQuotes(single, dbl, base, state);
-    }
-    if ((b.backslash & ~inside & valid) != 0) {
+    const quotedBytes q = dbl == 0 && state.quote != '"'
+                              ? quotedOneKind<Bits>(single, '\'', base, state)
+                              : quotedBothKinds<Bits>(single, dbl, base, state);
+    if ((b.backslash & ~q.inside & valid) != 0) {
       // A backslash outside quotes is an ordinary byte and escapes nothing, which the escapes
       // above took it to do: the bytes from the block's start or its open quote go one by one.
-      return bytewiseRun(p, before.quote != 0 ? before.open : base, n, depth);
+      return bytewiseRun(p, state.quote != 0 ? state.open : base, n, depth);
     }
-    for (std::uint64_t m = b.special & ~inside & valid; m != 0; m &= m - 1) {
+    state = q.after;
+    for (std::uint64_t m = b.special & ~q.inside & valid; m != 0; m &= m - 1) {
       const std::size_t i = base + static_cast<std::size_t>(__builtin_ctzll(m));
       const char c = p[i];
       if (c == ')') {
@@ -263,9 +330,33 @@ rowRunEnd rowRun(const char* p, std::size_t n, std::int64_t& depth) noexcept {
   }
   if (state.quote != 0) return {state.open, true};
   return {n, false};
+}
+
+#if defined(HALVORIX_ROWRUN_AVX2)
+__attribute__((target("avx2,pclmul"))) rowRunEnd avx2Run(const char* p, std::size_t n,
+                                                         std::int64_t& depth) noexcept {
+  return blockRun<avx2Bits>(p, n, depth);
+}
+#endif
+
+#endif
+
+}  // namespace
+
+rowRunEnd rowRunPortable(const char* p, std::size_t n, std::int64_t& depth) noexcept {
+#if defined(__SSE2__)
+  return blockRun<sse2Bits>(p, n, depth);
 #else
   return bytewiseRun(p, 0, n, depth);
 #endif
+}
+
+rowRunEnd rowRun(const char* p, std::size_t n, std::int64_t& depth) noexcept {
+#if defined(HALVORIX_ROWRUN_AVX2)
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
+  if (avx2) return avx2Run(p, n, depth);
+#endif
+  return rowRunPortable(p, n, depth);
 }
 
 }  // namespace halvorix::core

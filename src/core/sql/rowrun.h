@@ -18,5 +18,7 @@ struct rowRunEnd {
 // and before the opening quote of a quoted text whose closing quote the buffer does not hold. A
 // backslash takes the byte after it inside quotes and is an ordinary byte outside them.
 rowRunEnd rowRun(const char* p, std::size_t n, std::int64_t& depth) noexcept;
+// The same without AVX2, which `rowRun` takes on processors that lack it.
+rowRunEnd rowRunPortable(const char* p, std::size_t n, std::int64_t& depth) noexcept;
 
 }  // namespace halvorix::core
