@@ -145,7 +145,7 @@ struct sse2Bits {
   }
 };
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #define HALVORIX_ROWRUN_AVX2 1
 
 // With 32-byte registers, the classes of all bytes from two table look-ups, one by the low half of
@@ -289,7 +289,7 @@ __attribute__((always_inline)) inline rowRunEnd blockRun(const char* p, std::siz
                                                          std::int64_t& depth) noexcept {
   std::uint64_t carry = 0;
   quoteState state{0, 0};
-  alignas(32) char last[64];
+  char last[64];
   for (std::size_t base = 0; base < n; base += 64) {
     const char* block = p + base;
     std::uint64_t valid = ~0ull;
@@ -333,6 +333,13 @@ __attribute__((always_inline)) inline rowRunEnd blockRun(const char* p, std::siz
 }
 
 #if defined(HALVORIX_ROWRUN_AVX2)
+// Set before main (false until then, which is never wrong). At a function's static, the check of
+// its guard cost as many instructions as a short row's dispatch.
+const bool haveAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
+}();
+
 __attribute__((target("avx2,pclmul"))) rowRunEnd avx2Run(const char* p, std::size_t n,
                                                          std::int64_t& depth) noexcept {
   return blockRun<avx2Bits>(p, n, depth);
@@ -353,8 +360,7 @@ rowRunEnd rowRunPortable(const char* p, std::size_t n, std::int64_t& depth) noex
 
 rowRunEnd rowRun(const char* p, std::size_t n, std::int64_t& depth) noexcept {
 #if defined(HALVORIX_ROWRUN_AVX2)
-  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
-  if (avx2) return avx2Run(p, n, depth);
+  if (haveAvx2) return avx2Run(p, n, depth);
 #endif
   return rowRunPortable(p, n, depth);
 }
