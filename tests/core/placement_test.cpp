@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "recordingsink.h"
@@ -318,6 +319,56 @@ TEST(Placement, TransactionsAcrossFiles) {
     auto o = placeAll(c.dump, c.max);
     EXPECT_FALSE(o.err);
     EXPECT_EQ(o.files, c.files) << c.what;
+  }
+}
+
+// A one-row statement that repeats the head before it may come as one part (the parser's option
+// for sinks that count bytes as they come): it must land exactly where its head and row would.
+TEST(Placement, OneRowStatementsPlacedWholeLandAsTheirHeadAndRowWould) {
+  const std::string head = "INSERT INTO `t` VALUES ";
+  std::string dump = "SET NAMES utf8mb4;\n";
+  for (int i = 0; i < 900; ++i) {
+    const std::string text(static_cast<std::size_t>(i * 7919 % 173),
+                           static_cast<char>('a' + i % 26));
+    dump += head + "(" + std::to_string(i) + ",'" + text + "','it\\'s (;)',NULL,(1+2));\n";
+    switch (i % 150) {
+      case 17:  // the same head goes on with more rows
+        dump += head + "(1,'x'),(2,'y'),\n(3,'z');\n";
+        break;
+      case 41:  // a finishing clause, with and without a row alias
+        dump += head + "(4,'w') ON DUPLICATE KEY UPDATE b=VALUES(b);\n";
+        dump += head + "(5,'v') AS new ON DUPLICATE KEY UPDATE b=new.b;\n";
+        break;
+      case 66:  // something between the row and its «;»
+        dump += head + "(6,'u') /* late */;\n" + head + "(7,'t')\n;\n";
+        break;
+      case 90:  // transactions, and a row no file can hold
+        dump += "START TRANSACTION;\n" + head + "(8,'" + std::string(6000, 's') + "');\nCOMMIT;\n";
+        dump += "SET autocommit=0;\n" + head + "(9,'r');\nCOMMIT;\nSET autocommit=1;\n";
+        break;
+      case 120:  // another statement and another head
+        dump += "DROP TABLE IF EXISTS u;\nINSERT INTO u VALUES (1);\nINSERT INTO u VALUES (2);\n";
+        break;
+      default:
+        break;
+    }
+  }
+  ASSERT_GT(dump.size(), 150u * 1024);  // rows across the edges of read buffers
+  // Cut inside a row, after a row, inside a head.
+  const std::string cut = dump + head + "(10,'q";
+  for (const std::string* d : {&std::as_const(dump), &cut}) {
+    for (std::uint64_t max = 1001; max < 9000; max += 263) {
+      testing::recordingSink apart, whole;
+      std::vector<oversizedFile> apartOver, wholeOver;
+      std::size_t apartParts = 0, wholeParts = 0;
+      const MaybeError apartErr =
+          testing::placeInto(*d, max, apart, &apartOver, false, &apartParts);
+      const MaybeError wholeErr = testing::placeInto(*d, max, whole, &wholeOver, true, &wholeParts);
+      ASSERT_EQ(apart.files, whole.files) << "maximum " << max;
+      EXPECT_EQ(apartErr, wholeErr);
+      EXPECT_EQ(apartOver.size(), wholeOver.size());
+      EXPECT_LT(wholeParts, apartParts - 800) << "most statements come whole";
+    }
   }
 }
 

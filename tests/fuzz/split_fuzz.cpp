@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../core/recordingsink.h"
 #include "../core/splitfixture.h"
 #include "../core/testhelpers.h"
 #include "fuzzcheck.h"
@@ -70,6 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    (complete ? std::string("succeeded") : "failed: " + port->doneErr->Message()) +
                    ", " + std::to_string(files.size()) + " files)",
                dump);
+  }
+  // The run reads a one-row statement after the same head as one part where it can; fed its
+  // head and row apart, the same placement must write the same files.
+  if (complete) {
+    core::testing::recordingSink apart;
+    if (!core::testing::placeInto(dump, maxSize, apart) && apart.files != files) {
+      fuzz::fail("the files differ from those of the parts read apart (" +
+                     std::to_string(files.size()) + " and " + std::to_string(apart.files.size()) +
+                     " files)",
+                 dump);
+    }
   }
   return 0;
 }

@@ -46,6 +46,7 @@ Splitter::Splitter(std::string sqlFile_, std::string targetPath_, std::uint64_t 
       statusPort(std::move(statusPort_)),
       names_(targetPath, sqlFile == "-" ? standardInputPartName : getPureFilename(sqlFile),
              options.CompressParts ? ".sql.gz" : ".sql"),
+      compressParts_(options.CompressParts),
       sink_(newPartSink(names_, maxFileSize, options)),
       place_(maxFileSize, *sink_) {}
 
@@ -165,6 +166,8 @@ void Splitter::runWorker(std::unique_ptr<dumpInput> input) {
   scanner s(*input);
   parser p(s);
   p.setDialect(dialect_);
+  // The gzip sink's sizes depend on how the text comes in pieces: it gets heads and rows apart.
+  p.setWholeOneRowStatements(!compressParts_);
   place_.setDialect(dialect_);
   queryPart part;
   MaybeError outcome;

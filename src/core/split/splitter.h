@@ -77,6 +77,7 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   std::atomic<bool> canceled{false};
 
   partFileNames names_;
+  const bool compressParts_;
   std::unique_ptr<partSink> sink_;  // plain or gzip part files, as the options ask
   placement place_;
   std::unique_ptr<targetLock> lock_;  // held from Split until the worker has ended

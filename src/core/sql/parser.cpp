@@ -1,5 +1,6 @@
 #include "core/sql/parser.h"
 
+#include "core/sql/rowrun.h"
 #include "core/sql/text.h"
 
 namespace halvorix::core {
@@ -141,6 +142,7 @@ MaybeError parser::parseNextPart(queryPart& part) {
   }
   const bool atStatementStart = betweenStatements();
   if (atStatementStart && lastHeadHeld && S.delimiter() == ";" && reuseLastHead(part)) {
+    if (wholeOneRowStatements_) takeWholeRow(part);
     return std::nullopt;
   }
   const std::uint64_t droppedBefore = S.dropped();
@@ -232,6 +234,32 @@ bool parser::reuseLastHead(queryPart& part) {
   unreadToken.Literal.assign("(");
   hasUnreadToken = true;
   return true;
+}
+
+// After a reused head: its row, when the read buffer holds it whole and «;» right after it, joins
+// the head's part, with the tokens the row's own part would have had.
+void parser::takeWholeRow(queryPart& part) {
+  if (dialect_ == dumpDialectSQLite) return;  // its rows go through the token rules
+  const std::string_view rest = S.bufferedInput();
+  std::int64_t depth = 1;
+  const rowRunEnd run = rowRun(rest.data(), rest.size(), depth);
+  const std::size_t n = run.length;
+  if (!run.stopped || depth != 1 || n + 2 > rest.size() || rest[n] != ')' || rest[n + 1] != ';') {
+    return;
+  }
+  std::size_t begin = part.Size();
+  part.text().push_back('(');  // the token read ahead
+  keep(part, tokenTypeLBrace, begin);
+  hasUnreadToken = false;
+  S.takeBuffered(n + 2, part.text());
+  if (n > 0) part.Tokens.push_back({tokenTypeLexeme, begin + 1, n});
+  part.Tokens.push_back({tokenTypeRBrace, begin + 1 + n, 1});
+  part.Tokens.push_back({tokenTypeQueryTerminator, begin + 2 + n, 1});
+  part.Type = queryPartTypeQuery;
+  inInsert = false;
+  scanningValues = false;
+  awaitingRow = false;
+  openBraces = 0;
 }
 
 // A client command line: the rest of the line, through its line feed, is the command's argument.

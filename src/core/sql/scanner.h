@@ -51,6 +51,12 @@ class scanner {
     return true;
   }
 
+  // Appends the first `n` bytes of `bufferedInput()` to `out` and consumes them.
+  void takeBuffered(std::size_t n, std::string& out) {
+    out.append(r.Available().data(), n);
+    r.Consume(n);
+  }
+
   // Appends the rest of the current line, through its line feed, to `out`, as it stands.
   MaybeError scanRestOfLine(std::string& out);
 
