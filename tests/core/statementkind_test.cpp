@@ -50,6 +50,7 @@ TEST(StatementKind, TransactionOpenersAndClosers) {
       {"TRUNCATE t;", transactionEffectImplicitCommit},
       {"RENAME TABLE a TO b;", transactionEffectImplicitCommit},
       {"INSERT INTO t VALUES (1);", transactionEffectNone},
+      {"\n  REPLACE INTO t VALUES (1);", transactionEffectNone},
       {"SELECT 1;", transactionEffectNone},
   };
   for (const auto& c : cases) EXPECT_EQ(effectOf(c.statement), c.want) << c.statement;

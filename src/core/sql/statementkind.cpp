@@ -88,6 +88,13 @@ transactionEffect transactionEffectOf(const queryPart& part, bool implicitCommit
   if (part.Type != queryPartTypeQuery && part.Type != queryPartTypeInsertStart) {
     return transactionEffectNone;
   }
+  // INSERT and REPLACE, most of a dump's statements, neither begin nor end a transaction: their
+  // first token tells, before any word is read.
+  for (const queryPart::tokenSpan& t : part.Tokens) {
+    if (t.Type == tokenTypeWhitespace) continue;
+    if (t.Type == tokenTypeInsert || t.Type == tokenTypeReplace) return transactionEffectNone;
+    break;
+  }
   const leadingWords w = leadingWordsOf(part);
   if (w.count == 0) return transactionEffectNone;
   const std::string_view first = w.words[0];
