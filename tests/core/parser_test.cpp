@@ -356,12 +356,11 @@ TEST(Parser, AStatementReadsTheSameAfterTheSameHead) {
     }
     return out;
   };
-  // Enough rounds that heads stand across the edge of a 64 KiB read.
+  // Enough rounds that heads stand across the edges of whole reads.
   std::string dump;
-  for (int round = 0; round < 200; ++round) {
+  while (dump.size() <= 2 * runereader::RuneReader::readBufferSize) {
     for (const std::string& statement : statements) dump += statement;
   }
-  ASSERT_GT(dump.size(), 2 * runereader::RuneReader::readBufferSize);
   MaybeError err, byteErr;
   runereader::StringByteSource whole(dump);
   testing::PiecewiseByteSource bytes(dump, 1);

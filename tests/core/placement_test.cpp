@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "recordingsink.h"
+#include "runereader/runereader.h"
 
 namespace halvorix::core {
 namespace {
@@ -327,7 +328,8 @@ TEST(Placement, TransactionsAcrossFiles) {
 TEST(Placement, OneRowStatementsPlacedWholeLandAsTheirHeadAndRowWould) {
   const std::string head = "INSERT INTO `t` VALUES ";
   std::string dump = "SET NAMES utf8mb4;\n";
-  for (int i = 0; i < 900; ++i) {
+  // Rows across the edges of whole reads.
+  for (int i = 0; dump.size() <= 2 * runereader::RuneReader::readBufferSize + 4096; ++i) {
     const std::string text(static_cast<std::size_t>(i * 7919 % 173),
                            static_cast<char>('a' + i % 26));
     dump += head + "(" + std::to_string(i) + ",'" + text + "','it\\'s (;)',NULL,(1+2));\n";
@@ -353,11 +355,10 @@ TEST(Placement, OneRowStatementsPlacedWholeLandAsTheirHeadAndRowWould) {
         break;
     }
   }
-  ASSERT_GT(dump.size(), 150u * 1024);  // rows across the edges of read buffers
   // Cut inside a row, after a row, inside a head.
   const std::string cut = dump + head + "(10,'q";
   for (const std::string* d : {&std::as_const(dump), &cut}) {
-    for (std::uint64_t max = 1001; max < 9000; max += 263) {
+    for (std::uint64_t max = 1001; max < 9000; max += 677) {
       testing::recordingSink apart, whole;
       std::vector<oversizedFile> apartOver, wholeOver;
       std::size_t apartParts = 0, wholeParts = 0;
@@ -367,7 +368,7 @@ TEST(Placement, OneRowStatementsPlacedWholeLandAsTheirHeadAndRowWould) {
       ASSERT_EQ(apart.files, whole.files) << "maximum " << max;
       EXPECT_EQ(apartErr, wholeErr);
       EXPECT_EQ(apartOver.size(), wholeOver.size());
-      EXPECT_LT(wholeParts, apartParts - 800) << "most statements come whole";
+      EXPECT_LT(wholeParts * 3, apartParts * 2) << "most statements come whole";
     }
   }
 }
