@@ -29,11 +29,10 @@ inline constexpr rune runeError = 0xFFFD;
 // the end of the input, and `Err()` holds the failure.
 class RuneReader {
  public:
-  // Bytes asked of the source per read. On a 256 MiB mysqldump-like dump the reading chain ran at
-  // 837 MB/s with 4 KiB blocks and at 1286 MB/s with 64 KiB (bench/readingchain_bench.cpp); 1 MiB,
-  // with 1 MiB blocks of part files, took a split of 1 GiB from 0.8-0.96 s of system time to
-  // 0.3-0.8 s where system calls are dear (a virtual machine), medians of 15 rounds.
-  static constexpr std::size_t readBufferSize = 1024 * 1024;
+  // Bytes asked of the source per read. 64 KiB: on a 256 MiB mysqldump-like dump the reading chain
+  // ran at 837 MB/s with 4 KiB blocks and at 1286 MB/s with 64 KiB (bench/readingchain_bench.cpp).
+  // 1 MiB made a split no faster, and each run under the address sanitizer three times slower.
+  static constexpr std::size_t readBufferSize = 64 * 1024;
   // How far `PeekByte` can look ahead of the read position.
   static constexpr std::size_t maxByteLookAhead = 64;
 

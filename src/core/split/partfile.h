@@ -26,8 +26,9 @@ class partFile {
   // 0.33 s with 64 KiB. With it (256 KiB blocks, a quarter of the hand-overs of 64 KiB), 96 MiB
   // dumps split at 2 MiB, medians of 7 rounds on the shared 2-core machine: multi-row INSERTs
   // 0.52 -> 0.36 s, long escaped strings 0.30 -> 0.17 s, one INSERT per row 0.72 -> 0.65 s.
-  // 1 MiB blocks (and reads of the dump) then took 1 GiB dumps from 1.84 / 0.95 / 1.66 s to
-  // 1.57 / 0.58 / 1.17 s (medians of 15 rounds), by a quarter of the system calls.
+  // 1 MiB blocks then took 1 GiB dumps from 1.84 / 0.95 / 1.66 s to 1.57 / 0.58 / 1.17 s (medians
+  // of 15 rounds, with 1 MiB reads of the dump too, which alone changed nothing measurable): a
+  // quarter of the hand-overs and system calls, which are dear on a virtual machine.
   static constexpr std::size_t writeBufferSize = 1024 * 1024;
   // Buffers in flight: one being filled, the others queued for or being written by the writer.
   static constexpr std::size_t writeBufferCount = 3;
