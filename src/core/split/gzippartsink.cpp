@@ -218,14 +218,16 @@ MaybeError gzipPartSink::finishStream(deflater& d, partFile& file, const std::st
 
 MaybeError gzipPartSink::completeWaiting(const waitingFile& w, std::string_view text) {
   const std::string name = getFileName(w.number);
-  partFile file;
+  partFile& file = earlier_;
   if (auto err = file.reopenAtEnd(name, 0)) return err;
   if (!closer_) {
     closer_ = std::make_unique<deflater>(level_);
   } else {
     deflateReset(&closer_->z);
   }
-  return finishStream(*closer_, file, name, text, w.crc, w.length);
+  MaybeError err = finishStream(*closer_, file, name, text, w.crc, w.length);
+  if (err) (void)file.close();  // closed also after a failure, as a file of its own would be
+  return err;
 }
 
 MaybeError gzipPartSink::replaceHeldByte(std::int64_t number, std::string_view text) {

@@ -79,6 +79,8 @@ class gzipPartSink final : public partSink {
   MaybeError failure_;           // the first failure; nothing is written after it
 
   partFile current_;
+  // An earlier file reopened for its end; kept, so that its block is allocated once.
+  partFile earlier_;
   std::unique_ptr<deflater> deflater_;  // the current file's stream
   std::unique_ptr<deflater> closer_;    // the streams that complete waiting files
   // Text appended but not yet given to deflate. Its last byte stays here until more text comes or

@@ -15,10 +15,11 @@ MaybeError partFileSink::append(std::string_view text) { return current_.write(t
 
 MaybeError partFileSink::replaceHeldByte(std::int64_t number, std::string_view text) {
   // Only ever an earlier file: the current one is always past the file that waits.
-  partFile earlier;
-  if (auto err = earlier.reopenAtEnd(getFileName(number), 1)) return err;
-  if (auto err = earlier.write(text)) return err;
-  return earlier.close();
+  if (auto err = earlier_.reopenAtEnd(getFileName(number), 1)) return err;
+  // Closed whatever the write gave, as a file of its own would be.
+  MaybeError err = earlier_.write(text);
+  MaybeError closeErr = earlier_.close();
+  return err ? err : closeErr;
 }
 
 }  // namespace halvorix::core

@@ -32,6 +32,8 @@ class partFileSink final : public partSink {
   const partFileNames& names_;
   std::int64_t fileNumber_ = 0;  // the number the next file gets
   partFile current_;
+  // An earlier file reopened for its finishing clause; kept, so that its block is allocated once.
+  partFile earlier_;
 };
 
 }  // namespace halvorix::core
