@@ -130,6 +130,11 @@ void writeDump(const fs::path& path, int rows) {
   }
 }
 
+// Rows of a dump whose split lasts long enough to be stopped or closed while it runs: about
+// 290 MB, a few tenths of a second on a fast machine (at 400,000 rows a dump of one-row statements
+// could be split whole between two looks at the window). Split at 4 MB: under 100 parts.
+constexpr int longRunRows = 4000000;
+
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -647,8 +652,8 @@ class GuiTest : public QObject {
 
   void closingDuringASplitAsksFirst() {
     makeWindow(false);
-    writeDump(dir() / "dump.sql", 400000);
-    split(path("dump.sql"), path("out"), "1");
+    writeDump(dir() / "dump.sql", longRunRows);
+    split(path("dump.sql"), path("out"), "4");
     QTRY_VERIFY_WITH_TIMEOUT(bar() > 0, 30000);
     gui->Window()->close();  // "keep splitting"
     QCOMPARE(dialogs->questions.size(), 1);
@@ -680,8 +685,8 @@ class GuiTest : public QObject {
 
   void cancelReturnsAtOnceWithoutDialog() {
     makeWindow(false);
-    writeDump(dir() / "dump.sql", 400000);
-    split(path("dump.sql"), path("out"), "1");
+    writeDump(dir() / "dump.sql", longRunRows);
+    split(path("dump.sql"), path("out"), "4");
     QVERIFY(inSplittingView());
     // A request made while Split still checks the dump is overwritten when the worker starts,
     // so wait for the worker's first visible step.
