@@ -370,5 +370,50 @@ TEST(Parser, AStatementReadsTheSameAfterTheSameHead) {
   EXPECT_FALSE(byteErr);
 }
 
+// With runs, the parser gives in one part what the read buffer holds whole: rows after a row's
+// «,», and one-row statements after the same head. Cut by their ends, the runs give back the
+// parts read without them, whatever stands between the rows or ends a run there.
+TEST(Parser, RunsHoldThePartsTheyStandFor) {
+  const std::string head = "INSERT INTO `t` VALUES ";
+  const std::vector<std::string> statements = {
+      head + "(1,'a'),(2,'b'),(3,'c');\n",
+      head + "(4,'a'),\n(5,'b'),\r\n\t (6,'c');\n",
+      head + "(7,'a'),(),((8)),(9,'x),(;'),(10,\"y)\",'\\\\'),(11,\"\"\"\");\n",
+      head + "(12,'a'),(13,'b') ON DUPLICATE KEY UPDATE b=VALUES(b);\n",
+      head + "(14,'a'),(15,'b') AS new ON DUPLICATE KEY UPDATE b=new.b;\n",
+      head + "(16,'a'),(17,'b') ,(18,'c') ;\n",
+      head + "(19,'a'),/* c */(20,'b'),-- c\n(21,'c'),# c\n(22,'d');\n",
+      head + "(23,'a'),(24,`b`),(25,'c' /* c */),(26,'d'),(27,'e')",
+      ";\n" + head + "(28,'a');\n",
+      head + "(29,'a');\n",
+      head + "(30,'a');\n",
+      head + "(31,'a'),(32,'b');\n",
+      head + "(33,'a');\n",
+      "INSERT INTO `u` VALUES (1);\n",
+      head + "(34,'a') ;\n",
+      head + "(35,'a');\nSELECT 1;\n",
+      "START TRANSACTION;\n" + head + "(36,'" + std::string(3000, 'x') + "'),(37,'a');\nCOMMIT;\n",
+  };
+  // Enough rounds that runs stand across the edges of whole reads.
+  std::string dump;
+  while (dump.size() <= 3 * runereader::RuneReader::readBufferSize) {
+    for (const std::string& statement : statements) dump += statement;
+  }
+  MaybeError runsErr, apartErr;
+  runereader::StringByteSource withRuns(dump), apart(dump);
+  const auto runs = testing::readParts(withRuns, &runsErr, dumpDialectMySQL, true);
+  const auto parts = testing::readParts(apart, &apartErr, dumpDialectMySQL, false);
+  EXPECT_EQ(testing::runsProblem(runs, parts), "");
+  EXPECT_FALSE(runsErr);
+  EXPECT_FALSE(apartErr);
+  std::size_t rowRuns = 0, statementRuns = 0;
+  for (const queryPart& p : runs) {
+    if (p.RunEnds.empty()) continue;
+    ++(p.Type == queryPartTypeInsertValue ? rowRuns : statementRuns);
+  }
+  EXPECT_GT(rowRuns, 100u);
+  EXPECT_GT(statementRuns, 50u);
+}
+
 }  // namespace
 }  // namespace halvorix::core

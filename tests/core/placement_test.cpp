@@ -373,5 +373,78 @@ TEST(Placement, OneRowStatementsPlacedWholeLandAsTheirHeadAndRowWould) {
   }
 }
 
+// Runs of rows and of one-row statements come as one part each (the parser's option for sinks
+// that count bytes as they come): placed part by part of the run, they must land exactly where the
+// parts read apart would, wherever a file ends inside a run.
+TEST(Placement, RunsPlacedWholeLandAsTheirPartsWould) {
+  const std::string head = "INSERT INTO `t` VALUES ";
+  std::string dump = "SET NAMES utf8mb4;\n";
+  const auto rows = [](int from, int count, const std::string& between) {
+    std::string text;
+    for (int r = from; r < from + count; ++r) {
+      text += (r > from ? between : "") + "(" + std::to_string(r) + ",'" +
+              std::string(static_cast<std::size_t>(r * 7919 % 211), 'a') + "',(1+2))";
+    }
+    return text;
+  };
+  for (int i = 0; dump.size() <= 3 * runereader::RuneReader::readBufferSize; ++i) {
+    switch (i % 9) {
+      case 0:
+        dump += head + rows(i, 60, ",") + ";\n";
+        break;
+      case 1:  // a row on every line, and a finishing clause that every file of it gets
+        dump += head + rows(i, 40, ",\n") + " ON DUPLICATE KEY UPDATE b=VALUES(b);\n";
+        break;
+      case 2:  // in a transaction: files that end inside the statement commit after their «;»
+        dump += "START TRANSACTION;\n" + head + rows(i, 50, ",") + ";\nCOMMIT;\n";
+        break;
+      case 3:  // a row alias, and one-row statements in a transaction of autocommit off
+        dump += head + rows(i, 30, ", ") + " AS new ON DUPLICATE KEY UPDATE b=new.b;\n";
+        dump += "SET autocommit=0;\n";
+        for (int r = 0; r < 30; ++r) dump += head + rows(r, 1, ",") + ";\n";
+        dump += "COMMIT;\nSET autocommit=1;\n";
+        break;
+      case 4:  // one-row statements, and a row no file can hold among rows
+        for (int r = 0; r < 40; ++r) dump += head + rows(r, 1, ",") + ";\n";
+        dump += head + rows(i, 5, ",") + ",(0,'" + std::string(9000, 'l') + "')," +
+                rows(i, 5, ",") + ";\n";
+        break;
+      case 5:  // a comment and a grave accent between rows end a run, which goes on after them
+        dump += head + rows(i, 20, ",") + ",/* c */" + rows(i, 20, ",") + ",(1,`x`)," +
+                rows(i, 20, ",") + ";\n";
+        break;
+      default:
+        dump += "DROP TABLE IF EXISTS u;\nINSERT INTO u VALUES " + rows(i, 25, ",") + ";\n";
+        break;
+    }
+  }
+  // Cut inside a row, after a row's «,».
+  const std::string cut = dump + head + rows(0, 30, ",") + ",(10,'q";
+  const std::string cutAfterComma = dump + head + rows(0, 30, ",") + ",";
+  for (const std::string* d : {&std::as_const(dump), &cut, &cutAfterComma}) {
+    for (std::uint64_t max : {1001, 1400, 2100, 2999, 4096, 6000, 9999, 16384, 65536}) {
+      testing::recordingSink apart, whole;
+      std::vector<oversizedFile> apartOver, wholeOver;
+      std::size_t apartParts = 0, wholeParts = 0;
+      const MaybeError apartErr =
+          testing::placeInto(*d, max, apart, &apartOver, false, &apartParts);
+      const MaybeError wholeErr = testing::placeInto(*d, max, whole, &wholeOver, true, &wholeParts);
+      ASSERT_EQ(apart.files, whole.files) << "maximum " << max;
+      EXPECT_EQ(apart.held, whole.held) << "maximum " << max;
+      EXPECT_EQ(apartErr, wholeErr);
+      EXPECT_EQ(apartOver.size(), wholeOver.size());
+      EXPECT_LT(wholeParts * 4, apartParts) << "most rows come in runs";
+    }
+  }
+  // A failed write inside a run stops the run: nothing is asked of the sink after it.
+  for (int failAt = 0; failAt < 200; failAt += 3) {
+    testing::recordingSink sink;
+    sink.failAt = failAt;
+    EXPECT_TRUE(testing::placeInto(dump, 2100, sink, nullptr, true)) << failAt;
+    EXPECT_EQ(sink.callsAfterFailure, 0) << "operation " << failAt;
+    EXPECT_EQ(sink.finished, 1);
+  }
+}
+
 }  // namespace
 }  // namespace halvorix::core

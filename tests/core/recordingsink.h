@@ -76,15 +76,15 @@ struct placed {
 // Reads `dump` and places its parts with the maximum `max` into `sink`, as a split run does.
 // Returns the first error of the placement or of the reading; the files over the maximum go to
 // `oversized`.
-// `wholeOneRowStatements` as the parser's option; `partCount`, if given, gets the parts placed.
+// `wholeRuns` as the parser's option; `partCount`, if given, gets the parts placed.
 inline MaybeError placeInto(const std::string& dump, std::uint64_t max, partSink& sink,
-                            std::vector<oversizedFile>* oversized = nullptr,
-                            bool wholeOneRowStatements = false, std::size_t* partCount = nullptr) {
+                            std::vector<oversizedFile>* oversized = nullptr, bool wholeRuns = false,
+                            std::size_t* partCount = nullptr) {
   placement place(max, sink);
   runereader::StringByteSource src(dump);
   scanner sc(src);
   parser p(sc);
-  p.setWholeOneRowStatements(wholeOneRowStatements);
+  p.setWholeRuns(wholeRuns);
   queryPart part;
   MaybeError err;
   for (;;) {

@@ -86,11 +86,14 @@ inline std::vector<std::string> parseAll(const std::string& input, std::string* 
 
 // Every part that `source` gives, through the final EOFParse part or up to the reader's error,
 // which goes to `err`. A part without text, which would repeat forever, ends the list as an error.
+// `wholeRuns` as the parser's option.
 inline std::vector<queryPart> readParts(runereader::ByteSource& source, MaybeError* err = nullptr,
-                                        std::optional<dumpDialect> dialect = std::nullopt) {
+                                        std::optional<dumpDialect> dialect = std::nullopt,
+                                        bool wholeRuns = false) {
   scanner s(source);
   parser p(s);
   if (dialect) p.setDialect(*dialect);
+  p.setWholeRuns(wholeRuns);
   std::vector<queryPart> out;
   for (;;) {
     queryPart part;
@@ -106,6 +109,66 @@ inline std::vector<queryPart> readParts(runereader::ByteSource& source, MaybeErr
     if (out.back().Type == queryPartTypeEOFParse) break;
   }
   return out;
+}
+
+// A part as «Type:text | TOKEN@begin+size ...».
+inline std::string describePart(queryPartType type, std::string_view text,
+                                const std::vector<queryPart::tokenSpan>& tokens) {
+  std::string d = std::string(typeName(type)) + ":" + std::string(text) + " |";
+  for (const auto& t : tokens) {
+    d += " " + std::string(typeName(t.Type)) + "@" + std::to_string(t.Begin) + "+" +
+         std::to_string(t.Size);
+  }
+  return d;
+}
+
+// Whether the parts read with runs (`withRuns`) stand for the parts read without them (`apart`):
+// each part of a run, cut out by its RunEnds, is the part read apart — text, type and tokens —
+// or, for a one-row statement taken whole, its head and row read apart, joined. Gives what
+// differs first, or an empty text.
+inline std::string runsProblem(const std::vector<queryPart>& withRuns,
+                               const std::vector<queryPart>& apart) {
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < withRuns.size(); ++i) {
+    const queryPart& p = withRuns[i];
+    std::vector<queryPart::runEnd> ends = p.RunEnds;
+    if (ends.empty()) ends.push_back({p.Size(), p.Tokens.size()});
+    if (ends.back().Text != p.Size() || ends.back().Tokens != p.Tokens.size()) {
+      return "part " + std::to_string(i) + ": its run does not end where it ends";
+    }
+    queryPart::runEnd from{0, 0};
+    for (const queryPart::runEnd& e : ends) {
+      if (!p.RunEnds.empty() && (e.Text <= from.Text || e.Tokens <= from.Tokens)) {
+        return "part " + std::to_string(i) + ": an empty part in its run";
+      }
+      std::vector<queryPart::tokenSpan> tokens(p.Tokens.begin() + static_cast<long>(from.Tokens),
+                                               p.Tokens.begin() + static_cast<long>(e.Tokens));
+      for (auto& t : tokens) t.Begin -= from.Text;
+      const std::string got = describePart(
+          p.Type, std::string_view(p.String()).substr(from.Text, e.Text - from.Text), tokens);
+      std::string want = "(none)";
+      if (j < apart.size()) want = describePart(apart[j].Type, apart[j].String(), apart[j].Tokens);
+      if (got == want) {
+        ++j;
+      } else if (p.Type == queryPartTypeQuery && j + 1 < apart.size() &&
+                 apart[j].Type == queryPartTypeInsertStart &&
+                 apart[j + 1].Type == queryPartTypeInsertValue) {
+        std::vector<queryPart::tokenSpan> joined = apart[j].Tokens;
+        for (auto t : apart[j + 1].Tokens) {
+          t.Begin += apart[j].Size();
+          joined.push_back(t);
+        }
+        want = describePart(queryPartTypeQuery, apart[j].String() + apart[j + 1].String(), joined);
+        if (got != want) return "part " + std::to_string(i) + ":\n  " + got + "\nwant\n  " + want;
+        j += 2;
+      } else {
+        return "part " + std::to_string(i) + ":\n  " + got + "\nwant\n  " + want;
+      }
+      from = e;
+    }
+  }
+  if (j != apart.size()) return "the parts read apart go on after those read with runs";
+  return "";
 }
 
 // The parts of `text`, without the final EOFParse part.

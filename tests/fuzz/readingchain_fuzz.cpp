@@ -100,6 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           input);
     }
   }
+  // Read with runs, the same parts come, some of them together.
+  MaybeError runsErr;
+  runereader::StringByteSource withRuns(input);
+  const auto runParts =
+      core::testing::readParts(withRuns, &runsErr, core::dumpDialectMySQL, /*wholeRuns=*/true);
+  if (runsErr == wholeErr) {
+    const std::string problem = core::testing::runsProblem(runParts, parts);
+    if (!problem.empty()) fuzz::fail("read with runs and read apart, " + problem, input);
+  } else {
+    fuzz::fail("read with runs and read apart, the errors differ", input);
+  }
   if (wholeErr != piecesErr) {
     fuzz::fail("read whole and read in small pieces, the errors differ: «" +
                    (wholeErr ? wholeErr->Message() : "") + "» and «" +

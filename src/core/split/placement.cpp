@@ -43,8 +43,8 @@ std::string asCommandLine(const queryPart& qp) {
   return line;
 }
 
-bool isRowContinuation(const queryPart& qp) {
-  return qp.Type == queryPartTypeInsertValue || qp.Type == queryPartTypeInsertFinish;
+bool isRowContinuation(queryPartType type) {
+  return type == queryPartTypeInsertValue || type == queryPartTypeInsertFinish;
 }
 
 }  // namespace
@@ -98,7 +98,8 @@ placement::lastPart placement::lastPartAfter(const queryPart& qp) {
   return lastPartOther;
 }
 
-bool placement::beginsNewFile(const queryPart& qp, std::uint64_t size, lastPart last) const {
+bool placement::beginsNewFile(queryPartType type, std::uint64_t partSize, std::uint64_t size,
+                              lastPart last) const {
   switch (last) {
     case lastPartNone:             // a file never holds only its preamble
     case lastPartOpenInsertValue:  // the rest of the statement follows its last row
@@ -108,8 +109,8 @@ bool placement::beginsNewFile(const queryPart& qp, std::uint64_t size, lastPart 
     case lastPartOther:
       break;
   }
-  if (qp.Type == queryPartTypeInsertFinish) return false;  // it may use the reserve
-  return size + qp.Size() >= threshold();
+  if (type == queryPartTypeInsertFinish) return false;  // it may use the reserve
+  return size + partSize >= threshold();
 }
 
 std::string placement::preamble(const queryPart& qp) const {
@@ -240,13 +241,62 @@ MaybeError placement::addLastQueryPart(bool inputEndedInsideStatement, bool stop
   return failure_ ? failure_ : err;
 }
 
-// Writes the staged part S; `next` is the part that follows it, or S itself for the last one.
+// Writes the staged part; `next` is the part that follows it, or the staged part itself for the
+// last one.
 MaybeError placement::addStaged(const queryPart& next, bool last) {
   queryPart& s = *queryPartStaging;
+  const following after{next.Type, next.FirstSize()};
+  return s.RunEnds.empty() ? addPart(s, after, last) : addRun(s, after, last);
+}
+
+// Places a run part by part, each where it would have gone apart. Those inside the run after
+// which the file neither ends nor changes otherwise than by its size go in one write: a row
+// whose next row fits after it, a one-row INSERT statement that fits (it leaves no transaction
+// or setting behind, and the first one of the run has released the files held for a clause).
+// The others, and the first and the last, go through addPart one by one.
+MaybeError placement::addRun(const queryPart& s, following next, bool last) {
+  const std::vector<queryPart::runEnd>& ends = s.RunEnds;
+  const std::string_view text = s.String();  // a run is held whole
+  const bool rows = s.Type == queryPartTypeInsertValue;
+  queryPart::runEnd from{0, 0};
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    if (i > 0 && i + 1 < ends.size() && lastInFile == lastPartOther &&
+        !(rowDecidedNext_ && *rowDecidedNext_)) {
+      std::uint64_t size = files_.back().size;
+      const std::size_t begin = from.Text;
+      for (; i + 1 < ends.size(); ++i) {
+        const std::uint64_t own = ends[i].Text - from.Text;
+        const std::uint64_t then = rows ? ends[i + 1].Text - ends[i].Text : 0;
+        if (size + own + then >= threshold()) break;
+        size += own;
+        from = ends[i];
+      }
+      if (from.Text > begin) {
+        if (auto err = write(text.substr(begin, from.Text - begin))) return err;
+        if (rows) rowDecidedNext_ = false;
+      }
+    }
+    runPart_.clear();
+    runPart_.Type = s.Type;
+    runPart_.text().assign(text.substr(from.Text, ends[i].Text - from.Text));
+    for (std::size_t k = from.Tokens; k < ends[i].Tokens; ++k) {
+      const queryPart::tokenSpan& t = s.Tokens[k];
+      runPart_.Tokens.push_back({t.Type, t.Begin - from.Text, t.Size});
+    }
+    const bool lastOfRun = i + 1 == ends.size();
+    const following after = lastOfRun ? next : following{s.Type, ends[i + 1].Text - ends[i].Text};
+    if (auto err = addPart(runPart_, after, last && lastOfRun)) return err;
+    from = ends[i];
+  }
+  return std::nullopt;
+}
+
+// Writes part S; `next` is what follows it.
+MaybeError placement::addPart(queryPart& s, following next, bool last) {
   if (s.Type == queryPartTypeInsertStart) {
     queryPartLastQueryPartTypeInsertStart.assign(s.String());
     insertStartRemembered = true;
-  } else if (!isRowContinuation(s)) {
+  } else if (!isRowContinuation(s.Type)) {
     insertStartRemembered = false;
   }
   if (s.Type == queryPartTypeUseQuery) queryPartLastUse = asPreambleStatement(s);
@@ -255,10 +305,10 @@ MaybeError placement::addStaged(const queryPart& next, bool last) {
   // not fit after it, so that the head begins the new file instead of ending this one — unless
   // this one ends with a head already, which a broken dump's second head must not leave bare.
   const std::uint64_t size = files_.empty() ? 0 : files_.back().size;
-  bool newFile = !files_.empty() && beginsNewFile(s, size, lastInFile);
+  bool newFile = !files_.empty() && beginsNewFile(s.Type, s.Size(), size, lastInFile);
   if (rowDecidedNext_) newFile = *rowDecidedNext_;
   if (!newFile && s.Type == queryPartTypeInsertStart && lastInFile != lastPartNone &&
-      lastInFile != lastPartInsertStart && willCreateNewFile(s.Size(), next.Size())) {
+      lastInFile != lastPartInsertStart && willCreateNewFile(s.Size(), next.size)) {
     newFile = true;
   }
 
@@ -269,8 +319,9 @@ MaybeError placement::addStaged(const queryPart& next, bool last) {
   const std::string preambleText = newFile ? preamble(s) : std::string();
   const std::uint64_t sizeAfterS = (newFile ? preambleText.size() : size) + s.Size();
   const lastPart lastAfterS = lastPartAfter(s);
-  const bool nextBeginsNewFile = !last && beginsNewFile(next, sizeAfterS, lastAfterS);
-  const bool statementEnds = last || !isRowContinuation(next);
+  const bool nextBeginsNewFile =
+      !last && beginsNewFile(next.type, next.size, sizeAfterS, lastAfterS);
+  const bool statementEnds = last || !isRowContinuation(next.type);
   if (s.Type == queryPartTypeInsertValue && (nextBeginsNewFile || statementEnds)) {
     s.TerminateStatement();
   }

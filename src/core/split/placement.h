@@ -72,10 +72,18 @@ class placement {
     std::uint64_t clauseBytes = 0;  // bytes of a finishing clause appended later
   };
 
+  // What follows a part, as far as the part's placement is concerned: its type and size (of a
+  // run, those of its first part).
+  struct following {
+    queryPartType type;
+    std::uint64_t size;
+  };
+
   bool willCreateNewFile(std::uint64_t sizeOfStaged, std::uint64_t nextSize) const;
-  // Whether part `qp` begins a new file when the current file holds `size` bytes and ends with
-  // `last`.
-  bool beginsNewFile(const queryPart& qp, std::uint64_t size, lastPart last) const;
+  // Whether a part of type `type` and `partSize` bytes begins a new file when the current file
+  // holds `size` bytes and ends with `last`.
+  bool beginsNewFile(queryPartType type, std::uint64_t partSize, std::uint64_t size,
+                     lastPart last) const;
   // The size at which a file is full: the maximum less the room kept for a finishing clause and
   // for a commit. Kept up to date by updateThreshold, since it is asked several times per part.
   std::uint64_t threshold() const noexcept { return threshold_; }
@@ -91,6 +99,8 @@ class placement {
   [[nodiscard]] MaybeError releaseHeldFiles();
   [[nodiscard]] MaybeError finishInserts(const queryPart& qp);
   [[nodiscard]] MaybeError addStaged(const queryPart& next, bool last);
+  [[nodiscard]] MaybeError addPart(queryPart& s, following next, bool last);
+  [[nodiscard]] MaybeError addRun(const queryPart& s, following next, bool last);
   [[nodiscard]] MaybeError write(std::string_view text);
   [[nodiscard]] MaybeError beginFile(const std::string& preambleText);
   // Keeps the first failure of the sink: after it nothing more is written.
@@ -112,6 +122,8 @@ class placement {
   std::uint64_t reserve_ = spareSizeForQueryPartTypeInsertFinish;
   std::uint64_t threshold_ = 0;
   std::optional<queryPart> queryPartStaging;
+  // A part of a run, taken out to be placed on its own; its storage is kept for the next.
+  queryPart runPart_;
   // The remembered INSERT head's text; its storage is kept between statements, so that dumps of
   // one-row INSERT statements do not allocate for every row.
   std::string queryPartLastQueryPartTypeInsertStart;

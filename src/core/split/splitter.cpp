@@ -167,7 +167,7 @@ void Splitter::runWorker(std::unique_ptr<dumpInput> input) {
   parser p(s);
   p.setDialect(dialect_);
   // The gzip sink's sizes depend on how the text comes in pieces: it gets heads and rows apart.
-  p.setWholeOneRowStatements(!compressParts_);
+  p.setWholeRuns(!compressParts_);
   place_.setDialect(dialect_);
   queryPart part;
   MaybeError outcome;

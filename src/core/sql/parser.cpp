@@ -1,5 +1,7 @@
 #include "core/sql/parser.h"
 
+#include <cstring>
+
 #include "core/sql/rowrun.h"
 #include "core/sql/text.h"
 
@@ -82,6 +84,34 @@ void recordAssignments(queryPart& part) {
   close();
 }
 
+// The length of the run of a value row's inside at the start of `rest` (just after its «(»), when
+// the row's «)» follows it and then one of `ends`; npos otherwise.
+std::size_t wholeRowLength(std::string_view rest, std::string_view ends) {
+  std::int64_t depth = 1;
+  const rowRunEnd run = rowRun(rest.data(), rest.size(), depth);
+  const std::size_t n = run.length;
+  if (!run.stopped || depth != 1 || n + 2 > rest.size() || rest[n] != ')' ||
+      ends.find(rest[n + 1]) == std::string_view::npos) {
+    return std::string_view::npos;
+  }
+  return n;
+}
+
+// Records the tokens of a row whose «(» stands at `begin`, whose inside is `n` bytes long and
+// which the token `end` («,» or «;») follows, as the token rules give them.
+void keepRowTokens(queryPart& part, std::size_t begin, std::size_t n, tokenType end) {
+  part.Tokens.push_back({tokenTypeLBrace, begin, 1});
+  if (n > 0) part.Tokens.push_back({tokenTypeLexeme, begin + 1, n});
+  part.Tokens.push_back({tokenTypeRBrace, begin + 1 + n, 1});
+  part.Tokens.push_back({end, begin + 2 + n, 1});
+}
+
+// Marks the end of the part just taken into a run; the first one taken makes `part` a run.
+void addToRun(queryPart& part, std::size_t firstEnd, std::size_t firstTokens) {
+  if (part.RunEnds.empty()) part.RunEnds.push_back({firstEnd, firstTokens});
+  part.RunEnds.push_back({part.Size(), part.Tokens.size()});
+}
+
 }  // namespace
 
 std::string_view delimiterOfCommand(std::string_view rest) {
@@ -142,7 +172,7 @@ MaybeError parser::parseNextPart(queryPart& part) {
   }
   const bool atStatementStart = betweenStatements();
   if (atStatementStart && lastHeadHeld && S.delimiter() == ";" && reuseLastHead(part)) {
-    if (wholeOneRowStatements_) takeWholeRow(part);
+    if (wholeRuns_) takeWholeRow(part);
     return std::nullopt;
   }
   const std::uint64_t droppedBefore = S.dropped();
@@ -240,26 +270,74 @@ bool parser::reuseLastHead(queryPart& part) {
 // the head's part, with the tokens the row's own part would have had.
 void parser::takeWholeRow(queryPart& part) {
   if (dialect_ == dumpDialectSQLite) return;  // its rows go through the token rules
-  const std::string_view rest = S.bufferedInput();
-  std::int64_t depth = 1;
-  const rowRunEnd run = rowRun(rest.data(), rest.size(), depth);
-  const std::size_t n = run.length;
-  if (!run.stopped || depth != 1 || n + 2 > rest.size() || rest[n] != ')' || rest[n + 1] != ';') {
-    return;
-  }
-  std::size_t begin = part.Size();
+  const std::size_t n = wholeRowLength(S.bufferedInput(), ";");
+  if (n == std::string_view::npos) return;
+  const std::size_t begin = part.Size();
   part.text().push_back('(');  // the token read ahead
-  keep(part, tokenTypeLBrace, begin);
   hasUnreadToken = false;
   S.takeBuffered(n + 2, part.text());
-  if (n > 0) part.Tokens.push_back({tokenTypeLexeme, begin + 1, n});
-  part.Tokens.push_back({tokenTypeRBrace, begin + 1 + n, 1});
-  part.Tokens.push_back({tokenTypeQueryTerminator, begin + 2 + n, 1});
+  keepRowTokens(part, begin, n, tokenTypeQueryTerminator);
   part.Type = queryPartTypeQuery;
   inInsert = false;
   scanningValues = false;
   awaitingRow = false;
   openBraces = 0;
+  takeStatementRun(part);
+}
+
+// After a one-row statement taken whole: the statements after it that begin with the same head,
+// and that the read buffer holds whole, join it as a run.
+void parser::takeStatementRun(queryPart& part) {
+  const std::string_view head = lastHead.String();
+  const std::size_t firstEnd = part.Size();
+  const std::size_t firstTokens = part.Tokens.size();
+  for (;;) {
+    const std::string_view rest = S.bufferedInput();
+    if (rest.size() <= head.size() || rest[head.size()] != '(' ||
+        std::memcmp(rest.data(), head.data(), head.size()) != 0) {
+      return;
+    }
+    const std::size_t n = wholeRowLength(rest.substr(head.size() + 1), ";");
+    if (n == std::string_view::npos) return;
+    const std::size_t begin = part.Size();
+    S.takeBuffered(head.size() + n + 3, part.text());
+    for (const queryPart::tokenSpan& t : lastHead.Tokens) {
+      part.Tokens.push_back({t.Type, begin + t.Begin, t.Size});
+    }
+    keepRowTokens(part, begin + head.size(), n, tokenTypeQueryTerminator);
+    addToRun(part, firstEnd, firstTokens);
+  }
+}
+
+// After a row that ends with «,»: the rows after it, each with the «,» or «;» right after it, that
+// the read buffer holds whole join it as a run. A row that ends with «;» ends the run and its
+// statement.
+void parser::takeRowRun(queryPart& part) {
+  const std::size_t firstEnd = part.Size();
+  const std::size_t firstTokens = part.Tokens.size();
+  for (;;) {
+    const std::string_view rest = S.bufferedInput();
+    std::size_t blanks = 0;
+    while (blanks < rest.size() && (rest[blanks] == ' ' || rest[blanks] == '\n' ||
+                                    rest[blanks] == '\t' || rest[blanks] == '\r')) {
+      ++blanks;
+    }
+    if (blanks >= rest.size() || rest[blanks] != '(') return;
+    const std::size_t n = wholeRowLength(rest.substr(blanks + 1), ",;");
+    if (n == std::string_view::npos) return;
+    const bool last = rest[blanks + n + 2] == ';';
+    const std::size_t begin = part.Size();
+    S.takeBuffered(blanks + n + 3, part.text());
+    if (blanks > 0) part.Tokens.push_back({tokenTypeWhitespace, begin, blanks});
+    keepRowTokens(part, begin + blanks, n, last ? tokenTypeQueryTerminator : tokenTypeComma);
+    addToRun(part, firstEnd, firstTokens);
+    if (last) {
+      inInsert = false;
+      scanningValues = false;
+      awaitingRow = false;
+      return;
+    }
+  }
 }
 
 // A client command line: the rest of the line, through its line feed, is the command's argument.
@@ -351,8 +429,15 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
   std::size_t begin = part.Size();
   const bool rowEnded = part.Type == queryPartTypeInsertValue && !hasUnreadToken;
   if (rowEnded && S.takeSingle(part.text(), ',')) {
-    t = tokenTypeComma;
-  } else if (rowEnded && S.takeSingle(part.text(), ';')) {
+    keep(part, tokenTypeComma, begin);
+    awaitingRow = true;
+    // A long row gains nothing from a run, and may be held only in part (queryPart::holdLittle).
+    if (wholeRuns_ && dialect_ != dumpDialectSQLite && part.Size() < heldTokenLimit) {
+      takeRowRun(part);
+    }
+    return std::nullopt;
+  }
+  if (rowEnded && S.takeSingle(part.text(), ';')) {
     t = tokenTypeQueryTerminator;
   } else if (auto err = scan(part, t)) {
     return err;

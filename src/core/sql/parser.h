@@ -32,11 +32,14 @@ class parser {
   // The dump's dialect, decided by its beginning at the first parseNext; a PostgreSQL dump is
   // refused there with ErrorPostgreSQLDump. SQLite's string rules then apply.
   dumpDialect dialect() const noexcept { return dialect_; }
-  // Lets a one-row INSERT statement that begins with the head read last come as one part of type
-  // queryPartTypeQuery, head and row together, when the read buffer holds its row and «;» whole.
-  // Placed as one statement it lands where its head and row would, in one part instead of two;
-  // a sink whose sizes depend on how its text comes in pieces (a compressing one) keeps two.
-  void setWholeOneRowStatements(bool on) noexcept { wholeOneRowStatements_ = on; }
+  // Lets the parser take what the read buffer holds whole in fewer parts:
+  // - a one-row INSERT statement that begins with the head read last comes as one part of type
+  //   queryPartTypeQuery, head and row together;
+  // - such statements after it, with the same head, and the rows after a row that ends with «,»
+  //   join that part as a run (queryPart::RunEnds), each as it would have come alone.
+  // Placed part by part of the run, they land where they would have landed apart; a sink whose
+  // sizes depend on how its text comes in pieces (a compressing one) gets them apart.
+  void setWholeRuns(bool on) noexcept { wholeRuns_ = on; }
 
   // Decides the dialect from outside, by a beginning the caller has read whole (the first read of
   // a pipe can be short); the parser then takes it instead of its own first read.
@@ -60,6 +63,8 @@ class parser {
   }
   bool reuseLastHead(queryPart& part);
   void takeWholeRow(queryPart& part);
+  void takeStatementRun(queryPart& part);
+  void takeRowRun(queryPart& part);
   MaybeError parseQueryPart(queryPart& part, bool versionedOpener);
   MaybeError parseClientCommand(queryPart& part, queryPartType type);
 
@@ -82,7 +87,7 @@ class parser {
   // part, so they are compared instead of scanned token by token.
   queryPart lastHead;
   bool lastHeadHeld = false;
-  bool wholeOneRowStatements_ = false;
+  bool wholeRuns_ = false;
   static constexpr std::size_t maxHeldHead = 512;
   static_assert(maxHeldHead < heldTextLimit, "a held head is never moved out of memory");
 };

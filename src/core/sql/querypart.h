@@ -64,6 +64,17 @@ class queryPart {
     bool HasValue;
   };
   std::vector<assignment> Assignments;
+  // A run: a part that holds several parts of one kind back to back, each as the parser would
+  // give it alone — the rows of a multi-row INSERT, or one-row INSERT statements that begin with
+  // the same head. Where each of them ends: its text's end offset and its tokens' end index.
+  // Empty for a part that is one part.
+  struct runEnd {
+    std::size_t Text;
+    std::size_t Tokens;
+  };
+  std::vector<runEnd> RunEnds;
+  // The size of the first part of a run; of a part that is no run, its size.
+  std::size_t FirstSize() const noexcept { return RunEnds.empty() ? Size() : RunEnds[0].Text; }
   std::string_view Variable(const assignment& a) const {
     return std::string_view(text_).substr(a.VariableBegin, a.VariableSize);
   }
@@ -102,6 +113,7 @@ class queryPart {
     // Only DELIMITER and SET parts fill these: most swaps have nothing to exchange there.
     if (!a.Delimiter.empty() || !b.Delimiter.empty()) a.Delimiter.swap(b.Delimiter);
     a.Assignments.swap(b.Assignments);
+    a.RunEnds.swap(b.RunEnds);
     a.text_.swap(b.text_);
     std::swap(a.gap_, b.gap_);
     std::swap(a.spilled_, b.spilled_);
@@ -114,6 +126,7 @@ class queryPart {
     Tokens.clear();
     Delimiter.clear();
     Assignments.clear();
+    RunEnds.clear();
     text_.clear();
     if (spill_) dropSpill();
   }
