@@ -301,9 +301,9 @@ void parser::takeStatementRun(queryPart& part) {
     if (n == std::string_view::npos) return;
     const std::size_t begin = part.Size();
     S.takeBuffered(head.size() + n + 3, part.text());
-    for (const queryPart::tokenSpan& t : lastHead.Tokens) {
-      part.Tokens.push_back({t.Type, begin + t.Begin, t.Size});
-    }
+    const std::size_t k = part.Tokens.size();
+    part.Tokens.insert(part.Tokens.end(), lastHead.Tokens.begin(), lastHead.Tokens.end());
+    for (std::size_t i = k; i < part.Tokens.size(); ++i) part.Tokens[i].Begin += begin;
     keepRowTokens(part, begin + head.size(), n, tokenTypeQueryTerminator);
     addToRun(part, firstEnd, firstTokens);
   }
