@@ -323,6 +323,27 @@ TEST(Placement, TransactionsAcrossFiles) {
   }
 }
 
+struct partsPlaced {
+  std::size_t apart, whole;
+};
+
+// Places `dump` at the maximum `max` twice, from the parts read apart and from the parts read
+// with the parser's runs and whole one-row statements: the files, the files held for a clause,
+// the error and the oversized files must be the same. Gives how many parts each placed.
+partsPlaced expectSameFilesApartAndWhole(const std::string& dump, std::uint64_t max) {
+  testing::recordingSink apart, whole;
+  std::vector<oversizedFile> apartOver, wholeOver;
+  partsPlaced placed{0, 0};
+  const MaybeError apartErr =
+      testing::placeInto(dump, max, apart, &apartOver, false, &placed.apart);
+  const MaybeError wholeErr = testing::placeInto(dump, max, whole, &wholeOver, true, &placed.whole);
+  EXPECT_EQ(apart.files, whole.files) << "maximum " << max;
+  EXPECT_EQ(apart.held, whole.held) << "maximum " << max;
+  EXPECT_EQ(apartErr, wholeErr) << "maximum " << max;
+  EXPECT_EQ(apartOver.size(), wholeOver.size()) << "maximum " << max;
+  return placed;
+}
+
 // A one-row statement that repeats the head before it may come as one part (the parser's option
 // for sinks that count bytes as they come): it must land exactly where its head and row would.
 TEST(Placement, OneRowStatementsPlacedWholeLandAsTheirHeadAndRowWould) {
@@ -359,16 +380,8 @@ TEST(Placement, OneRowStatementsPlacedWholeLandAsTheirHeadAndRowWould) {
   const std::string cut = dump + head + "(10,'q";
   for (const std::string* d : {&std::as_const(dump), &cut}) {
     for (std::uint64_t max = 1001; max < 9000; max += 677) {
-      testing::recordingSink apart, whole;
-      std::vector<oversizedFile> apartOver, wholeOver;
-      std::size_t apartParts = 0, wholeParts = 0;
-      const MaybeError apartErr =
-          testing::placeInto(*d, max, apart, &apartOver, false, &apartParts);
-      const MaybeError wholeErr = testing::placeInto(*d, max, whole, &wholeOver, true, &wholeParts);
-      ASSERT_EQ(apart.files, whole.files) << "maximum " << max;
-      EXPECT_EQ(apartErr, wholeErr);
-      EXPECT_EQ(apartOver.size(), wholeOver.size());
-      EXPECT_LT(wholeParts * 3, apartParts * 2) << "most statements come whole";
+      const partsPlaced placed = expectSameFilesApartAndWhole(*d, max);
+      EXPECT_LT(placed.whole * 3, placed.apart * 2) << "most statements come whole";
     }
   }
 }
@@ -423,17 +436,8 @@ TEST(Placement, RunsPlacedWholeLandAsTheirPartsWould) {
   const std::string cutAfterComma = dump + head + rows(0, 30, ",") + ",";
   for (const std::string* d : {&std::as_const(dump), &cut, &cutAfterComma}) {
     for (std::uint64_t max : {1001, 1400, 2100, 2999, 4096, 6000, 9999, 16384, 65536}) {
-      testing::recordingSink apart, whole;
-      std::vector<oversizedFile> apartOver, wholeOver;
-      std::size_t apartParts = 0, wholeParts = 0;
-      const MaybeError apartErr =
-          testing::placeInto(*d, max, apart, &apartOver, false, &apartParts);
-      const MaybeError wholeErr = testing::placeInto(*d, max, whole, &wholeOver, true, &wholeParts);
-      ASSERT_EQ(apart.files, whole.files) << "maximum " << max;
-      EXPECT_EQ(apart.held, whole.held) << "maximum " << max;
-      EXPECT_EQ(apartErr, wholeErr);
-      EXPECT_EQ(apartOver.size(), wholeOver.size());
-      EXPECT_LT(wholeParts * 4, apartParts) << "most rows come in runs";
+      const partsPlaced placed = expectSameFilesApartAndWhole(*d, max);
+      EXPECT_LT(placed.whole * 4, placed.apart) << "most rows come in runs";
     }
   }
   // A failed write inside a run stops the run: nothing is asked of the sink after it.
