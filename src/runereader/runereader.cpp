@@ -4,25 +4,33 @@
 
 namespace halvorix::runereader {
 
-namespace {
-constexpr std::size_t bufferCapacity = RuneReader::readBufferSize + RuneReader::maxByteLookAhead;
-}
-
 RuneReader::RuneReader(ByteSource& source)
-    : source_(source), buf_(new char[bufferCapacity]), front_(8) {}
+    : source_(source),
+      buf_(new char[readBufferSize + maxByteLookAhead]),
+      capacity_(readBufferSize + maxByteLookAhead),
+      front_(8) {}
 
 bool RuneReader::fill(std::size_t want) {
   if (end_ - pos_ >= want) return true;
   if (atEnd_) return false;
-  if (pos_ > 0) {
+  if (given_ >= growAfter && capacity_ < largeReadBufferSize) {
+    // A large input: from here on it is read a megabyte at a time.
+    std::unique_ptr<char[]> large(new char[largeReadBufferSize + maxByteLookAhead]);
+    std::memcpy(large.get(), buf_.get() + pos_, end_ - pos_);
+    buf_ = std::move(large);
+    capacity_ = largeReadBufferSize + maxByteLookAhead;
+    end_ -= pos_;
+    pos_ = 0;
+  } else if (pos_ > 0) {
     // Keep the few bytes still unread at the front; `want` is small, so this moves little.
     std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
   }
   while (end_ - pos_ < want && !atEnd_) {
-    ReadResult r = source_.ReadSome(buf_.get() + end_, bufferCapacity - end_);
+    ReadResult r = source_.ReadSome(buf_.get() + end_, capacity_ - end_);
     end_ += r.n;
+    given_ += r.n;
     if (r.err) {
       err_ = std::move(r.err);
       atEnd_ = true;

@@ -29,10 +29,17 @@ inline constexpr rune runeError = 0xFFFD;
 // the end of the input, and `Err()` holds the failure.
 class RuneReader {
  public:
-  // Bytes asked of the source per read. 64 KiB: on a 256 MiB mysqldump-like dump the reading chain
-  // ran at 837 MB/s with 4 KiB blocks and at 1286 MB/s with 64 KiB (bench/readingchain_bench.cpp).
-  // 1 MiB made a split no faster, and each run under the address sanitizer three times slower.
+  // Bytes asked of the source per read at first. 64 KiB: on a 256 MiB mysqldump-like dump the
+  // reading chain ran at 837 MB/s with 4 KiB blocks and at 1286 MB/s with 64 KiB
+  // (bench/readingchain_bench.cpp).
   static constexpr std::size_t readBufferSize = 64 * 1024;
+  // Once an input has given `growAfter` bytes, its reads grow to `largeReadBufferSize`: a sixteenth
+  // of the system calls, and of the rows cut by a buffer's end that are looked at twice. With the
+  // part files written in the background, 1 GiB of long escaped strings then split in 0.47 s
+  // instead of 0.52 s. Small inputs keep the small buffer: a megabyte allocated for every input
+  // made each fuzzing run three times slower under the address sanitizer.
+  static constexpr std::size_t largeReadBufferSize = 1024 * 1024;
+  static constexpr std::size_t growAfter = 1024 * 1024;
   // How far `PeekByte` can look ahead of the read position.
   static constexpr std::size_t maxByteLookAhead = 64;
 
@@ -89,9 +96,11 @@ class RuneReader {
   Entry popFront();
 
   ByteSource& source_;
-  std::unique_ptr<char[]> buf_;  // readBufferSize + maxByteLookAhead bytes
+  std::unique_ptr<char[]> buf_;  // capacity_ bytes
+  std::size_t capacity_;         // a read buffer size + maxByteLookAhead
   std::size_t pos_ = 0;          // read position in buf_
   std::size_t end_ = 0;          // end of the valid bytes in buf_
+  std::uint64_t given_ = 0;      // bytes the source has given
   bool atEnd_ = false;           // the source reported the end of the input or failed
   MaybeError err_;
 

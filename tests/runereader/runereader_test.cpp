@@ -86,12 +86,14 @@ TEST(RuneReader, ReadUnreadPeek) {
   }
 }
 
+// Also past the reads that grow the buffer.
 TEST(RuneReader, ReadAcrossBufferRefills) {
+  constexpr int n = RuneReader::growAfter / 3 * 2;
   std::string input;
-  for (int i = 0; i < 50000; ++i) input += "\xC3\xA9x";
+  for (int i = 0; i < n; ++i) input += "\xC3\xA9x";
   FailingSource src(input + "end", 4093);  // pieces that cut characters in two
   RuneReader r(src);
-  for (int i = 0; i < 50000; ++i) {
+  for (int i = 0; i < n; ++i) {
     ASSERT_EQ(r.Read(), 0xE9) << i;
     ASSERT_EQ(r.Read(), 'x') << i;
   }
@@ -101,6 +103,37 @@ TEST(RuneReader, ReadAcrossBufferRefills) {
   EXPECT_EQ(r.Read(), runeEOF);
   ASSERT_TRUE(r.Err());
   EXPECT_EQ(r.Err()->Message(), "read dump.sql: input/output error");
+}
+
+// The byte interface gives every byte once and in order, before and after the buffer grows,
+// whatever the pieces the source gives and however far the scanner looks ahead: in small steps, or
+// each time up to a few bytes short of the buffer's end and then looking past it, so that every
+// refill moves unread bytes to the front.
+TEST(RuneReader, BytesAcrossBufferRefills) {
+  std::string input(3 * RuneReader::growAfter + 12345, ' ');
+  for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<char>((i * 131) >> 3);
+  for (bool toTheEnd : {false, true}) {
+    for (std::size_t piece : {std::size_t{1000}, std::size_t{70001}, std::size_t{1} << 30}) {
+      FailingSource src(input, piece);
+      RuneReader r(src);
+      std::size_t pos = 0;
+      for (std::size_t step = 0; pos < input.size(); ++step) {
+        const std::string_view avail = r.Available();
+        ASSERT_FALSE(avail.empty()) << pos;
+        ASSERT_TRUE(avail == std::string_view(input).substr(pos, avail.size())) << pos;
+        const std::size_t shortOfEnd = 1 + step % 40;
+        const std::size_t take = toTheEnd ? avail.size() - std::min(avail.size() - 1, shortOfEnd)
+                                          : std::min(avail.size(), 1 + (step * 7919) % 5000);
+        r.Consume(take);
+        pos += take;
+        const std::size_t k = toTheEnd ? shortOfEnd + step % 20 : (step * 7) % 64;
+        const int want = pos + k < input.size() ? static_cast<unsigned char>(input[pos + k]) : -1;
+        ASSERT_EQ(r.PeekByte(k), want) << "piece " << piece << " at " << pos << " + " << k;
+      }
+      EXPECT_TRUE(r.Available().empty());
+      EXPECT_EQ(r.Read(), runeEOF);
+    }
+  }
 }
 
 TEST(RuneReader, FailureEndsTheInputAndIsKept) {

@@ -35,11 +35,12 @@ class partFile::writer {
   }
 
   // Queues `n` bytes of `full` for the file `fd`, and puts an empty buffer in its place (waiting
-  // while all of them are queued). Gives the first failure so far; after one nothing more is
-  // written.
-  MaybeError submit(std::unique_ptr<char[]>& full, std::size_t n, int fd, const std::string& path) {
+  // while all of them are queued); with `closeAfter` the file is closed once they are written.
+  // Gives the first failure so far; after one nothing more is written, but files are closed.
+  MaybeError submit(std::unique_ptr<char[]>& full, std::size_t n, int fd, const std::string& path,
+                    bool closeAfter) {
     std::unique_lock lock(mu_);
-    queue_.push_back({std::move(full), n, fd, &path});
+    queue_.push_back({std::move(full), n, fd, path, closeAfter});
     wake_.notify_all();
     done_.wait(lock, [this] { return !free_.empty(); });
     full = std::move(free_.back());
@@ -61,7 +62,8 @@ class partFile::writer {
     std::unique_ptr<char[]> data;
     std::size_t n;
     int fd;
-    const std::string* path;  // the partFile's, which waits for the job before it changes
+    std::string path;  // a copy: a file closed in the background outlives the partFile's name
+    bool closeAfter;
   };
 
   void run() {
@@ -75,7 +77,8 @@ class partFile::writer {
       const bool skip = err_.has_value();
       lock.unlock();
       MaybeError err;
-      if (!skip) err = writeAll(j.fd, std::string_view(j.data.get(), j.n), *j.path);
+      if (!skip) err = writeAll(j.fd, std::string_view(j.data.get(), j.n), j.path);
+      if (j.closeAfter && ::close(j.fd) != 0 && !skip && !err) err = platformError("close", j.path);
       lock.lock();
       if (err && !err_) err_ = std::move(err);
       free_.push_back(std::move(j.data));
@@ -98,7 +101,7 @@ class partFile::writer {
 partFile::partFile() = default;
 
 partFile::~partFile() {
-  if (fd_ >= 0) (void)close();
+  if (fd_ >= 0 || toCreate_) (void)close();
 }
 
 void partFile::reset(const std::string& path) {
@@ -110,15 +113,24 @@ void partFile::reset(const std::string& path) {
 }
 
 MaybeError partFile::create(const std::string& path) {
-  if (fd_ >= 0) (void)close();
+  if (fd_ >= 0 || toCreate_) (void)close();
   reset(path);
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) return platformError("open", path);
+  toCreate_ = true;
+  return std::nullopt;
+}
+
+MaybeError partFile::open() {
+  toCreate_ = false;
+  // A file closed in the background must be whole before the next one is begun.
+  if (auto err = drain()) return err;
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) return err_ = platformError("open", path_);
   return std::nullopt;
 }
 
 MaybeError partFile::reopenAtEnd(const std::string& path, std::int64_t backBy) {
-  if (fd_ >= 0) (void)close();
+  if (fd_ >= 0 || toCreate_) (void)close();
+  if (auto err = settle()) return err;
   reset(path);
   fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) return platformError("open", path);
@@ -131,25 +143,35 @@ MaybeError partFile::reopenAtEnd(const std::string& path, std::int64_t backBy) {
 }
 
 MaybeError partFile::drain() {
+  (void)settle();
+  return err_;
+}
+
+MaybeError partFile::settle() {
   if (!writer_) return std::nullopt;
   MaybeError err = writer_->drain();
   if (err && !err_) err_ = err;
-  return err_;
+  return err;
 }
+
+MaybeError partFile::waitForWrites() { return drain(); }
 
 MaybeError partFile::flush() {
   if (err_) return err_;
   if (used_ == 0) return std::nullopt;
+  if (toCreate_) {
+    if (auto err = open()) return err;
+  }
   if (!writer_) writer_ = std::make_unique<writer>();
   const std::size_t n = used_;
   used_ = 0;
-  err_ = writer_->submit(buf_, n, fd_, path_);
+  err_ = writer_->submit(buf_, n, fd_, path_, false);
   return err_;
 }
 
 MaybeError partFile::write(std::string_view data) {
   if (err_) return err_;
-  if (fd_ < 0) return Error("write " + path_ + ": file is not open");
+  if (fd_ < 0 && !toCreate_) return Error("write " + path_ + ": file is not open");
   written_ += data.size();
   if (used_ + data.size() <= writeBufferSize) {
     std::memcpy(buf_.get() + used_, data.data(), data.size());
@@ -159,6 +181,9 @@ MaybeError partFile::write(std::string_view data) {
   if (data.size() >= writeBufferSize) {
     // Written at once, after what is queued: copying it into buffers would cost more than the wait.
     if (auto err = flush()) return err;
+    if (toCreate_) {
+      if (auto err = open()) return err;
+    }
     if (auto err = drain()) return err;
     err_ = writeAll(fd_, data, path_);
     return err_;
@@ -174,13 +199,33 @@ MaybeError partFile::write(std::string_view data) {
 }
 
 MaybeError partFile::close() {
-  if (fd_ < 0) return std::nullopt;
-  MaybeError err = drain();
+  if (fd_ < 0 && !toCreate_) {
+    // Nothing open; a file closed in the background may still be being written.
+    return settle();
+  }
+  MaybeError err = toCreate_ ? open() : std::nullopt;
+  if (!err) err = drain();
   if (!err && used_ > 0) err = err_ = writeAll(fd_, std::string_view(buf_.get(), used_), path_);
   used_ = 0;
-  if (::close(fd_) != 0 && !err) err = platformError("close", path_);
+  if (fd_ >= 0 && ::close(fd_) != 0 && !err) err = platformError("close", path_);
   fd_ = -1;
   return err;
+}
+
+MaybeError partFile::closeInBackground() {
+  if (fd_ < 0 && !toCreate_) return std::nullopt;
+  if (toCreate_) {
+    if (auto err = open()) return err;
+  }
+  // After a failure the file is closed at once, as by `close`.
+  if (err_) return close();
+  if (!writer_) writer_ = std::make_unique<writer>();
+  const std::size_t n = used_;
+  used_ = 0;
+  const int fd = fd_;
+  fd_ = -1;
+  err_ = writer_->submit(buf_, n, fd, path_, true);
+  return err_;
 }
 
 }  // namespace halvorix::core

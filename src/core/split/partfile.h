@@ -18,8 +18,12 @@ namespace halvorix::core {
 // A full buffer is handed to a writer thread of its own (the buffer itself, not a copy) and the
 // next one is filled meanwhile, so that the copy into the kernel runs on the other core while the
 // dump is scanned. A failed write is then reported by the next call that hands a buffer over, and
-// at the latest by `close`, which waits until everything of the file is written. Files are
-// written one after the other: nothing of a file is pending once `close` has returned.
+// at the latest by `close`, which waits until everything of the file is written.
+//
+// `closeInBackground` hands the file's last buffer and its closing to the writer too. The file
+// after it is created only once that is done, when its own first buffer goes out or it is closed:
+// a file whose writing failed is reported then, and no file is begun after it. Files are written
+// one after the other; nothing is pending once `close` or `waitForWrites` has returned.
 class partFile {
  public:
   // Without the writer thread, splitting a 256 MiB dump at 2 MB took 0.56 s with 4 KiB blocks,
@@ -38,24 +42,39 @@ class partFile {
   partFile(const partFile&) = delete;
   partFile& operator=(const partFile&) = delete;
 
+  // The file is created when its first bytes are handed over or it is closed, after every file
+  // closed in the background before it is whole: a failure of those is reported then.
   [[nodiscard]] MaybeError create(const std::string& path);
   // Opens an existing file to write over its last `backBy` bytes and on past its end.
   [[nodiscard]] MaybeError reopenAtEnd(const std::string& path, std::int64_t backBy);
   [[nodiscard]] MaybeError write(std::string_view data);
   // Bytes handed to `write` since the file was created or reopened.
   std::uint64_t bytesWritten() const noexcept { return written_; }
-  // Writes what is buffered and closes the file; the first failure of the file is reported.
+  // Writes what is buffered and closes the file; the first failure of the file, or of one closed
+  // in the background before it, is reported.
   [[nodiscard]] MaybeError close();
+  // Hands what is buffered and the closing of the file to the writer, and returns without waiting.
+  // Gives a failure of the file known so far; a later one comes from the next file's first
+  // hand-over or close, or from `waitForWrites`.
+  [[nodiscard]] MaybeError closeInBackground();
+  // Waits until everything handed to the writer is written and its files closed, as before the
+  // file is opened anew by another `partFile`; gives the first failure.
+  [[nodiscard]] MaybeError waitForWrites();
 
  private:
   class writer;
 
   [[nodiscard]] MaybeError flush();
-  // Waits until the writer has written everything handed to it; gives its first failure.
+  // Waits until the writer has written everything handed to it; gives the file's first failure.
   [[nodiscard]] MaybeError drain();
+  // The same wait; gives only a failure of the writer not given before.
+  [[nodiscard]] MaybeError settle();
+  // Creates the file `create` named, once the files before it are whole.
+  [[nodiscard]] MaybeError open();
   void reset(const std::string& path);
 
   int fd_ = -1;
+  bool toCreate_ = false;  // `create` was called and the file is not yet created
   std::string path_;
   std::unique_ptr<writer> writer_;  // started by the first full buffer
   std::unique_ptr<char[]> buf_;     // the buffer being filled: writeBufferSize bytes

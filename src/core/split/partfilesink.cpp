@@ -3,8 +3,10 @@
 namespace halvorix::core {
 
 MaybeError partFileSink::beginFile(std::string_view preamble) {
-  // A file that could not be written whole ends the run here: no further file is begun.
-  if (auto err = current_.close()) return err;
+  // The file's last bytes are written on the writer thread while the next one fills. One that
+  // could not be written whole ends the run, at the latest when the next file goes to disk: no
+  // further file is begun.
+  if (auto err = current_.closeInBackground()) return err;
   MaybeError err = current_.create(getFileName(fileNumber_));
   ++fileNumber_;
   if (err) return err;
@@ -14,7 +16,9 @@ MaybeError partFileSink::beginFile(std::string_view preamble) {
 MaybeError partFileSink::append(std::string_view text) { return current_.write(text); }
 
 MaybeError partFileSink::replaceHeldByte(std::int64_t number, std::string_view text) {
-  // Only ever an earlier file: the current one is always past the file that waits.
+  // Only ever an earlier file: the current one is always past the file that waits, which may
+  // still be being written.
+  if (auto err = current_.waitForWrites()) return err;
   if (auto err = earlier_.reopenAtEnd(getFileName(number), 1)) return err;
   // Closed whatever the write gave, as a file of its own would be.
   MaybeError err = earlier_.write(text);

@@ -291,7 +291,9 @@ void parser::takeStatementRun(queryPart& part) {
   const std::string_view head = lastHead.String();
   const std::size_t firstEnd = part.Size();
   const std::size_t firstTokens = part.Tokens.size();
-  for (;;) {
+  // A run stays short of `heldTokenLimit`, as in a buffer of the first reads: its tokens are
+  // held whole, and tiny rows have nearly as many tokens as bytes.
+  while (part.Size() < heldTokenLimit) {
     const std::string_view rest = S.bufferedInput();
     if (rest.size() <= head.size() || rest[head.size()] != '(' ||
         std::memcmp(rest.data(), head.data(), head.size()) != 0) {
@@ -315,7 +317,7 @@ void parser::takeStatementRun(queryPart& part) {
 void parser::takeRowRun(queryPart& part) {
   const std::size_t firstEnd = part.Size();
   const std::size_t firstTokens = part.Tokens.size();
-  for (;;) {
+  while (part.Size() < heldTokenLimit) {  // as for statement runs
     const std::string_view rest = S.bufferedInput();
     std::size_t blanks = 0;
     while (blanks < rest.size() && (rest[blanks] == ' ' || rest[blanks] == '\n' ||

@@ -1,0 +1,169 @@
+#include "core/split/partfile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace halvorix::core {
+namespace {
+
+class PartFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/halvorix-partfile-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::string path(int n) const { return dir + "/part_" + std::to_string(n) + ".sql"; }
+  static std::string read(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::string dir;
+};
+
+// File descriptors the process has open.
+std::size_t openFiles() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// Text of `n` bytes that differs from file to file and from place to place.
+std::string textOf(std::size_t n, int file) {
+  std::string s(n, ' ');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + file) % 26);
+  return s;
+}
+
+// Files closed in the background are whole by the time the next one goes to disk, and all of them
+// once `close` or `waitForWrites` returns; each is created, also when nothing is written to it,
+// and closed.
+TEST_F(PartFileTest, FilesClosedInTheBackgroundAreWhole) {
+  constexpr std::size_t block = partFile::writeBufferSize;
+  // Sizes around the block, written in pieces small and large (a piece of a block or more is
+  // written directly, after what is queued).
+  const struct {
+    std::size_t size;
+    std::size_t piece;
+  } files[] = {
+      {0, 1},
+      {10, 3},
+      {block - 1, 4096},
+      {block, block},
+      {block + 1, 1000},
+      {3 * block, 7},
+      {2 * block + 5, block + 1},
+      {block / 2, 1000},
+      {1, 1},
+      {5 * block + 3, 3 * block},
+      {0, 1},
+      {block - 7, block / 3},
+  };
+  const std::size_t openBefore = openFiles();
+  partFile f;
+  std::vector<std::string> texts;
+  for (std::size_t k = 0; k < std::size(files); ++k) {
+    texts.push_back(textOf(files[k].size, static_cast<int>(k)));
+    ASSERT_FALSE(f.create(path(static_cast<int>(k))));
+    for (std::size_t at = 0; at < files[k].size; at += files[k].piece) {
+      ASSERT_FALSE(f.write(std::string_view(texts[k]).substr(at, files[k].piece))) << k;
+    }
+    EXPECT_EQ(f.bytesWritten(), files[k].size);
+    // Every other file waits to be reopened by another partFile, as a file that waits for the
+    // finishing clause of its last statement.
+    ASSERT_FALSE(f.closeInBackground()) << k;
+    if (k % 2 == 1 && files[k].size > 0) {
+      ASSERT_FALSE(f.waitForWrites());
+      partFile earlier;
+      ASSERT_FALSE(earlier.reopenAtEnd(path(static_cast<int>(k)), 1));
+      ASSERT_FALSE(earlier.write("<end>"));
+      ASSERT_FALSE(earlier.close());
+      texts[k] = texts[k].substr(0, texts[k].size() - 1) + "<end>";
+    }
+  }
+  ASSERT_FALSE(f.close());
+  EXPECT_EQ(openFiles(), openBefore);
+  for (std::size_t k = 0; k < std::size(files); ++k) {
+    ASSERT_TRUE(std::filesystem::exists(path(static_cast<int>(k)))) << k;
+    EXPECT_TRUE(read(path(static_cast<int>(k))) == texts[k]) << "file " << k;
+  }
+}
+
+// A failure of a file closed in the background comes from the next file's first hand-over or
+// close, or from `waitForWrites`, and no file is created after it.
+TEST_F(PartFileTest, AFailedFileEndsTheFilesAfterIt) {
+  const std::size_t block = partFile::writeBufferSize;
+  const std::string noSpace = "No space left on device";
+  // What the file after the failed one does, and where the failure shows.
+  enum class then { closeIt, closeItInTheBackground, fillABlock, waitForWrites };
+  for (then next :
+       {then::closeIt, then::closeItInTheBackground, then::fillABlock, then::waitForWrites}) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_symlink("/dev/full", path(1));
+    partFile f;
+    ASSERT_FALSE(f.create(path(0)));
+    ASSERT_FALSE(f.write("SELECT 0;\n"));
+    ASSERT_FALSE(f.closeInBackground());
+    ASSERT_FALSE(f.create(path(1)));
+    ASSERT_FALSE(f.write("SELECT 1;\n"));
+    ASSERT_FALSE(f.closeInBackground());  // its bytes are not written yet
+    ASSERT_FALSE(f.create(path(2)));
+    ASSERT_FALSE(f.write("SELECT 2;\n"));
+    MaybeError err;
+    switch (next) {
+      case then::closeIt:
+        err = f.close();
+        break;
+      case then::closeItInTheBackground:
+        err = f.closeInBackground();
+        break;
+      case then::fillABlock:
+        err = f.write(std::string(block, 'x'));
+        break;
+      case then::waitForWrites:
+        err = f.waitForWrites();
+        break;
+    }
+    ASSERT_TRUE(err) << static_cast<int>(next);
+    EXPECT_NE(err->Message().find(noSpace), std::string::npos) << err->Message();
+    // The failure stays: nothing more is written to the file.
+    EXPECT_TRUE(f.write("SELECT 3;\n"));
+    (void)f.close();
+    EXPECT_EQ(read(path(0)), "SELECT 0;\n");
+    if (next != then::waitForWrites) {
+      EXPECT_FALSE(std::filesystem::exists(path(2))) << static_cast<int>(next);
+    }
+  }
+}
+
+// A file that cannot be created is reported when it would go to disk; nothing is written.
+TEST_F(PartFileTest, AFileThatCannotBeCreatedIsAnError) {
+  partFile f;
+  const std::string missing = dir + "/missing/part.sql";
+  ASSERT_FALSE(f.create(missing));
+  ASSERT_FALSE(f.write("SELECT 1;\n"));
+  MaybeError err = f.close();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->Message(), "open " + missing + ": No such file or directory");
+
+  ASSERT_FALSE(f.create(missing));
+  err = f.closeInBackground();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->Message(), "open " + missing + ": No such file or directory");
+  EXPECT_FALSE(f.close());
+}
+
+}  // namespace
+}  // namespace halvorix::core
