@@ -4,39 +4,67 @@
 
 namespace halvorix::runereader {
 
+static_assert(lendGap >= RuneReader::maxByteLookAhead,
+              "the bytes still unread fit in front of a lent block");
+
 RuneReader::RuneReader(ByteSource& source)
     : source_(source),
-      buf_(new char[readBufferSize + maxByteLookAhead]),
+      lends_(source.Lends()),
+      buf_(lends_ ? nullptr : new char[readBufferSize + maxByteLookAhead]),
       capacity_(readBufferSize + maxByteLookAhead),
+      base_(buf_.get()),
       front_(8) {}
+
+bool RuneReader::fillLent(std::size_t want) {
+  while (end_ - pos_ < want && !atEnd_) {
+    LentBlock b = source_.LendBlock();
+    if (b.n > 0) {
+      // The few bytes still unread go in front of the block; the block they are in stays valid
+      // while the next one is lent.
+      const std::size_t unread = end_ - pos_;
+      if (unread > 0) std::memcpy(b.data - unread, base_ + pos_, unread);
+      base_ = b.data - unread;
+      pos_ = 0;
+      end_ = unread + b.n;
+    }
+    noteEnd(b.n, b.err);
+  }
+  return end_ - pos_ >= want;
+}
+
+void RuneReader::noteEnd(std::size_t n, MaybeError& err) {
+  if (err) {
+    err_ = std::move(err);
+    atEnd_ = true;
+  } else if (n == 0) {
+    atEnd_ = true;
+  }
+}
 
 bool RuneReader::fill(std::size_t want) {
   if (end_ - pos_ >= want) return true;
   if (atEnd_) return false;
+  if (lends_) return fillLent(want);
   if (given_ >= growAfter && capacity_ < largeReadBufferSize) {
     // A large input: from here on it is read a megabyte at a time.
     std::unique_ptr<char[]> large(new char[largeReadBufferSize + maxByteLookAhead]);
-    std::memcpy(large.get(), buf_.get() + pos_, end_ - pos_);
+    std::memcpy(large.get(), base_ + pos_, end_ - pos_);
     buf_ = std::move(large);
+    base_ = buf_.get();
     capacity_ = largeReadBufferSize + maxByteLookAhead;
     end_ -= pos_;
     pos_ = 0;
   } else if (pos_ > 0) {
     // Keep the few bytes still unread at the front; `want` is small, so this moves little.
-    std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+    std::memmove(base_, base_ + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
   }
   while (end_ - pos_ < want && !atEnd_) {
-    ReadResult r = source_.ReadSome(buf_.get() + end_, capacity_ - end_);
+    ReadResult r = source_.ReadSome(base_ + end_, capacity_ - end_);
     end_ += r.n;
     given_ += r.n;
-    if (r.err) {
-      err_ = std::move(r.err);
-      atEnd_ = true;
-    } else if (r.n == 0) {
-      atEnd_ = true;
-    }
+    noteEnd(r.n, r.err);
   }
   return end_ - pos_ >= want;
 }
@@ -46,7 +74,7 @@ RuneReader::Entry RuneReader::decode() {
   if (end_ - pos_ < 4) fill(4);
   const std::size_t avail = end_ - pos_;
   if (avail == 0) return e;  // runeEOF
-  const auto* p = reinterpret_cast<const unsigned char*>(buf_.get() + pos_);
+  const auto* p = reinterpret_cast<const unsigned char*>(base_ + pos_);
   const unsigned char b0 = p[0];
   auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
     return i < avail && p[i] >= lo && p[i] <= hi;
@@ -112,8 +140,8 @@ RuneReader::Entry RuneReader::popFront() {
 rune RuneReader::Read() {
   if (frontCount_ > 0) {
     lastRead_ = popFront();
-  } else if (pos_ < end_ && static_cast<unsigned char>(buf_[pos_]) < 0x80) {
-    lastRead_ = Entry{static_cast<unsigned char>(buf_[pos_]), 1, {buf_[pos_]}};
+  } else if (pos_ < end_ && static_cast<unsigned char>(base_[pos_]) < 0x80) {
+    lastRead_ = Entry{static_cast<unsigned char>(base_[pos_]), 1, {base_[pos_]}};
     ++pos_;
   } else {
     lastRead_ = decode();

@@ -65,7 +65,7 @@ class RuneReader {
   // at the end of the input (or at the source's failure).
   std::string_view Available() {
     if (pos_ == end_) fill(1);
-    return {buf_.get() + pos_, end_ - pos_};
+    return {base_ + pos_, end_ - pos_};
   }
   // Consumes n bytes of what `Available` or `PeekByte` showed. Nothing is left to Unread.
   void Consume(std::size_t n) noexcept {
@@ -75,7 +75,7 @@ class RuneReader {
   // The byte k positions after the read position (k < maxByteLookAhead), or -1 past the end.
   int PeekByte(std::size_t k) {
     if (pos_ + k >= end_ && !fill(k + 1)) return -1;
-    return static_cast<unsigned char>(buf_[pos_ + k]);
+    return static_cast<unsigned char>(base_[pos_ + k]);
   }
 
  private:
@@ -90,16 +90,22 @@ class RuneReader {
   // Makes at least `want` bytes available after the read position, unless the input ends first.
   // Returns whether they are.
   bool fill(std::size_t want);
+  // The same from a source that lends its blocks.
+  bool fillLent(std::size_t want);
+  // After a read of `n` bytes that came with `err`: a failure, or nothing, ends the input.
+  void noteEnd(std::size_t n, MaybeError& err);
 
   void pushBack(const Entry& e);
   void pushFront(const Entry& e);
   Entry popFront();
 
   ByteSource& source_;
+  const bool lends_;             // the source lends its blocks: buf_ is not used
   std::unique_ptr<char[]> buf_;  // capacity_ bytes
   std::size_t capacity_;         // a read buffer size + maxByteLookAhead
-  std::size_t pos_ = 0;          // read position in buf_
-  std::size_t end_ = 0;          // end of the valid bytes in buf_
+  char* base_;                   // buf_, or the block lent last (less the bytes put before it)
+  std::size_t pos_ = 0;          // read position in base_
+  std::size_t end_ = 0;          // end of the valid bytes in base_
   std::uint64_t given_ = 0;      // bytes the source has given
   bool atEnd_ = false;           // the source reported the end of the input or failed
   MaybeError err_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,87 @@ TEST(RuneReader, BytesAcrossBufferRefills) {
       EXPECT_EQ(r.Read(), runeEOF);
     }
   }
+}
+
+// A source that lends blocks of the sizes given, in turn, then the end or a failure. A block given
+// back (two blocks later) is overwritten, so that a read from it shows.
+class LendingSource final : public ByteSource {
+ public:
+  LendingSource(std::string text, std::vector<std::size_t> sizes, bool fails)
+      : text_(std::move(text)), sizes_(std::move(sizes)), fails_(fails) {}
+  bool Lends() const noexcept override { return true; }
+  ReadResult ReadSome(char*, std::size_t) override { return {0, Error("not to be called")}; }
+  LentBlock LendBlock() override {
+    if (lent_.size() == 2) {
+      std::fill_n(lent_.front().get(), lendGap + maxBlock, '\xAA');
+      lent_.pop_front();
+    }
+    const std::size_t n = std::min(sizes_[count_++ % sizes_.size()], text_.size() - pos_);
+    lent_.emplace_back(new char[lendGap + maxBlock]);
+    char* data = lent_.back().get() + lendGap;
+    text_.copy(data, n, pos_);
+    pos_ += n;
+    const bool failsNow = fails_ && pos_ == text_.size();
+    return {data, n,
+            failsNow ? MaybeError(Error("read dump.sql: input/output error")) : std::nullopt};
+  }
+  static constexpr std::size_t maxBlock = 5000;
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> sizes_;
+  bool fails_;
+  std::size_t pos_ = 0;
+  std::size_t count_ = 0;
+  std::deque<std::unique_ptr<char[]>> lent_;
+};
+
+// A reader over lent blocks sees the same bytes and runes as over its own buffer, also where
+// blocks are shorter than a character or than how far the scanner looks ahead.
+TEST(RuneReader, ReadsLentBlocks) {
+  std::string input;
+  for (int i = 0; i < 3000; ++i) input += "ab\xC3\xA9" + std::to_string(i) + "\xF0\x9F\x98\x80;";
+  const std::vector<std::size_t> sizes[] = {{1}, {1, 2, 3}, {63, 1, 64, 65}, {5000}};
+  for (const auto& blockSizes : sizes) {
+    for (bool fails : {false, true}) {
+      // Runes.
+      LendingSource runes(input, blockSizes, fails);
+      RuneReader r(runes);
+      StringByteSource plainSource(input);
+      RuneReader plain(plainSource);
+      for (std::size_t i = 0;; ++i) {
+        if (i % 7 == 0) {
+          auto [ahead, err] = r.Peek(3);
+          auto [plainAhead, plainErr] = plain.Peek(3);
+          ASSERT_EQ(ahead, plainAhead) << i;
+        }
+        const rune want = plain.Read();
+        ASSERT_EQ(r.Read(), want) << "rune " << i;
+        if (want == runeEOF) break;
+      }
+      EXPECT_EQ(r.Err().has_value(), fails);
+      // Bytes, up to the end of each block and looking past it.
+      LendingSource bytes(input, blockSizes, fails);
+      RuneReader b(bytes);
+      std::size_t pos = 0;
+      for (std::size_t step = 0; pos < input.size(); ++step) {
+        const std::size_t k = step % RuneReader::maxByteLookAhead;
+        const int want = pos + k < input.size() ? static_cast<unsigned char>(input[pos + k]) : -1;
+        ASSERT_EQ(b.PeekByte(k), want) << pos << " + " << k;
+        const std::string_view avail = b.Available();
+        ASSERT_FALSE(avail.empty()) << pos;
+        ASSERT_TRUE(avail == std::string_view(input).substr(pos, avail.size())) << pos;
+        const std::size_t take = step % 2 == 0 ? avail.size() : std::min(avail.size(), step % 5);
+        b.Consume(take);
+        pos += take;
+      }
+      EXPECT_TRUE(b.Available().empty());
+    }
+  }
+  LendingSource empty(input, {0}, false);  // an empty block is the end
+  RuneReader e(empty);
+  EXPECT_EQ(e.Read(), runeEOF);
+  EXPECT_FALSE(e.Err());
 }
 
 TEST(RuneReader, FailureEndsTheInputAndIsKept) {

@@ -83,7 +83,7 @@ runereader::ReadResult dumpInput::readFile(char* buf, std::size_t len) {
   for (;;) {
     const ssize_t n = ::read(fd_, buf, len);
     if (n >= 0) {
-      fileRead_ += n;
+      fileRead_.fetch_add(n, std::memory_order_relaxed);
       return {static_cast<std::size_t>(n), std::nullopt};
     }
     if (errno != EINTR) return {0, platformError("read", path_)};

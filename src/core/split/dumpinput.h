@@ -56,8 +56,8 @@ class dumpInput final : public runereader::ByteSource {
   // The file's size in bytes when it is a regular file, otherwise -1 (a pipe has no size).
   std::int64_t size() const noexcept { return size_; }
   // Bytes taken from the file so far: compressed bytes for a compressed dump, so that progress
-  // follows the file.
-  std::int64_t bytesRead() const noexcept { return fileRead_; }
+  // follows the file. May be asked while another thread reads.
+  std::int64_t bytesRead() const noexcept { return fileRead_.load(std::memory_order_relaxed); }
 
  private:
   dumpInput(int fd, bool ownsFd, std::string path, const std::atomic<bool>* canceled);
@@ -76,7 +76,7 @@ class dumpInput final : public runereader::ByteSource {
   std::string path_;
   const std::atomic<bool>* canceled_;
   std::int64_t size_ = -1;
-  std::int64_t fileRead_ = 0;
+  std::atomic<std::int64_t> fileRead_ = 0;
   compression compression_ = compressionNone;
 
   // The first block: for a plain dump the file's first bytes, for a compressed one its first

@@ -13,6 +13,7 @@
 #include "core/split/gzippartsink.h"
 #include "core/split/partfilesink.h"
 #include "core/split/platformerror.h"
+#include "core/split/readahead.h"
 #include "core/split/targetlock.h"
 #include "core/sql/dialect.h"
 #include "core/sql/parser.h"
@@ -163,7 +164,13 @@ MaybeError Splitter::doSplit(std::unique_ptr<dumpInput> input) {
 
 void Splitter::runWorker(std::unique_ptr<dumpInput> input) {
   const std::int64_t total = input->size();
-  scanner s(*input);
+  // A regular file is read ahead on another thread: its reads never wait on a writer, so the
+  // thread can always be stopped. Small dumps are not worth a thread and its blocks.
+  std::unique_ptr<readAhead> ahead;
+  if (total > static_cast<std::int64_t>(4 * readAhead::blockSize)) {
+    ahead = readAhead::start(*input, &canceled);
+  }
+  scanner s(ahead ? static_cast<runereader::ByteSource&>(*ahead) : *input);
   parser p(s);
   p.setDialect(dialect_);
   // The gzip sink's sizes depend on how the text comes in pieces: it gets heads and rows apart.
@@ -188,6 +195,7 @@ void Splitter::runWorker(std::unique_ptr<dumpInput> input) {
       break;
     }
   }
+  ahead.reset();  // nothing more is read; bytesRead() stands
   const bool truncated = !outcome && p.endsInsideInsert();
   // Whatever ended the run, the last file ends as a file end would, unless writing failed.
   // A run that stops before the dump's end commits what it wrote of an open transaction.

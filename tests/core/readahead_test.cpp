@@ -1,0 +1,133 @@
+#include "core/split/readahead.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "core/split/splitstatusport.h"
+#include "runereader/runereader.h"
+
+namespace halvorix::core {
+namespace {
+
+// Gives its text in pieces of at most `piece` bytes, then the end or a failure. Counts what it
+// gave, as the dump's file does.
+class PieceSource final : public runereader::ByteSource {
+ public:
+  PieceSource(std::string text, std::size_t piece, bool fails)
+      : text_(std::move(text)), piece_(piece), fails_(fails) {}
+  runereader::ReadResult ReadSome(char* buf, std::size_t len) override {
+    if (pos_ == text_.size()) {
+      if (fails_) return {0, Error("read dump.sql: input/output error")};
+      return {};
+    }
+    const std::size_t n = std::min({len, piece_, text_.size() - pos_});
+    text_.copy(buf, n, pos_);
+    pos_ += n;
+    given.store(pos_);
+    return {n, std::nullopt};
+  }
+  std::atomic<std::size_t> given{0};
+
+ private:
+  std::string text_;
+  std::size_t piece_;
+  bool fails_;
+  std::size_t pos_ = 0;
+};
+
+std::string textOf(std::size_t n) {
+  std::string s(n, ' ');
+  // Not periodic: every block differs.
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 4093) >> 3);
+  return s;
+}
+
+// Through the blocks read ahead, a reader gets every byte of the source in order, then its end or
+// its failure; the same when the blocks are copied out instead of lent.
+TEST(ReadAhead, GivesTheSourceWholeAndInOrder) {
+  constexpr std::size_t block = readAhead::blockSize;
+  for (std::size_t size : {std::size_t{0}, std::size_t{10}, block - 1, block, block + 1,
+                           3 * block + 4321, 7 * block}) {
+    for (std::size_t piece : {std::size_t{70001}, block}) {
+      for (bool fails : {false, true}) {
+        const std::string text = textOf(size);
+        const std::string what = "size " + std::to_string(size) + " piece " +
+                                 std::to_string(piece) + (fails ? " failing" : "");
+        {
+          PieceSource source(text, piece, fails);
+          auto ahead = readAhead::start(source);
+          ASSERT_TRUE(ahead);
+          runereader::RuneReader r(*ahead);
+          std::string got;
+          for (;;) {
+            const std::string_view avail = r.Available();
+            if (avail.empty()) break;
+            // Up to a few bytes short of the block's end, then a look past it.
+            const std::size_t take = avail.size() > 10 ? avail.size() - 10 : avail.size();
+            got.append(avail.substr(0, take));
+            r.Consume(take);
+            (void)r.PeekByte(20);
+          }
+          EXPECT_TRUE(got == text) << what;
+          EXPECT_EQ(r.Err().has_value(), fails) << what;
+        }
+        {
+          PieceSource source(text, piece, fails);
+          auto ahead = readAhead::start(source);
+          std::string got;
+          MaybeError err;
+          char buf[40000];
+          for (;;) {
+            runereader::ReadResult res = ahead->ReadSome(buf, sizeof buf);
+            got.append(buf, res.n);
+            if (res.err) err = res.err;
+            if (res.err || res.n == 0) break;
+          }
+          EXPECT_TRUE(got == text) << what << " (copied)";
+          EXPECT_EQ(err.has_value(), fails) << what << " (copied)";
+        }
+      }
+    }
+  }
+}
+
+// The source is read at most a few blocks ahead of the reader, a cancel ends the input at the next
+// block, and a reader that stops early can let the thread go.
+TEST(ReadAhead, StaysAFewBlocksAheadAndStops) {
+  constexpr std::size_t block = readAhead::blockSize;
+  const std::string text = textOf(20 * block);
+  PieceSource source(text, block, false);
+  std::atomic<bool> canceled{false};
+  auto ahead = readAhead::start(source, &canceled);
+  runereader::LentBlock first = ahead->LendBlock();
+  ASSERT_EQ(first.n, block);
+  EXPECT_TRUE(std::string_view(first.data, first.n) == std::string_view(text).substr(0, block));
+  // Wait until the thread has read all it may, then give it time to read more if it would.
+  for (int i = 0; i < 1000 && source.given.load() < readAhead::blockCount * block; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(source.given.load(), readAhead::blockCount * block);
+  // The block lent before the last one stays as it was while the thread reads on.
+  runereader::LentBlock second = ahead->LendBlock();
+  ASSERT_EQ(second.n, block);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(std::string_view(first.data, first.n) == std::string_view(text).substr(0, block));
+  EXPECT_TRUE(std::string_view(second.data, block) == std::string_view(text).substr(block, block));
+
+  canceled = true;
+  runereader::LentBlock next = ahead->LendBlock();
+  EXPECT_EQ(next.n, 0u);
+  ASSERT_TRUE(next.err);
+  EXPECT_EQ(*next.err, ErrorCanceled);
+  ahead.reset();  // returns: the thread is not left waiting for a free block
+  EXPECT_LT(source.given.load(), text.size());
+}
+
+}  // namespace
+}  // namespace halvorix::core
