@@ -143,16 +143,19 @@ TEST(RowRun, MatchesTheByteRules) {
   }
 }
 
-// Inputs drawn from the bytes that matter, in two mixes: one where quotes and the rest come often,
-// one mostly plain, so that quoted texts and runs of plain bytes cross block edges.
+// Inputs drawn from the bytes that matter, in three mixes: one where quotes and the rest come
+// often, one mostly plain, so that quoted texts and runs of plain bytes cross block edges, and one
+// of long texts with escapes, whose quotes are blocks apart.
 TEST(RowRun, MatchesTheByteRulesOnRandomInputs) {
   const std::string dense = "'\"\\()-/*;#` a,\xEF";
   const std::string sparse = "'\"\\()-/*;#`\xEF" + std::string(40, 'a') + std::string(8, ',');
+  const std::string stringy = "'\"\\\\(),;" + std::string(250, 'a');
   std::mt19937_64 random(20240628);
-  for (int round = 0; round < 200000; ++round) {
-    const std::string& alphabet = round % 2 == 0 ? dense : sparse;
+  for (int round = 0; round < 300000; ++round) {
+    const std::string& alphabet = round % 3 == 0 ? dense : round % 3 == 1 ? sparse : stringy;
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-    std::string input(std::uniform_int_distribution<std::size_t>(0, 300)(random), ' ');
+    const std::size_t longest = round % 3 == 2 ? 700 : 300;
+    std::string input(std::uniform_int_distribution<std::size_t>(0, longest)(random), ' ');
     for (char& c : input) c = alphabet[pick(random)];
     expectSameRun(input, std::uniform_int_distribution<std::int64_t>(0, 4)(random));
     if (HasFailure()) break;

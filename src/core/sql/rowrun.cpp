@@ -143,6 +143,19 @@ struct sse2Bits {
     if (_mm_movemask_epi8(backslashes) != 0) b.backslash = bitsOf(p, '\\');
     return b;
   }
+  // Only the bytes a quoted text can end at: its quote and the backslash.
+  static void quoteAndBackslash(const char* p, char quote, std::uint64_t& quotes,
+                                std::uint64_t& backslashes) noexcept {
+    const __m128i q = _mm_set1_epi8(quote);
+    const __m128i backslash = _mm_set1_epi8('\\');
+    quotes = 0;
+    backslashes = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      quotes |= movemask(_mm_cmpeq_epi8(v, q), 16 * k);
+      backslashes |= movemask(_mm_cmpeq_epi8(v, backslash), 16 * k);
+    }
+  }
 };
 
 #if defined(__x86_64__)
@@ -191,6 +204,16 @@ struct avx2Bits {
     const __m128i product =
         _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(x)), _mm_set1_epi8(-1), 0);
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
+  }
+  __attribute__((target("avx2,pclmul"))) static void quoteAndBackslash(
+      const char* p, char quote, std::uint64_t& quotes, std::uint64_t& backslashes) noexcept {
+    const __m256i q = _mm256_set1_epi8(quote);
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    quotes = bits32(_mm256_cmpeq_epi8(lo, q)) | bits32(_mm256_cmpeq_epi8(hi, q)) << 32;
+    backslashes =
+        bits32(_mm256_cmpeq_epi8(lo, backslash)) | bits32(_mm256_cmpeq_epi8(hi, backslash)) << 32;
   }
   // The top bits of the 32 bytes.
   __attribute__((target("avx2,pclmul"))) static std::uint64_t bits32(__m256i v) noexcept {
@@ -292,6 +315,18 @@ __attribute__((always_inline)) inline rowRunEnd blockRun(const char* p, std::siz
   char last[64];
   for (std::size_t base = 0; base < n; base += 64) {
     const char* block = p + base;
+    if (state.quote != 0 && n - base >= 64) {
+      // Inside a quoted text, as in long strings most blocks are: when the block holds no
+      // unescaped quote of its kind, it is all inside, and only the escape carry goes on.
+      std::uint64_t quotes;
+      std::uint64_t backslashes;
+      Bits::quoteAndBackslash(block, state.quote, quotes, backslashes);
+      std::uint64_t carryAfter = carry;
+      if ((quotes & ~escapedBytes(backslashes, carryAfter)) == 0) {
+        carry = carryAfter;
+        continue;
+      }
+    }
     std::uint64_t valid = ~0ull;
     if (n - base < 64) {
       // The buffer's last bytes, padded with plain ones.
