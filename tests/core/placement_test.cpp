@@ -354,6 +354,8 @@ TEST(Placement, OneRowStatementsPlacedWholeLandAsTheirHeadAndRowWould) {
     const std::string text(static_cast<std::size_t>(i * 7919 % 173),
                            static_cast<char>('a' + i % 26));
     dump += head + "(" + std::to_string(i) + ",'" + text + "','it\\'s (;)',NULL,(1+2));\n";
+    // A head without rows: whole or apart, the statement after it comes as its head would.
+    if (i % 10 == 3) dump += head + ";\n";
     switch (i % 150) {
       case 17:  // the same head goes on with more rows
         dump += head + "(1,'x'),(2,'y'),\n(3,'z');\n";

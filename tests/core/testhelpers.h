@@ -124,8 +124,8 @@ inline std::string describePart(queryPartType type, std::string_view text,
 
 // Whether the parts read with runs (`withRuns`) stand for the parts read without them (`apart`):
 // each part of a run, cut out by its RunEnds, is the part read apart — text, type and tokens —
-// or, for a one-row statement taken whole, its head and row read apart, joined. Gives what
-// differs first, or an empty text.
+// or, for a one-row statement taken whole, its head and row read apart, joined (and the first of
+// them tells its head's size). Gives what differs first, or an empty text.
 inline std::string runsProblem(const std::vector<queryPart>& withRuns,
                                const std::vector<queryPart>& apart) {
   std::size_t j = 0;
@@ -160,6 +160,11 @@ inline std::string runsProblem(const std::vector<queryPart>& withRuns,
         }
         want = describePart(queryPartTypeQuery, apart[j].String() + apart[j + 1].String(), joined);
         if (got != want) return "part " + std::to_string(i) + ":\n  " + got + "\nwant\n  " + want;
+        // The first of a run tells the size of its head, as it would have come apart.
+        if (from.Text == 0 && p.WholeHead != apart[j].Size()) {
+          return "part " + std::to_string(i) + ": a head of " + std::to_string(apart[j].Size()) +
+                 " bytes, given as " + std::to_string(p.WholeHead);
+        }
         j += 2;
       } else {
         return "part " + std::to_string(i) + ":\n  " + got + "\nwant\n  " + want;

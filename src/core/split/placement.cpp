@@ -245,7 +245,10 @@ MaybeError placement::addLastQueryPart(bool inputEndedInsideStatement, bool stop
 // last one.
 MaybeError placement::addStaged(const queryPart& next, bool last) {
   queryPart& s = *queryPartStaging;
-  const following after{next.Type, next.FirstSize()};
+  // The next part as it would begin apart: a one-row statement read whole with its head, whose
+  // size decides whether a head before it ends this file.
+  const following after = next.WholeHead > 0 ? following{queryPartTypeInsertStart, next.WholeHead}
+                                             : following{next.Type, next.FirstSize()};
   return s.RunEnds.empty() ? addPart(s, after, last) : addRun(s, after, last);
 }
 

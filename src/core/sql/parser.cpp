@@ -278,6 +278,7 @@ void parser::takeWholeRow(queryPart& part) {
   S.takeBuffered(n + 2, part.text());
   keepRowTokens(part, begin, n, tokenTypeQueryTerminator);
   part.Type = queryPartTypeQuery;
+  part.WholeHead = begin;
   inInsert = false;
   scanningValues = false;
   awaitingRow = false;

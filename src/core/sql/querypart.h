@@ -75,6 +75,9 @@ class queryPart {
   std::vector<runEnd> RunEnds;
   // The size of the first part of a run; of a part that is no run, its size.
   std::size_t FirstSize() const noexcept { return RunEnds.empty() ? Size() : RunEnds[0].Text; }
+  // Of a one-row INSERT statement read whole (of type queryPartTypeQuery, alone or first of a
+  // run): the size of its head, the part it would have begun with apart. 0 for other parts.
+  std::size_t WholeHead = 0;
   std::string_view Variable(const assignment& a) const {
     return std::string_view(text_).substr(a.VariableBegin, a.VariableSize);
   }
@@ -114,6 +117,7 @@ class queryPart {
     if (!a.Delimiter.empty() || !b.Delimiter.empty()) a.Delimiter.swap(b.Delimiter);
     a.Assignments.swap(b.Assignments);
     a.RunEnds.swap(b.RunEnds);
+    std::swap(a.WholeHead, b.WholeHead);
     a.text_.swap(b.text_);
     std::swap(a.gap_, b.gap_);
     std::swap(a.spilled_, b.spilled_);
@@ -127,6 +131,7 @@ class queryPart {
     Delimiter.clear();
     Assignments.clear();
     RunEnds.clear();
+    WholeHead = 0;
     text_.clear();
     if (spill_) dropSpill();
   }
