@@ -244,6 +244,7 @@ TEST_F(SplitterTest, NothingIsWrittenAfterAFailedWrite) {
   ASSERT_TRUE(o.doneErr);
   EXPECT_NE(o.doneErr->Message().find("No space left on device"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir + "/out/dump_01.sql"));
+  EXPECT_EQ(o.splitter->PartFileCount(), 1);  // the failed file, the only one there
 }
 
 // A cancel reaches the worker at its next read of the dump, also inside one long statement.

@@ -216,6 +216,12 @@ void Splitter::runWorker(std::unique_ptr<dumpInput> input) {
   // Also after a stopped run, so that the parts there sort in the order they import.
   MaybeError renameErr = names_.equalizeDigits(place_.fileCount());
   if (!outcome) outcome = std::move(renameErr);
+  // Part files are created when their bytes go to disk: after a failed write, the files begun
+  // after the failed one were never created.
+  std::int64_t files = place_.fileCount();
+  struct stat st {};
+  while (outcome && files > 0 && ::stat(names_.getFileName(files - 1).c_str(), &st) != 0) --files;
+  partFiles_ = files;
   lock_.reset();
   statusPort->Done(targetPath, outcome);
 }

@@ -53,8 +53,11 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   [[nodiscard]] Result<std::string> CreateReadme(const std::string& maxSize,
                                                  const std::string& version) const;
 
-  // After Done: how many part files the run wrote, and those over the maximum.
-  std::int64_t PartFileCount() const noexcept { return place_.fileCount(); }
+  // After Done: how many part files the run wrote, and those over the maximum. A file that a
+  // failed write before it kept from being created is not counted.
+  std::int64_t PartFileCount() const noexcept {
+    return partFiles_ >= 0 ? partFiles_ : place_.fileCount();
+  }
   std::vector<oversizedFile> OversizedFiles() const { return place_.oversizedFiles(); }
   // The path of part file `number`; after Done, its final name.
   std::string getFileName(std::int64_t number) const { return names_.getFileName(number); }
@@ -82,6 +85,7 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   placement place_;
   std::unique_ptr<targetLock> lock_;  // held from Split until the worker has ended
   std::int64_t removedEarlierParts_ = 0;
+  std::int64_t partFiles_ = -1;             // set by the worker before Done
   dumpDialect dialect_ = dumpDialectMySQL;  // decided by the dump's first block
 };
 
