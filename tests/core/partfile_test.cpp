@@ -1,35 +1,20 @@
 #include "core/split/partfile.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "splitfixture.h"
 
 namespace halvorix::core {
 namespace {
 
-class PartFileTest : public ::testing::Test {
+class PartFileTest : public testing::SplitFixture {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/halvorix-partfile-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   std::string path(int n) const { return dir + "/part_" + std::to_string(n) + ".sql"; }
-  static std::string read(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  std::string dir;
+  static std::string read(const std::string& p) { return testing::readFile(p); }
 };
 
 // File descriptors the process has open.
