@@ -120,6 +120,7 @@ MaybeError partFile::create(const std::string& path) {
 }
 
 MaybeError partFile::open() {
+  if (!toCreate_) return std::nullopt;
   toCreate_ = false;
   // A file closed in the background must be whole before the next one is begun.
   if (auto err = drain()) return err;
@@ -159,9 +160,7 @@ MaybeError partFile::waitForWrites() { return drain(); }
 MaybeError partFile::flush() {
   if (err_) return err_;
   if (used_ == 0) return std::nullopt;
-  if (toCreate_) {
-    if (auto err = open()) return err;
-  }
+  if (auto err = open()) return err;
   if (!writer_) writer_ = std::make_unique<writer>();
   const std::size_t n = used_;
   used_ = 0;
@@ -181,9 +180,7 @@ MaybeError partFile::write(std::string_view data) {
   if (data.size() >= writeBufferSize) {
     // Written at once, after what is queued: copying it into buffers would cost more than the wait.
     if (auto err = flush()) return err;
-    if (toCreate_) {
-      if (auto err = open()) return err;
-    }
+    if (auto err = open()) return err;
     if (auto err = drain()) return err;
     err_ = writeAll(fd_, data, path_);
     return err_;
@@ -203,7 +200,7 @@ MaybeError partFile::close() {
     // Nothing open; a file closed in the background may still be being written.
     return settle();
   }
-  MaybeError err = toCreate_ ? open() : std::nullopt;
+  MaybeError err = open();
   if (!err) err = drain();
   if (!err && used_ > 0) err = err_ = writeAll(fd_, std::string_view(buf_.get(), used_), path_);
   used_ = 0;
@@ -214,9 +211,7 @@ MaybeError partFile::close() {
 
 MaybeError partFile::closeInBackground() {
   if (fd_ < 0 && !toCreate_) return std::nullopt;
-  if (toCreate_) {
-    if (auto err = open()) return err;
-  }
+  if (auto err = open()) return err;
   // After a failure the file is closed at once, as by `close`.
   if (err_) return close();
   if (!writer_) writer_ = std::make_unique<writer>();

@@ -69,7 +69,7 @@ class partFile {
   [[nodiscard]] MaybeError drain();
   // The same wait; gives only a failure of the writer not given before.
   [[nodiscard]] MaybeError settle();
-  // Creates the file `create` named, once the files before it are whole.
+  // Creates the file `create` named, if it is not yet, once the files before it are whole.
   [[nodiscard]] MaybeError open();
   void reset(const std::string& path);
 
