@@ -83,11 +83,12 @@ class confirmingDialogs final : public gui::Dialogs {
     native->ShowInfoDialog(title, message, folder, parent);
   }
   bool Confirm(const QString& title, const QString& /*question*/, const QString& /*confirm*/,
-               QWidget* /*parent*/) override {
+               const QString& /*keep*/, QWidget* /*parent*/) override {
     std::printf("asked: %s\n", title.toUtf8().constData());
     std::fflush(stdout);
     return true;
   }
+  void DismissQuestion() override {}
 
  private:
   std::unique_ptr<gui::Dialogs> native = gui::NewNativeDialogs();

@@ -11,11 +11,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,9 +53,13 @@ class fakeDialogs final : public Dialogs {
                       QWidget* /*parent*/) override {
     infos.push_back({title, message, folder});
   }
-  bool Confirm(const QString& /*title*/, const QString& question, const QString& /*confirm*/,
-               QWidget* /*parent*/) override {
+  bool Confirm(const QString& /*title*/, const QString& question, const QString& confirm,
+               const QString& keep, QWidget* /*parent*/) override {
     questions << question;
+    buttons << confirm + " / " + keep;
+    if (whileAsked) {
+      return whileAsked();
+    }
     if (answers.empty()) {
       return false;
     }
@@ -61,6 +67,7 @@ class fakeDialogs final : public Dialogs {
     answers.pop_front();
     return answer;
   }
+  void DismissQuestion() override { dismissed = true; }
 
   std::deque<Result<std::string>> files;
   std::deque<Result<std::string>> directories;
@@ -73,7 +80,11 @@ class fakeDialogs final : public Dialogs {
   };
   std::vector<info> infos;
   QStringList questions;
+  QStringList buttons;       // of each question: "confirm / keep"
   std::deque<bool> answers;  // to Confirm; none left: keep things as they are
+  // When set, Confirm runs it while the question is open and returns its answer instead.
+  std::function<bool()> whileAsked;
+  bool dismissed = false;  // DismissQuestion was called
 
  private:
   static Result<std::string> next(std::deque<Result<std::string>>& answers) {
@@ -670,6 +681,104 @@ class GuiTest : public QObject {
       const std::string text = slurp(part.path());
       QVERIFY2(text[text.find_last_not_of('\n')] == ';', part.path().c_str());
     }
+  }
+
+  // The run ends while "Stop the split?" is open: the question goes, and whatever the answer was
+  // the window is never left waiting for a run that has already ended.
+  void runEndingWhileAskedToStop_data() {
+    QTest::addColumn<bool>("stopAndClose");  // the answer given as the run ends
+    QTest::newRow("question taken away") << false;
+    QTest::newRow("Stop and Close in the same moment") << true;
+  }
+  void runEndingWhileAskedToStop() {
+    QFETCH(bool, stopAndClose);
+    makeWindow(true);
+    QWidget* window = gui->Window();
+    writeDump(dir() / "dump.sql", 10);
+    split(path("dump.sql"), path("out"));
+    QTRY_COMPARE(sink.done.load(), 1);  // written; the window has not heard of it yet
+    dialogs->whileAsked = [&] {
+      captured.at(0).renderer->RenderSplitStatus(
+          {(dir() / "out").string(), 1.0, true, std::nullopt});
+      static_cast<void>(
+          QTest::qWaitFor([&] { return dialogs->dismissed || !dialogs->infos.empty(); }, 5000));
+      return stopAndClose;
+    };
+    window->close();
+    QCOMPARE(dialogs->buttons, QStringList{"Stop and Close / Keep Splitting"});
+    if (stopAndClose) {
+      QVERIFY(!window->isVisible());
+    } else {
+      QVERIFY(window->isVisible());
+      QVERIFY(inControlsView());
+      window->close();  // nothing runs: it simply closes
+      QVERIFY(!window->isVisible());
+      QCOMPARE(dialogs->questions.size(), 1);
+    }
+    QVERIFY(dialogs->dismissed);
+    QCOMPARE(dialogs->infos.size(), std::size_t(1));
+    QCOMPARE(dialogs->infos[0].title, QStringLiteral("Finished"));
+
+    // A later split asks again, and "Stop and Close" closes once it has stopped.
+    dialogs->whileAsked = nullptr;
+    window->show();
+    split(path("dump.sql"), path("out"));
+    window->close();  // "Keep Splitting"
+    QCOMPARE(dialogs->questions.size(), 2);
+    QVERIFY(window->isVisible());
+    QVERIFY(inSplittingView());
+    dialogs->answers.push_back(true);
+    window->close();
+    QCOMPARE(dialogs->questions.size(), 3);
+    QVERIFY(window->isVisible());  // until the run has stopped, and it says so
+    QVERIFY(find<QLabel>("labelSplitStatus")->text().startsWith("Stopping the split"));
+    QVERIFY(!buttonCancel()->isEnabled());
+    window->close();  // asked already: no second question
+    QCOMPARE(dialogs->questions.size(), 3);
+    QTRY_COMPARE(sink.done.load(), 2);
+    captured.at(1).renderer->RenderSplitStatus(
+        {(dir() / "out").string(), 1.0, true, core::ErrorCanceled});
+    QTRY_VERIFY(!window->isVisible());
+    QCOMPARE(dialogs->infos.size(), std::size_t(1));  // no "Canceled" over a closing window
+  }
+
+  void nativeQuestion_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("confirm") << "buttonConfirm" << true;
+    QTest::newRow("keep") << "buttonKeep" << false;
+    QTest::newRow("Esc") << "Esc" << false;
+    QTest::newRow("Enter takes the default") << "Enter" << false;
+    QTest::newRow("dismissed") << "dismiss" << false;
+  }
+  void nativeQuestion() {
+    QFETCH(QString, answer);
+    QFETCH(bool, confirmed);
+    QWidget parent;
+    parent.show();
+    std::unique_ptr<Dialogs> native = NewNativeDialogs();
+    QString keepText;
+    QTimer::singleShot(0, [&] {
+      auto* box = parent.findChild<QMessageBox*>("question");
+      QVERIFY(box != nullptr);
+      auto* keep = box->findChild<QPushButton*>("buttonKeep");
+      keepText = keep->text();
+      QCOMPARE(box->defaultButton(), keep);
+      if (answer == "Esc") {
+        QTest::keyClick(box, Qt::Key_Escape);
+      } else if (answer == "Enter") {
+        QTest::keyClick(box, Qt::Key_Return);
+      } else if (answer == "dismiss") {
+        native->DismissQuestion();
+      } else {
+        box->findChild<QPushButton*>(answer)->click();
+      }
+    });
+    QCOMPARE(native->Confirm("Stop the split?", "A split is running.", "Stop and Close",
+                             "Keep Splitting", &parent),
+             confirmed);
+    QCOMPARE(keepText, QStringLiteral("Keep Splitting"));
+    native->DismissQuestion();  // none open: nothing happens
   }
 
   void earlyFailureShowsItsError() {

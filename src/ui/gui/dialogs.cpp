@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 
@@ -68,13 +69,30 @@ class nativeDialogs final : public Dialogs {
   }
 
   bool Confirm(const QString& title, const QString& question, const QString& confirm,
-               QWidget* parent) override {
-    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::Cancel, parent);
+               const QString& keep, QWidget* parent) override {
+    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("question"));
     QPushButton* yes = box.addButton(confirm, QMessageBox::AcceptRole);
-    box.setDefaultButton(QMessageBox::Cancel);
+    yes->setObjectName(QStringLiteral("buttonConfirm"));
+    QPushButton* no = box.addButton(keep, QMessageBox::RejectRole);
+    no->setObjectName(QStringLiteral("buttonKeep"));
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    const QPointer<QMessageBox> outer = openQuestion;
+    openQuestion = &box;
     box.exec();
+    openQuestion = outer;
     return box.clickedButton() == yes;
   }
+
+  void DismissQuestion() override {
+    if (openQuestion) {
+      openQuestion->reject();
+    }
+  }
+
+ private:
+  QPointer<QMessageBox> openQuestion;  // the question Confirm shows, if any
 };
 
 }  // namespace

@@ -35,9 +35,13 @@ class Dialogs {
   virtual void ShowInfoDialog(const QString& title, const QString& message, const QString& folder,
                               QWidget* parent) = 0;
   // A modal question that blocks until answered: true when the user chose `confirm`, false when
-  // they kept things as they are.
+  // they chose `keep` (the button that leaves things as they are, also Esc) or the question was
+  // dismissed.
   virtual bool Confirm(const QString& title, const QString& question, const QString& confirm,
-                       QWidget* parent) = 0;
+                       const QString& keep, QWidget* parent) = 0;
+  // Takes away the question that Confirm shows, if one is open, as if nothing was chosen: for a
+  // question that events have made pointless (the split it asks about has ended).
+  virtual void DismissQuestion() = 0;
 };
 
 // The system's choosers (QFileDialog) and message boxes (QMessageBox::open); folders are opened

@@ -262,7 +262,11 @@ void Gui::Build(const std::string& version_) {
   progressBar->setRange(0, progressSteps);
   progressBar->setValue(0);
   splitting->addWidget(progressBar);
-  auto* buttonCancel = new QPushButton(QStringLiteral("Cancel"));
+  labelSplitStatus = new QLabel;
+  labelSplitStatus->setObjectName(QStringLiteral("labelSplitStatus"));
+  labelSplitStatus->setWordWrap(true);
+  splitting->addWidget(labelSplitStatus);
+  buttonCancel = new QPushButton(QStringLiteral("Cancel"));
   buttonCancel->setObjectName(QStringLiteral("buttonCancel"));
   splitting->addWidget(buttonCancel);
 
@@ -431,6 +435,7 @@ void Gui::buttonClickSplit() {
   latestRun = run.get();
   runs.push_back(std::move(run));
   runActive = true;
+  closeWhenRunEnds = false;
   splitController->ClearAndSplit();
 }
 
@@ -438,25 +443,48 @@ bool Gui::allowClose() {
   if (!runActive) {
     return true;
   }
-  if (!closeWhenRunEnds) {
-    // After Cancel the run is only winding down: the window waits for it without asking.
-    if (splittingUI->isVisible() &&
-        !dialogs->Confirm(QStringLiteral("Stop the split?"),
-                          QStringLiteral("A split is running. Stop it and close Halvorix? The part "
-                                         "files written so far stay in the folder, each whole, "
-                                         "but the set is incomplete."),
-                          QStringLiteral("Stop and Close"), halvorixWindow)) {
+  if (closeWhenRunEnds) {
+    return false;  // the window already says that it closes when the run has stopped
+  }
+  // After Cancel the run is only winding down: the window waits for it without asking.
+  if (splittingUI->isVisible()) {
+    askingToStop = true;
+    const bool stop = dialogs->Confirm(
+        QStringLiteral("Stop the split?"),
+        QStringLiteral("A split is running. Stop it and close Halvorix? The part files written so "
+                       "far stay in the folder, each whole, but the set is incomplete."),
+        QStringLiteral("Stop and Close"), QStringLiteral("Keep Splitting"), halvorixWindow);
+    askingToStop = false;
+    if (!runActive) {
+      // The run ended while the question was open, which took the question away; a "Stop and
+      // Close" that came in the same moment still closes.
+      return stop;
+    }
+    if (!stop) {
       return false;
     }
-    closeWhenRunEnds = true;
-    splitController->CancelSplitting();
   }
+  closeWhenRunEnds = true;
+  splitController->CancelSplitting();
+  showStopping();
   return false;  // the run's last report closes the window
+}
+
+void Gui::showStopping() {
+  toSplittingUI();
+  buttonCancel->setEnabled(false);
+  labelSplitStatus->setText(
+      QStringLiteral("Stopping the split; Halvorix closes once the part "
+                     "file being written is whole."));
 }
 
 bool Gui::endRun() {
   runActive = false;
+  if (askingToStop) {
+    dialogs->DismissQuestion();
+  }
   if (closeWhenRunEnds) {
+    closeWhenRunEnds = false;
     halvorixWindow->close();
     return true;
   }
@@ -608,6 +636,8 @@ void Gui::setBusy() {
 }
 
 void Gui::toSplittingUI() {
+  buttonCancel->setEnabled(true);
+  labelSplitStatus->clear();
   controlsUI->hide();
   splittingUI->show();
 }

@@ -65,7 +65,8 @@ class Gui final : public ui::UI, public adapter::SplitStatusRenderer {
   void buttonClickSplit();
   void buttonClickCancel();
   // Whether the window may close now. During a split it asks whether to stop it; if so, it stops
-  // the run and closes when the run's last report has come.
+  // the run, says so, and closes when the run's last report has come. A run that ends while the
+  // question is open takes the question away; "Stop and Close" then closes at once.
   bool allowClose();
 
  private:
@@ -78,7 +79,10 @@ class Gui final : public ui::UI, public adapter::SplitStatusRenderer {
   // The bar without a known total: it shows that the run is busy.
   void setBusy();
   // The latest run has ended: true when the window closes now instead of showing the outcome.
+  // A question whether to stop the run goes away.
   bool endRun();
+  // The user chose to close during the run: the splitting view says that it is being stopped.
+  void showStopping();
   void showFinished(const std::string& targetPath, const runOutcome& outcome);
   // Enter in an entry presses Split, when Split can be pressed.
   void pressSplit();
@@ -98,11 +102,14 @@ class Gui final : public ui::UI, public adapter::SplitStatusRenderer {
   QPushButton* buttonSplit = nullptr;
   QLabel* labelSplitDisabled = nullptr;  // why Split is disabled; empty while it is enabled
   QProgressBar* progressBar = nullptr;
+  QLabel* labelSplitStatus = nullptr;  // what the run has done so far, or that it is stopping
+  QPushButton* buttonCancel = nullptr;
   QWidget* controlsUI = nullptr;
   QWidget* splittingUI = nullptr;
   std::shared_ptr<adapter::SplitController> splitController;  // the latest run's; never cleared
   bool runActive = false;         // the latest run has not sent its last report yet
   bool closeWhenRunEnds = false;  // the user chose to close the window during the run
+  bool askingToStop = false;      // the question whether to stop the run for closing is open
 
   std::string version;
   std::string initialSQLFile;
