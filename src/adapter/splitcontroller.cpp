@@ -10,6 +10,10 @@ namespace halvorix::adapter {
 SplitController::SplitController(std::shared_ptr<application::SplitInteractor> splitInteractor_)
     : splitInteractor(std::move(splitInteractor_)) {}
 
+Result<std::int64_t> SplitController::EarlierPartsToRemove() const {
+  return splitInteractor->EarlierPartsToRemove();
+}
+
 void SplitController::ClearAndSplit() {
   // The thread holds the controller, and through it the interactor, the splitter and the
   // presenter, until Split has returned; the splitter's worker holds what it needs after that.

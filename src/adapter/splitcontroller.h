@@ -18,6 +18,11 @@ class SplitController : public std::enable_shared_from_this<SplitController> {
  public:
   explicit SplitController(std::shared_ptr<application::SplitInteractor> splitInteractor);
 
+  // Before the run, on the calling thread (it reads the target folder only): how many part files
+  // of an earlier split the run would remove, for the window to ask first; or the error the run
+  // would be refused with, of kind Errc::NotWrittenBySplit when the target holds a file named like
+  // a part that no split wrote.
+  [[nodiscard]] Result<std::int64_t> EarlierPartsToRemove() const;
   // Starts the run on a new thread and returns at once.
   void ClearAndSplit();
   // Asks the run to stop and returns at once; the run's last report follows later.

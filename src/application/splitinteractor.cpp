@@ -8,6 +8,10 @@ SplitInteractor::SplitInteractor(std::shared_ptr<core::Splitter> splitter_,
                                  std::shared_ptr<core::SplitStatusPort> statusPort_)
     : splitter(std::move(splitter_)), statusPort(std::move(statusPort_)) {}
 
+Result<std::int64_t> SplitInteractor::EarlierPartsToRemove() const {
+  return splitter->EarlierPartsToRemove();
+}
+
 void SplitInteractor::ClearAndSplit() {
   if (MaybeError err = splitter->Split()) {
     statusPort->Done("", err);

@@ -19,6 +19,10 @@ class SplitInteractor {
   SplitInteractor(std::shared_ptr<core::Splitter> splitter,
                   std::shared_ptr<core::SplitStatusPort> statusPort);
 
+  // Before the run, on the calling thread: how many part files of an earlier split the run would
+  // remove, or the error it would be refused with; kind Errc::NotWrittenBySplit when the target
+  // holds a file named like a part that no split wrote. Writes nothing.
+  [[nodiscard]] Result<std::int64_t> EarlierPartsToRemove() const;
   // Runs Splitter::Split on the calling thread. When it fails, reports Done with an empty target
   // path and the error; otherwise the worker reports from now on.
   void ClearAndSplit();

@@ -7,16 +7,28 @@
 
 namespace halvorix {
 
-// A plain error message. Errors are told apart by their text, never by identity.
+// What kind of error it is, for callers that act on it; most errors are only shown.
+enum class Errc {
+  Other,
+  // The target holds a file named like a part that no split wrote, or that was changed since a
+  // split wrote it: the run is refused before anything is written.
+  NotWrittenBySplit,
+};
+
+// A plain error message, and its kind. Errors are told apart by their text and kind, never by
+// identity.
 class Error {
  public:
   explicit Error(std::string message) : message_(std::move(message)) {}
+  Error(Errc code, std::string message) : code_(code), message_(std::move(message)) {}
 
+  Errc Code() const noexcept { return code_; }
   const std::string& Message() const noexcept { return message_; }
 
   friend bool operator==(const Error&, const Error&) = default;
 
  private:
+  Errc code_ = Errc::Other;
   std::string message_;
 };
 

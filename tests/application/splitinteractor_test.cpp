@@ -115,6 +115,43 @@ TEST_F(SplitInteractorTest, SuccessfulSplitReportsThroughTheWorkerAndWritesTheRe
   EXPECT_NE(text.find("1.1.0"), std::string::npos) << text;
 }
 
+// The user's own files named like parts are kept: the use case says so before the run, by kind,
+// and the run is refused with the same error, reported once, before anything is written. Parts a
+// split wrote are counted before the run and removed by it.
+TEST_F(SplitInteractorTest, TheUsersOwnFilesAreKeptAndTheRunRefused) {
+  const std::string sqlFile = write("shop.sql", "SELECT 1;\nSELECT 2;\n");
+  const std::string target = (dir / "out").string();
+  fs::create_directories(target);
+  write("out/shop_0.sql", "-- my backup\n");
+  auto port = std::make_shared<recordingPort>();
+  auto interactor = NewSplitInteractor(sqlFile, target, 1048576, port);
+  const Result<std::int64_t> before = interactor->EarlierPartsToRemove();
+  ASSERT_FALSE(before);
+  EXPECT_EQ(before.error().Code(), Errc::NotWrittenBySplit);
+  EXPECT_EQ(before.error().Message(), target +
+                                          "/shop_0.sql was not written by a split: choose "
+                                          "another folder, or move it away");
+  interactor->ClearAndSplit();
+  EXPECT_EQ(port->doneCount, 1);
+  EXPECT_EQ(port->doneTargetPath, "");
+  ASSERT_TRUE(port->doneErr);
+  EXPECT_EQ(*port->doneErr, before.error());
+  std::ifstream backup(dir / "out" / "shop_0.sql");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backup), {}), "-- my backup\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(target), {}), 1);  // nothing written beside it
+
+  fs::remove(dir / "out" / "shop_0.sql");
+  for (std::int64_t earlier : {0, 1}) {
+    auto again = std::make_shared<recordingPort>();
+    auto run = NewSplitInteractor(sqlFile, target, 1048576, again);
+    EXPECT_EQ(*run->EarlierPartsToRemove(), earlier);
+    run->ClearAndSplit();
+    ASSERT_TRUE(again->Wait());
+    EXPECT_FALSE(again->doneErr);
+    EXPECT_EQ(run->RemovedEarlierParts(), earlier);
+  }
+}
+
 TEST_F(SplitInteractorTest, ReadmeFailureIsPassedOnUnchanged) {
   // The target directory was never made, so the file cannot be created.
   auto port = std::make_shared<recordingPort>();

@@ -75,6 +75,24 @@ TEST_F(HalvorixSplit, GzipPartsReplaceAnEarlierRunsPlainParts) {
   EXPECT_NE(readFile(out + "/README.md").find("gzip -dc"), std::string::npos);
 }
 
+// Files named like parts that no split wrote are the user's: the run is refused and says which,
+// and nothing in the folder is touched or added.
+TEST_F(HalvorixSplit, TheUsersOwnFilesAreKeptAndTheRunRefused) {
+  writeFile(dir + "/shop.sql", "SELECT 1;\n");
+  const std::string out = dir + "/out";
+  std::filesystem::create_directories(out);
+  writeFile(out + "/shop_0.sql", "-- my backup\n");
+  writeFile(out + "/shop_99.sql", "-- cut by hand\n");
+  const Exit r = run("-o " + out + " " + dir + "/shop.sql");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.out, "halvorix-split: " + out +
+                       "/shop_0.sql and 1 more file named like parts were not written by a split: "
+                       "choose another folder, or move them away\n");
+  EXPECT_EQ(readFile(out + "/shop_0.sql"), "-- my backup\n");
+  EXPECT_EQ(readFile(out + "/shop_99.sql"), "-- cut by hand\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 2);
+}
+
 TEST_F(HalvorixSplit, OversizedPartsAreAWarning) {
   writeFile(dir + "/big.sql", "SELECT '" + std::string(3000, 'x') + "';\nSELECT 1;\n");
   const Exit r = run("-s 1500 " + dir + "/big.sql");
@@ -159,6 +177,7 @@ TEST_F(HalvorixSplit, InterruptCancelsTheRun) {
   // Every part on disk ends its last statement, the one the cancel cut included.
   int parts = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir + "/big_split")) {
+    if (e.path().extension() != ".sql") continue;  // the manifest of the parts
     const std::string part = readFile(e.path());
     ASSERT_FALSE(part.empty()) << e.path();
     EXPECT_EQ(part[part.find_last_not_of('\n')], ';') << e.path();

@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/split/dumpinput.h"
@@ -26,7 +30,30 @@ using testing::readFile;
 using testing::writeFile;
 using V = std::vector<std::string>;
 
-class SplitterTest : public testing::SplitFixture {};
+class SplitterTest : public testing::SplitFixture {
+ protected:
+  // Makes `part` a link to /dev/full once the run has begun: a link that was there before would
+  // be refused as a file no split wrote. A part file is created when its first buffer goes to
+  // disk, which is after the first report of progress.
+  static std::function<void(testing::RecordingPort&, Splitter&)> fullDiskAt(std::string part) {
+    return [part](testing::RecordingPort& port, Splitter&) {
+      port.onProgress = [part, made = false]() mutable {
+        if (!made) std::filesystem::create_symlink("/dev/full", part);
+        made = true;
+      };
+    };
+  }
+
+  // The names in the target, sorted.
+  V namesInTarget() const {
+    V names;
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/out")) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
 
 TEST_F(SplitterTest, Naming) {
   const std::pair<std::string, std::string> pure[] = {
@@ -70,7 +97,8 @@ TEST_F(SplitterTest, Naming) {
   }
 }
 
-// A dump without statements gives no part file at all (an empty file 0 would look like a part).
+// A dump without statements gives no part file at all (an empty file 0 would look like a part),
+// and no folder either; a folder that was there stays.
 TEST_F(SplitterTest, EmptyAndSingleStatementDumps) {
   for (const std::string dump : {"", "  \n-- only a comment\n"}) {
     auto o = split(dump, 2 << 20, "empty.sql");
@@ -79,8 +107,14 @@ TEST_F(SplitterTest, EmptyAndSingleStatementDumps) {
     EXPECT_EQ(o.progressCount, 0);
     EXPECT_EQ(o.files, V{});
     EXPECT_EQ(o.splitter->PartFileCount(), 0);
-    std::filesystem::remove_all(dir + "/out");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out")) << dump;
   }
+  auto nested = NewSplitter(dir + "/empty.sql", dir + "/a/b/out", 2 << 20,
+                            std::make_shared<testing::RecordingPort>());
+  std::filesystem::create_directories(dir + "/a");
+  ASSERT_FALSE(nested->Split());
+  while (std::filesystem::exists(dir + "/a/b")) std::this_thread::yield();
+  EXPECT_TRUE(std::filesystem::is_empty(dir + "/a"));
   auto o = split("SELECT 1;", 2 << 20);
   EXPECT_EQ(o.files, V{"SELECT 1;"});
   EXPECT_EQ(o.progressCount, 1);
@@ -127,19 +161,26 @@ TEST_F(SplitterTest, SplitFailures) {
     writeFile(dir + "/out", "a file");
     auto o = split("SELECT 1;", 2 << 20);
     ASSERT_TRUE(o.splitErr);
-    EXPECT_EQ(o.splitErr->Message(), "mkdir " + dir + "/out: Not a directory");
+    EXPECT_EQ(o.splitErr->Message(),
+              dir + "/out is a file, not a folder: choose another target folder");
+    EXPECT_EQ(o.splitter->EarlierPartsToRemove().error(), *o.splitErr);
     std::filesystem::remove(dir + "/out");
     auto s = NewSplitter(dir + "/dump.sql", "/proc/halvorix/out", 2 << 20, nullptr);
-    EXPECT_TRUE(s->Split());
+    const MaybeError err = s->Split();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->Message(),
+              "Can't make the folder /proc/halvorix (no such file or directory): choose another "
+              "target folder");
   }
 }
 
+// New folders and files get the user's umask; an earlier run's part is written over whole.
 TEST_F(SplitterTest, TargetDirectoryAndFileModes) {
   const mode_t old = ::umask(022);
   std::filesystem::create_directories(dir + "/out");
   writeFile(dir + "/out/keep.txt", "mine");
-  writeFile(dir + "/out/dump_0.sql", "old content that is longer");
-  auto o = split("SELECT 1;", 2 << 20);
+  auto o = split("SELECT 'old content that is longer';", 2 << 20);
+  o = split("SELECT 1;", 2 << 20);
   EXPECT_EQ(o.files, V{"SELECT 1;"});
   EXPECT_EQ(readFile(dir + "/out/keep.txt"), "mine");
   std::filesystem::remove_all(dir + "/out");
@@ -151,7 +192,9 @@ TEST_F(SplitterTest, TargetDirectoryAndFileModes) {
   port->waitForDone();
   struct stat st {};
   ASSERT_EQ(::stat((dir + "/a/b/out").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  ASSERT_EQ(::stat((dir + "/a").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
   o = split("SELECT 1;", 2 << 20);
   ASSERT_EQ(::stat((dir + "/out/dump_0.sql").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
@@ -188,9 +231,7 @@ TEST_F(SplitterTest, ErrorsEndTheRun) {
   std::filesystem::remove_all(dir + "/out");
 
   // A full disk is never taken for success.
-  std::filesystem::create_directories(dir + "/out");
-  std::filesystem::create_symlink("/dev/full", dir + "/out/dump_0.sql");
-  o = split("SELECT 1;\nSELECT 2;\n", 2 << 20);
+  o = split("SELECT 1;\nSELECT 2;\n", 2 << 20, "dump.sql", fullDiskAt(dir + "/out/dump_0.sql"));
   ASSERT_FALSE(o.splitErr);
   ASSERT_TRUE(o.doneErr);
   EXPECT_NE(o.doneErr->Message().find("No space left on device"), std::string::npos)
@@ -236,11 +277,9 @@ TEST_F(SplitterTest, TruncatedDumpsAreErrors) {
 
 // A full disk ends the run at once: no further part file appears after the failure.
 TEST_F(SplitterTest, NothingIsWrittenAfterAFailedWrite) {
-  std::filesystem::create_directories(dir + "/out");
-  std::filesystem::create_symlink("/dev/full", dir + "/out/dump_00.sql");
   std::string dump;
   for (int i = 0; i < 3000; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
-  auto o = split(dump, 1001 + 100);
+  auto o = split(dump, 1001 + 100, "dump.sql", fullDiskAt(dir + "/out/dump_00.sql"));
   ASSERT_TRUE(o.doneErr);
   EXPECT_NE(o.doneErr->Message().find("No space left on device"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir + "/out/dump_01.sql"));
@@ -384,42 +423,128 @@ TEST_F(SplitterTest, CompressedDumps) {
 // A target holds one run: part files of an earlier run of the same name go before the first part
 // is written, nothing else is touched, and all parts end up with as many digits as the last.
 TEST_F(SplitterTest, ATargetHoldsOneRun) {
-  std::filesystem::create_directories(dir + "/out");
-  const V earlier = {"dump_0.sql", "dump_8.sql", "dump_00.sql", "dump_0123.sql", "dump_3.sql.gz"};
-  const V kept = {"dump_notes.sql", "dump_1.sql.bak", "other_1.sql", "dump_.sql",
-                  "dump_1.sql.xz",  "dump_12.SQL",    "README.md"};
-  for (const auto& f : earlier) writeFile(dir + "/out/" + f, "old");
-  for (const auto& f : kept) writeFile(dir + "/out/" + f, "mine");
-  std::filesystem::create_symlink(dir + "/elsewhere", dir + "/out/dump_999.sql");
-
-  // Compressed, the dump looks 1 part long: the numbers get their second digit at the end.
   std::string dump;
   for (int i = 0; i < 300; ++i) dump += "SELECT '" + std::string(100, 'x') + "';\n";
+  const auto earlier = split(dump, 1500);
+  ASSERT_FALSE(earlier.doneErr);
+  ASSERT_GT(earlier.files.size(), 10u);
+  const V kept = {"dump_notes.sql", "dump_1.sql.bak", "other_1.sql", "dump_.sql",
+                  "dump_1.sql.xz",  "dump_12.SQL",    "README.md"};
+  for (const auto& f : kept) writeFile(dir + "/out/" + f, "mine");
+
+  // Compressed, the dump looks 1 part long: the numbers get their second digit at the end.
   writeFile(dir + "/plain", dump);
   ASSERT_EQ(std::system(("gzip -c " + dir + "/plain > " + dir + "/dump.sql").c_str()), 0);
   auto port = std::make_shared<testing::RecordingPort>();
   auto s = NewSplitter(dir + "/dump.sql", dir + "/out", 2000, port);
+  EXPECT_EQ(*s->EarlierPartsToRemove(), static_cast<std::int64_t>(earlier.files.size()));
   ASSERT_FALSE(s->Split());
   port->waitForDone();
   ASSERT_FALSE(port->doneErr) << port->doneErr->Message();
-  EXPECT_EQ(s->RemovedEarlierParts(), 5);
+  EXPECT_EQ(s->RemovedEarlierParts(), static_cast<std::int64_t>(earlier.files.size()));
   const std::int64_t n = s->PartFileCount();
   ASSERT_GT(n, 10);
   ASSERT_LT(n, 100);
-  V files;
-  for (const auto& e : std::filesystem::directory_iterator(dir + "/out")) {
-    files.push_back(e.path().filename().string());
-  }
-  std::sort(files.begin(), files.end());
   V want = kept;
-  want.push_back("dump_999.sql");  // a link is not a part file
+  want.push_back(".halvorix-split-dump.parts");
   for (std::int64_t i = 0; i < n; ++i) {
     want.push_back((i < 10 ? "dump_0" : "dump_") + std::to_string(i) + ".sql");
   }
   std::sort(want.begin(), want.end());
-  EXPECT_EQ(files, want);
+  EXPECT_EQ(namesInTarget(), want);
   EXPECT_EQ(s->getFileName(3), dir + "/out/dump_03.sql");
   for (const auto& f : kept) EXPECT_EQ(readFile(dir + "/out/" + f), "mine") << f;
+}
+
+// A file named like a part that no split wrote (a backup, a hand-cut part, a link), or one that
+// changed since a split wrote it, is never removed or written over: the run is refused before it
+// writes anything, and the check before a run says so by kind.
+TEST_F(SplitterTest, FilesNoSplitWroteAreNeverTouched) {
+  const std::string out = dir + "/out";
+  const struct {
+    const char* name;
+    bool earlierRun;  // a split of shop.sql wrote 3 parts there first
+    std::function<void()> make;
+    std::string message;
+  } cases[] = {
+      {"the user's own", false,
+       [&] {
+         writeFile(out + "/shop_0.sql", "-- my backup\n");
+         writeFile(out + "/shop_99.sql", "-- cut by hand\n");
+       },
+       out + "/shop_0.sql and 1 more file named like parts were not written by a split: choose "
+             "another folder, or move them away"},
+      {"one among a split's", true, [&] { writeFile(out + "/shop_7.sql.gz", "mine"); },
+       out + "/shop_7.sql.gz was not written by a split: choose another folder, or move it away"},
+      {"changed since", true,
+       [&] { std::ofstream(out + "/shop_1.sql", std::ios::app) << "-- my note\n"; },
+       out + "/shop_1.sql was changed after a split wrote it: choose another folder, or move it "
+             "away"},
+      {"a link", false,
+       [&] { std::filesystem::create_symlink(dir + "/elsewhere.sql", out + "/shop_2.sql"); },
+       out + "/shop_2.sql was not written by a split: choose another folder, or move it away"},
+  };
+  const std::string dump = "SELECT '" + std::string(900, 'x') + "';\nSELECT 2;\nSELECT 3;\n";
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(out);
+    if (c.earlierRun) {
+      ASSERT_EQ(split(dump, 1001, "shop.sql").files.size(), 3u) << c.name;
+    }
+    c.make();
+    std::map<std::string, std::string> before;
+    for (const std::string& name : namesInTarget()) {
+      before[name] =
+          std::filesystem::is_symlink(out + "/" + name) ? "link" : readFile(out + "/" + name);
+    }
+    auto o = split("SELECT 'new';\n", 2 << 20, "shop.sql");
+    ASSERT_TRUE(o.splitErr) << c.name;
+    EXPECT_EQ(o.splitErr->Code(), Errc::NotWrittenBySplit) << c.name;
+    EXPECT_EQ(o.splitErr->Message(), c.message) << c.name;
+    EXPECT_EQ(o.splitter->EarlierPartsToRemove().error(), *o.splitErr) << c.name;
+    std::map<std::string, std::string> after;
+    for (const std::string& name : namesInTarget()) {
+      after[name] =
+          std::filesystem::is_symlink(out + "/" + name) ? "link" : readFile(out + "/" + name);
+    }
+    EXPECT_EQ(after, before) << c.name;
+    std::filesystem::remove_all(out);
+  }
+}
+
+// The manifest is written also when a run is stopped or fails, so that the next run removes those
+// parts; a run that never ended (a crash) leaves its manifest saying it runs, and the files named
+// like its parts that are newer than the manifest count as its own.
+TEST_F(SplitterTest, TheManifestSurvivesAStoppedRun) {
+  std::string dump;
+  for (int i = 0; i < 3000; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
+  auto stopped = split(dump, 1101, "dump.sql", [](testing::RecordingPort& port, Splitter& s) {
+    port.onProgress = [&port, &s] {
+      if (port.progressCount == 500) s.CancelSplitting();
+    };
+  });
+  ASSERT_EQ(stopped.doneErr, ErrorCanceled);
+  const auto parts = static_cast<std::int64_t>(stopped.files.size());
+  ASSERT_GT(parts, 1);
+  const std::string manifest = readFile(dir + "/out/.halvorix-split-dump.parts");
+  EXPECT_TRUE(manifest.starts_with("halvorix-split parts 1\nfinished\n")) << manifest;
+  EXPECT_NE(manifest.find(" dump_00.sql\n"), std::string::npos) << manifest;
+
+  auto next = split("SELECT 1;\n", 2 << 20);
+  ASSERT_FALSE(next.splitErr) << next.splitErr->Message();
+  EXPECT_EQ(next.splitter->RemovedEarlierParts(), parts);
+  EXPECT_EQ(namesInTarget(), (V{".halvorix-split-dump.parts", "dump_0.sql"}));
+
+  // A crash: the manifest still says that a run writes. A file from before it is not the run's.
+  std::filesystem::remove(dir + "/out/dump_0.sql");
+  writeFile(dir + "/out/dump_5.sql", "-- older than the run");
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ::utimensat(AT_FDCWD, (dir + "/out/dump_5.sql").c_str(), past, 0);
+  writeFile(dir + "/out/.halvorix-split-dump.parts", "halvorix-split parts 1\nrunning\n");
+  writeFile(dir + "/out/dump_1.sql", "-- written by the run");
+  auto afterCrash = NewSplitter(dir + "/dump.sql", dir + "/out", 2 << 20, nullptr);
+  EXPECT_EQ(afterCrash->EarlierPartsToRemove().error().Code(), Errc::NotWrittenBySplit);
+  std::filesystem::remove(dir + "/out/dump_5.sql");
+  EXPECT_EQ(*afterCrash->EarlierPartsToRemove(), 1);
 }
 
 // One run at a time per target: a second run is refused while the first holds the directory.

@@ -580,7 +580,7 @@ if [ "${reference_ok[default]:-0}" = 1 ]; then
   out=$work/extra/resplit
   mkdir -p "$out"
   if "$splitter" -q -o "$out" -s 64KB "$work/dumps/default.sql" >"$out.first.log" 2>&1 &&
-    "$splitter" -q -o "$out" -s 1MB "$work/dumps/default.sql" >"$out.log" 2>&1; then
+    "$splitter" -o "$out" -s 1MB "$work/dumps/default.sql" >"$out.log" 2>&1; then
     if grep -q "part files\? of an earlier run from" "$out.log"; then
       extra_check "resplit-into-the-same-folder" "$out"
     else

@@ -632,15 +632,20 @@ class GuiTest : public QObject {
 
   void finishedSaysWhatChangedInTheFolder() {
     makeWindow(false);
-    std::ofstream(dir() / "big.sql") << "SELECT '" << std::string(3000, 'x') << "';\nSELECT 1;\n";
     fs::create_directories(dir() / "out");
     std::ofstream(dir() / "out" / "README.md") << "# Mine\n";
-    for (const char* old : {"big_0.sql", "big_1.sql", "big_7.sql.gz"}) {
-      std::ofstream(dir() / "out" / old) << "old";
+    {
+      // An earlier run of the same name leaves 3 parts.
+      std::ofstream earlier(dir() / "big.sql");
+      for (int i = 0; i < 3; ++i) earlier << "SELECT '" << std::string(1400, 'x') << "';\n";
     }
     split(path("big.sql"), path("out"), "0.0015");  // 1572 bytes
     QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(1), 30000);
-    QCOMPARE(dialogs->infos[0].message,
+    QVERIFY(fs::exists(dir() / "out" / "big_2.sql"));
+    std::ofstream(dir() / "big.sql") << "SELECT '" << std::string(3000, 'x') << "';\nSELECT 1;\n";
+    split(path("big.sql"), path("out"), "0.0015");
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(2), 30000);
+    QCOMPARE(dialogs->infos[1].message,
              "All done!\n2 part files were written to\n" + path("out") +
                  "\n\n3 part files of an earlier run were removed."
                  "\n\nLarger than the maximum, because a single statement or row does not fit:"
@@ -655,8 +660,8 @@ class GuiTest : public QObject {
     // An empty dump: no parts, no readme, and the note says so.
     std::ofstream(dir() / "empty.sql") << "-- nothing\n";
     split(path("empty.sql"), path("empty_out"));
-    QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(2), 30000);
-    QCOMPARE(dialogs->infos[1].message,
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(3), 30000);
+    QCOMPARE(dialogs->infos[2].message,
              QStringLiteral("The dump holds no statements: no part files were written."));
     QVERIFY(!fs::exists(dir() / "empty_out" / "README.md"));
   }
@@ -678,6 +683,7 @@ class GuiTest : public QObject {
     QVERIFY(dialogs->infos.empty());
     QVERIFY(fs::exists(dir() / "out" / "dump_00.sql"));
     for (const auto& part : fs::directory_iterator(dir() / "out")) {
+      if (part.path().extension() != ".sql") continue;  // the manifest of the parts
       const std::string text = slurp(part.path());
       QVERIFY2(text[text.find_last_not_of('\n')] == ';', part.path().c_str());
     }
@@ -814,6 +820,7 @@ class GuiTest : public QObject {
     QVERIFY(!fs::exists(dir() / "out" / "README.md"));
     QVERIFY(fs::exists(dir() / "out" / "dump_00.sql"));  // the parts stay as written
     for (const auto& part : fs::directory_iterator(dir() / "out")) {
+      if (part.path().extension() != ".sql") continue;  // the manifest of the parts
       const std::string text = slurp(part.path());
       QVERIFY2(text[text.find_last_not_of('\n')] == ';', part.path().c_str());
     }
@@ -887,6 +894,7 @@ class GuiTest : public QObject {
     QVERIFY(fs::exists(dir() / "out" / "big_00.sql"));
     QVERIFY(!fs::exists(dir() / "out" / "README.md"));  // the split had not finished
     for (const auto& part : fs::directory_iterator(dir() / "out")) {
+      if (part.path().extension() != ".sql") continue;  // the manifest of the parts
       const std::string text = slurp(part.path());
       QVERIFY2(text[text.find_last_not_of('\n')] == ';', part.path().c_str());
     }

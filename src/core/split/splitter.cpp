@@ -113,22 +113,38 @@ MaybeError Splitter::Split() {
 
   if (auto err = createTargetDir()) return err;
   auto lock = targetLock::acquire(targetPath);
-  if (!lock) return lock.error();
+  if (!lock) {
+    removeCreatedDirs();
+    return lock.error();
+  }
+  // Refused here, before anything is written, when the target holds files no split wrote.
   auto removed = names_.removeEarlierParts();
-  if (!removed) return removed.error();
-  removedEarlierParts_ = *removed;
+  MaybeError err = removed ? names_.recordRunBegins() : removed.error();
+  if (removed) removedEarlierParts_ = *removed;
   if (removedEarlierParts_ > 0) removeEarlierReadme();
   lock_ = std::move(*lock);
-  if (auto err = doSplit(std::move(*input))) {
+  if (!err) err = doSplit(std::move(*input));
+  if (err) {
+    if (removed) (void)names_.recordParts(0);
     lock_.reset();
-    return err;
+    removeCreatedDirs();
   }
-  return std::nullopt;
+  return err;
+}
+
+Result<std::int64_t> Splitter::EarlierPartsToRemove() const {
+  struct stat st {};
+  if (::stat(targetPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    return targetFolderError("write to", targetPath, ENOTDIR);
+  }
+  auto parts = names_.earlierParts();
+  if (!parts) return parts.error();
+  return static_cast<std::int64_t>(parts->size());
 }
 
 void Splitter::CancelSplitting() { canceled.store(true, std::memory_order_relaxed); }
 
-MaybeError Splitter::createTargetDir() const {
+MaybeError Splitter::createTargetDir() {
   std::string prefix;
   std::size_t pos = 0;
   while (pos <= targetPath.size()) {
@@ -137,16 +153,26 @@ MaybeError Splitter::createTargetDir() const {
     prefix = targetPath.substr(0, slash);
     pos = slash + 1;
     if (prefix.empty() || prefix.back() == '/') continue;
-    if (::mkdir(prefix.c_str(), 0700) == 0) continue;
+    // The user's umask decides, as for the part files.
+    if (::mkdir(prefix.c_str(), 0777) == 0) {
+      createdDirs_.push_back(prefix);
+      continue;
+    }
     const int e = errno;
     struct stat st {};
     if (e == EEXIST && ::stat(prefix.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) continue;
-      return platformError("mkdir", prefix, ENOTDIR);
+      return targetFolderError("make", prefix, ENOTDIR);
     }
-    return platformError("mkdir", prefix, e);
+    return targetFolderError("make", prefix, e);
   }
   return std::nullopt;
+}
+
+void Splitter::removeCreatedDirs() const {
+  for (auto dir = createdDirs_.rbegin(); dir != createdDirs_.rend(); ++dir) {
+    if (::rmdir(dir->c_str()) != 0) break;
+  }
 }
 
 MaybeError Splitter::doSplit(std::unique_ptr<dumpInput> input) {
@@ -222,7 +248,11 @@ void Splitter::runWorker(std::unique_ptr<dumpInput> input) {
   struct stat st {};
   while (outcome && files > 0 && ::stat(names_.getFileName(files - 1).c_str(), &st) != 0) --files;
   partFiles_ = files;
+  // Also after a stopped or failed run: the next run into the target may remove these files.
+  MaybeError recordErr = names_.recordParts(files);
+  if (!outcome) outcome = std::move(recordErr);
   lock_.reset();
+  if (files == 0) removeCreatedDirs();
   statusPort->Done(targetPath, outcome);
 }
 

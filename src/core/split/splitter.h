@@ -26,7 +26,8 @@ class targetLock;
 // The dump is read once, from its start: a file, a pipe, a FIFO or standard input ("-"), plain or
 // compressed. The target holds one run: a second run into it is refused while this one writes,
 // and the part files of an earlier run of the same name are removed before the first part is
-// written.
+// written. Only files a split wrote are removed or written over: a run into a target holding a
+// file named like a part that no split wrote is refused (see partFileNames).
 class Splitter : public std::enable_shared_from_this<Splitter> {
  public:
   Splitter(std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
@@ -39,6 +40,11 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   // input). Call it before Split.
   void SetPartName(std::string name) { names_.setBaseName(std::move(name)); }
 
+  // Before a run, without writing anything: how many part files of an earlier split the run would
+  // remove. When the target holds a file named like a part that no split wrote (or that changed
+  // since), the run would be refused: an error of kind Errc::NotWrittenBySplit that names it. A
+  // target that is a file, or cannot be read, gives the error the run would give.
+  [[nodiscard]] Result<std::int64_t> EarlierPartsToRemove() const;
   // Opens and checks the dump, prepares the target directory and starts the worker thread. On an
   // error nothing runs and nothing is reported through the status port. Progress then reports
   // the bytes taken from the file (compressed bytes for a compressed dump) and the file's size,
@@ -67,7 +73,11 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   const std::string& TargetPath() const noexcept { return targetPath; }
 
  private:
-  [[nodiscard]] MaybeError createTargetDir() const;
+  // Makes the target directory and those above it that are missing, with the user's umask.
+  [[nodiscard]] MaybeError createTargetDir();
+  // Removes the directories createTargetDir made, when they are empty: a run that wrote nothing
+  // leaves nothing.
+  void removeCreatedDirs() const;
   // Removes the readme an earlier run of the same name wrote, along with its parts.
   void removeEarlierReadme() const;
   [[nodiscard]] MaybeError doSplit(std::unique_ptr<dumpInput> input);
@@ -83,7 +93,8 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   const bool compressParts_;
   std::unique_ptr<partSink> sink_;  // plain or gzip part files, as the options ask
   placement place_;
-  std::unique_ptr<targetLock> lock_;  // held from Split until the worker has ended
+  std::unique_ptr<targetLock> lock_;      // held from Split until the worker has ended
+  std::vector<std::string> createdDirs_;  // by createTargetDir, outermost first
   std::int64_t removedEarlierParts_ = 0;
   std::int64_t partFiles_ = -1;             // set by the worker before Done
   dumpDialect dialect_ = dumpDialectMySQL;  // decided by the dump's first block

@@ -15,7 +15,7 @@ Result<std::unique_ptr<targetLock>> targetLock::acquire(const std::string& dir) 
   const std::string path = dir + "/" + fileName;
   for (;;) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return platformError("open", path);
+    if (fd < 0) return targetFolderError("write to", dir);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int e = errno;
       ::close(fd);
@@ -23,7 +23,7 @@ Result<std::unique_ptr<targetLock>> targetLock::acquire(const std::string& dir) 
         return Error("another split is writing into " + dir +
                      " right now: wait until it has ended, or choose another target directory");
       }
-      return platformError("lock", path, e);
+      return targetFolderError("write to", dir, e);
     }
     // The run before may have removed the file between our open and our lock: then the lock is
     // on a file nobody else will find, and it is taken again on the file that is there now.
