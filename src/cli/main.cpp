@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "cli/helpformatter.h"
 #include "cli/progressbar.h"
 #include "cli/sizeargument.h"
 #include "configproduction.h"
@@ -85,7 +86,9 @@ void addOptions(CLI::App& app, options& o) {
   app.add_option("--name", o.name,
                  "Name of the part files, NAME_0.sql, ... (default: the dump's name, or \"dump\" "
                  "for standard input)");
-  app.add_flag("-q,--quiet", o.quiet, "No progress bar");
+  app.add_flag("-q,--quiet", o.quiet,
+               "Print nothing on success: no progress bar, no closing lines (warnings and errors "
+               "still go to standard error)");
   app.add_flag("-z,--gzip", o.gzip,
                "Write the parts gzip-compressed, NAME_0.sql.gz, ...; the maximum size then holds "
                "for the compressed files");
@@ -120,6 +123,8 @@ int main(int argc, char** argv) {
   CLI::App app{"Splits a SQL dump into numbered part files that each stay below a maximum size.",
                "halvorix-split"};
   app.set_version_flag("-V,--version", std::string("halvorix-split ") + halvorix::config::version);
+  app.formatter(std::make_shared<halvorix::cli::HelpFormatter>(
+      static_cast<std::size_t>(halvorix::cli::terminalColumns(stdout))));
   options o;
   addOptions(app, o);
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
@@ -137,8 +142,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (*maxSize < halvorix::core::minimumMaxFileSize) {
-    std::fprintf(stderr, "halvorix-split: the maximum part size must be at least %llu bytes\n",
-                 static_cast<unsigned long long>(halvorix::core::minimumMaxFileSize));
+    const std::string hint = halvorix::cli::bareNumberHint(o.size);
+    const std::string suffix = hint.empty() ? "" : ": " + hint;
+    std::fprintf(stderr, "halvorix-split: the maximum part size must be at least %llu bytes%s\n",
+                 static_cast<unsigned long long>(halvorix::core::minimumMaxFileSize),
+                 suffix.c_str());
     return 2;
   }
   if (o.output.empty()) {
@@ -167,7 +175,7 @@ int main(int argc, char** argv) {
   if (started) err = port->wait();
   running.store(nullptr);
   const std::int64_t parts = splitter->PartFileCount();
-  if (started && splitter->RemovedEarlierParts() > 0) {
+  if (!o.quiet && started && splitter->RemovedEarlierParts() > 0) {
     std::printf("removed %s of an earlier run from %s\n",
                 partFiles(splitter->RemovedEarlierParts()).c_str(), o.output.c_str());
   }
@@ -181,7 +189,7 @@ int main(int argc, char** argv) {
     return *err == halvorix::core::ErrorCanceled ? 130 : 1;
   }
   if (parts == 0) {
-    std::printf("the dump holds no statements: no part files written\n");
+    if (!o.quiet) std::printf("the dump holds no statements: no part files written\n");
     return 0;
   }
   auto readme =
@@ -191,12 +199,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   printOversized(*splitter, *maxSize);
-  std::printf("%s written to %s\n", partFiles(parts).c_str(), o.output.c_str());
-  if (o.gzip) {
+  if (!o.quiet) {
+    std::printf("%s written to %s\n", partFiles(parts).c_str(), o.output.c_str());
+  }
+  if (!o.quiet && o.gzip) {
     std::printf("gzip-compressed: %s to %s\n", baseName(splitter->getFileName(0)).c_str(),
                 baseName(splitter->getFileName(parts - 1)).c_str());
   }
-  if (*readme != o.output + "/README.md") {
+  if (!o.quiet && *readme != o.output + "/README.md") {
     std::printf("the readme is %s: the README.md there is not from a split and was kept\n",
                 readme->c_str());
   }

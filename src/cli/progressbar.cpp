@@ -14,6 +14,9 @@ namespace {
 // Wider bars tell nothing more; narrower ones can no longer be read as a bar.
 constexpr int widestBar = 50;
 constexpr int narrowestBar = 10;
+// Columns a line leaves free at its end: the terminal echoes Ctrl-C there as «^C», which must not
+// wrap and push the bar onto a line of its own.
+constexpr int columnsLeftFree = 3;
 
 }  // namespace
 
@@ -30,7 +33,7 @@ std::string progressLine(double share, double mbPerSecond, double secondsLeft, i
     std::snprintf(text, sizeof text, "  %02ld:%02ld left", seconds / 60, seconds % 60);
     left = text;
   }
-  const int room = columns - 1;
+  const int room = columns - columnsLeftFree;
   // "[" bar "] " percent tail
   auto barWidth = [&](const std::string& tail) {
     return room - 3 - static_cast<int>(percent.size() + tail.size());
@@ -53,7 +56,7 @@ std::string readLine(std::int64_t bytes, double mbPerSecond, int columns) {
   const std::string read = text;
   std::snprintf(text, sizeof text, "  %6.1f MB/s", mbPerSecond);
   const std::string speed = text;
-  const auto room = static_cast<std::size_t>(std::max(columns - 1, 0));
+  const auto room = static_cast<std::size_t>(std::max(columns - columnsLeftFree, 0));
   if (read.size() + speed.size() <= room) return read + speed;
   return read.size() <= room ? read : std::string();
 }

@@ -46,7 +46,13 @@ Result<std::uint64_t> parseSize(std::string_view text) {
 
   double factor = 1;
   if (unit.empty() || equalsIgnoringCase(unit, "b")) {
-    if (number.find('.') != std::string::npos) return invalid;  // bytes are whole
+    if (number.find('.') != std::string::npos) {  // bytes are whole
+      if (unit.empty()) {
+        return Error("invalid size \"" + std::string(text) + "\": a number of bytes is whole; " +
+                     bareNumberHint(text));
+      }
+      return invalid;
+    }
   } else if (isUnit(unit, 'k')) {
     factor = 1024.0;
   } else if (isUnit(unit, 'm')) {
@@ -69,6 +75,12 @@ Result<std::uint64_t> parseSize(std::string_view text) {
     return Error("size \"" + std::string(text) + "\" is too large");
   }
   return static_cast<std::uint64_t>(bytes);
+}
+
+std::string bareNumberHint(std::string_view text) {
+  const auto [number, unit] = numberAndUnit(text);
+  if (number.empty() || !unit.empty()) return {};
+  return "did you mean " + number + "M?";
 }
 
 std::string describeSize(std::string_view text) {

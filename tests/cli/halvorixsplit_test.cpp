@@ -35,9 +35,10 @@ Exit runShell(const std::string& cmd) {
   return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), out};
 }
 
-// Runs the program with `args` (shell words), stdout and stderr together.
-Exit run(const std::string& args) {
-  return runShell(std::string(HALVORIX_SPLIT) + " " + args + " 2>&1");
+// Runs the program with `args` (shell words), stdout and stderr together; `environment` goes
+// before the command («COLUMNS=60 »).
+Exit run(const std::string& args, const std::string& environment = "") {
+  return runShell(environment + HALVORIX_SPLIT + " " + args + " 2>&1");
 }
 
 class HalvorixSplit : public halvorix::core::testing::SplitFixture {};
@@ -55,9 +56,17 @@ TEST_F(HalvorixSplit, SplitsWritesTheReadmeAndSaysWhere) {
 
   const Exit r2 = run("-q -o " + dir + "/elsewhere -s 2M " + dir + "/shop.sql");
   EXPECT_EQ(r2.status, 0) << r2.out;
+  EXPECT_EQ(r2.out, "");  // quiet: nothing on success
   EXPECT_EQ(readFile(dir + "/elsewhere/shop_0.sql"), readFile(dir + "/shop.sql"));
   EXPECT_NE(readFile(dir + "/elsewhere/README.md").find("a maximum size of 2 MB (2097152 bytes)."),
             std::string::npos);
+
+  // A piped dump's readme says where the parts came from in words.
+  ASSERT_EQ(run("-q --name shop -o " + dir + "/piped - < " + dir + "/shop.sql").status, 0);
+  EXPECT_NE(readFile(dir + "/piped/README.md")
+                .find("These part files were split from standard input by Halvorix"),
+            std::string::npos)
+      << readFile(dir + "/piped/README.md");
 }
 
 TEST_F(HalvorixSplit, GzipPartsReplaceAnEarlierRunsPlainParts) {
@@ -65,7 +74,7 @@ TEST_F(HalvorixSplit, GzipPartsReplaceAnEarlierRunsPlainParts) {
   writeFile(dir + "/shop.sql", dump);
   const std::string out = dir + "/shop_split";
   ASSERT_EQ(run("-q " + dir + "/shop.sql").status, 0);
-  const Exit r = run("-q --gzip " + dir + "/shop.sql");
+  const Exit r = run("--gzip " + dir + "/shop.sql");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "removed 1 part file of an earlier run from " + out +
                        "\n1 part file written to " + out +
@@ -127,6 +136,11 @@ TEST_F(HalvorixSplit, Failures) {
   } cases[] = {
       {"-s 1000 " + dir + "/d.sql", 2, "the maximum part size must be at least 1001 bytes"},
       {"-s 12XB " + dir + "/d.sql", 2, "invalid size \"12XB\""},
+      // A bare number is bytes; one that was meant as megabytes gets a hint.
+      {"-s 2 " + dir + "/d.sql", 2,
+       "halvorix-split: the maximum part size must be at least 1001 bytes: did you mean 2M?\n"},
+      {"-s 1.5 " + dir + "/d.sql", 2,
+       "halvorix-split: invalid size \"1.5\": a number of bytes is whole; did you mean 1.5M?\n"},
       {dir + "/missing.sql", 1, "open " + dir + "/missing.sql: No such file or directory"},
       {dir + "/bin.sql", 1, "the file to split is binary but must be a text file"},
       {dir + "/folder", 1, dir + "/folder is a directory"},
@@ -151,6 +165,23 @@ TEST_F(HalvorixSplit, VersionAndHelp) {
   const Exit help = run("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("-s,--max-size"), std::string::npos) << help.out;
+
+  // The help wraps to the terminal's width (COLUMNS when it is not a terminal), its descriptions
+  // lined up; a wide terminal gets each on one line.
+  for (const int columns : {40, 60, 160}) {
+    const Exit wrapped = run("--help", "COLUMNS=" + std::to_string(columns) + " ");
+    EXPECT_EQ(wrapped.status, 0);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < wrapped.out.size(); ++lines) {
+      const std::size_t end = wrapped.out.find('\n', at);
+      EXPECT_LT(end - at, static_cast<std::size_t>(columns))
+          << columns << " columns: " << wrapped.out.substr(at, end - at);
+      at = end + 1;
+    }
+    if (columns == 160) {
+      EXPECT_LT(lines, 20u) << wrapped.out;
+    }
+  }
 }
 
 TEST_F(HalvorixSplit, InterruptCancelsTheRun) {

@@ -15,24 +15,27 @@ TEST(ProgressLine, FitsTheTerminalAndDropsTheTailFirst) {
   } cases[] = {
       // A wide terminal: the bar stops growing at 50.
       {200, "[#####################-----------------------------]  42.0%    12.5 MB/s  01:05 left"},
-      {80, "[##################---------------------------]  42.0%    12.5 MB/s  01:05 left"},
-      {60, "[##########---------------]  42.0%    12.5 MB/s  01:05 left"},
-      {40, "[#######----------]  42.0%    12.5 MB/s"},  // no room for the time left
-      {20, "[####------]  42.0%"},                      // the narrowest bar
-      {19, " 42.0%"},
-      {7, " 42.0%"},
-      {6, ""},
+      {80, "[##################-------------------------]  42.0%    12.5 MB/s  01:05 left"},
+      {60, "[#########--------------]  42.0%    12.5 MB/s  01:05 left"},
+      {40, "[######---------]  42.0%    12.5 MB/s"},  // no room for the time left
+      {22, "[####------]  42.0%"},                    // the narrowest bar
+      {21, " 42.0%"},
+      {9, " 42.0%"},
+      {8, ""},
       {0, ""},
   };
   for (const auto& c : cases) {
     const std::string line = progressLine(0.42, 12.5, 65, c.columns);
     EXPECT_EQ(line, c.line) << c.columns << " columns";
-    EXPECT_LT(static_cast<int>(line.size()), std::max(c.columns, 1)) << c.columns << " columns";
+    // Room is left for the «^C» a terminal echoes after it.
+    if (!line.empty()) {
+      EXPECT_LE(static_cast<int>(line.size()) + 2, c.columns - 1) << c.columns;
+    }
   }
   EXPECT_EQ(progressLine(0.0, 0, -1, 80),
-            "[---------------------------------------------]   0.0%     0.0 MB/s  --:-- left");
+            "[-------------------------------------------]   0.0%     0.0 MB/s  --:-- left");
   EXPECT_EQ(progressLine(1.0, 0, 0, 80),
-            "[#############################################] 100.0%     0.0 MB/s  00:00 left");
+            "[###########################################] 100.0%     0.0 MB/s  00:00 left");
 }
 
 // The bar as printed: what a terminal of that width shows at the end of a run.
@@ -54,7 +57,7 @@ std::string barOutput(bool complete) {
 TEST(ProgressBar, EndsAtAHundredPercentOnlyWhenTheRunIsComplete) {
   const std::string complete = barOutput(true);
   const std::string lastFrame = complete.substr(complete.rfind('\r'));
-  EXPECT_EQ(lastFrame.substr(0, 27), "\r[#################] 100.0%") << complete;
+  EXPECT_EQ(lastFrame.substr(0, 25), "\r[###############] 100.0%") << complete;
   EXPECT_EQ(lastFrame.substr(lastFrame.size() - 4), "\033[K\n") << complete;
   const std::string stopped = barOutput(false);
   EXPECT_EQ(stopped.find("100.0%"), std::string::npos) << stopped;

@@ -32,6 +32,15 @@ TEST(SizeArgument, Described) {
   for (const auto& [text, described] : cases) EXPECT_EQ(describeSize(text), described) << text;
 }
 
+// A bare number reads as bytes: one that looks like megabytes gets a hint.
+TEST(SizeArgument, BareNumberHint) {
+  EXPECT_EQ(parseSize("1.5").error().Message(),
+            "invalid size \"1.5\": a number of bytes is whole; did you mean 1.5M?");
+  EXPECT_EQ(bareNumberHint("2"), "did you mean 2M?");
+  for (const char* text : {"2M", "2 MB", "2B", "1.5x", ""})
+    EXPECT_EQ(bareNumberHint(text), "") << text;
+}
+
 TEST(SizeArgument, Refused) {
   for (const char* text : {"", "MB", "M", "-5", "1.5", "2TB", "2T", "2Mi", "2 MBs", "1..2MB",
                            ".5MB", "1e3", "0x10", "18446744073709551616", "99999999999999GB"}) {

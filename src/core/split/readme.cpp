@@ -60,8 +60,9 @@ Result<std::string> Splitter::CreateReadme(const std::string& maxSize,
 
   const std::int64_t count = PartFileCount();
   std::string text = std::string(readmeTitle) + "\n" + std::string(readmeTitle.size(), '=') +
-                     "\n\nThese part files were split from " + sqlFile + " by Halvorix " + version +
-                     ". Each part was to stay within a maximum size of " + maxSize;
+                     "\n\nThese part files were split from " +
+                     (sqlFile == "-" ? std::string("standard input") : sqlFile) + " by Halvorix " +
+                     version + ". Each part was to stay within a maximum size of " + maxSize;
   if (!maxSize.ends_with(" bytes")) text += " (" + std::to_string(maxFileSize) + " bytes)";
   text += ".\n\n";
   if (names_.extension().ends_with(".gz")) {
