@@ -141,12 +141,12 @@ TEST_F(PartFileTest, AFileThatCannotBeCreatedIsAnError) {
   ASSERT_FALSE(f.write("SELECT 1;\n"));
   MaybeError err = f.close();
   ASSERT_TRUE(err);
-  EXPECT_EQ(err->Message(), "open " + missing + ": No such file or directory");
+  EXPECT_EQ(err->Message(), "Can't create " + missing + ": No such file or directory");
 
   ASSERT_FALSE(f.create(missing));
   err = f.closeInBackground();
   ASSERT_TRUE(err);
-  EXPECT_EQ(err->Message(), "open " + missing + ": No such file or directory");
+  EXPECT_EQ(err->Message(), "Can't create " + missing + ": No such file or directory");
   EXPECT_FALSE(f.close());
 }
 

@@ -78,7 +78,7 @@ class partFile::writer {
       lock.unlock();
       MaybeError err;
       if (!skip) err = writeAll(j.fd, std::string_view(j.data.get(), j.n), j.path);
-      if (j.closeAfter && ::close(j.fd) != 0 && !skip && !err) err = platformError("close", j.path);
+      if (j.closeAfter && ::close(j.fd) != 0 && !skip && !err) err = fileError("write", j.path);
       lock.lock();
       if (err && !err_) err_ = std::move(err);
       free_.push_back(std::move(j.data));
@@ -125,7 +125,7 @@ MaybeError partFile::open() {
   // A file closed in the background must be whole before the next one is begun.
   if (auto err = drain()) return err;
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) return err_ = platformError("open", path_);
+  if (fd_ < 0) return err_ = fileError("create", path_);
   return std::nullopt;
 }
 
@@ -134,9 +134,9 @@ MaybeError partFile::reopenAtEnd(const std::string& path, std::int64_t backBy) {
   if (auto err = settle()) return err;
   reset(path);
   fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd_ < 0) return platformError("open", path);
+  if (fd_ < 0) return fileError("write", path);
   if (::lseek(fd_, -static_cast<off_t>(backBy), SEEK_END) < 0) {
-    err_ = platformError("seek", path);
+    err_ = fileError("write", path);
     (void)close();
     return err_;
   }
@@ -204,7 +204,7 @@ MaybeError partFile::close() {
   if (!err) err = drain();
   if (!err && used_ > 0) err = err_ = writeAll(fd_, std::string_view(buf_.get(), used_), path_);
   used_ = 0;
-  if (fd_ >= 0 && ::close(fd_) != 0 && !err) err = platformError("close", path_);
+  if (fd_ >= 0 && ::close(fd_) != 0 && !err) err = fileError("write", path_);
   fd_ = -1;
   return err;
 }

@@ -265,7 +265,7 @@ MaybeError partFileNames::equalizeDigits(std::int64_t count) {
     const std::string to = wide.getFileName(n);
     // A file whose creation failed is not there to be renamed.
     if (::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
-      return platformError("rename " + from + " to", to);
+      return fileError("rename " + from + " to", to);
     }
   }
   padding_ = width;

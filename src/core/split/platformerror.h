@@ -16,6 +16,13 @@ inline Error platformError(const std::string& op, const std::string& path, int e
   return Error(op + " " + path + ": " + std::strerror(errnum));
 }
 
+// The error of a file the run writes (a part, the readme), in plain words with the system's reason
+// at the end: «Can't write /data/out/shop_3.sql: No space left on device». `doing` is «create»,
+// «write» or the like; never a system call's name.
+inline Error fileError(const std::string& doing, const std::string& path, int errnum = errno) {
+  return Error("Can't " + doing + " " + path + ": " + std::strerror(errnum));
+}
+
 // The system's reason for `errnum` in lower case, as it goes inside a sentence: «permission
 // denied».
 inline std::string systemReason(int errnum) {
@@ -43,7 +50,7 @@ inline MaybeError writeAll(int fd, std::string_view data, const std::string& pat
   while (!data.empty()) {
     const ssize_t w = ::write(fd, data.data(), data.size());
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return platformError("write", path);
+    if (w < 0) return fileError("write", path);
     data.remove_prefix(static_cast<std::size_t>(w));
   }
   return std::nullopt;
