@@ -54,9 +54,12 @@ for file in \
   usr/share/man/man1/halvorix-split.1.gz \
   usr/share/man/man1/halvorix.1.gz \
   usr/share/bash-completion/completions/halvorix-split \
-  usr/share/zsh/vendor-completions/_halvorix-split; do
+  usr/share/zsh/vendor-completions/_halvorix-split \
+  usr/share/doc/halvorix/copyright; do
   [ -s "$root/$file" ] || fail "the package does not install /$file"
 done
+grep -q '^License: Expat' "$root/usr/share/doc/halvorix/copyright" ||
+  fail "the copyright file names no licence"
 gzip -dc "$root/usr/share/man/man1/halvorix-split.1.gz" | grep -q '^\.TH "halvorix-split" "1"' ||
   fail "halvorix-split.1.gz is no man page"
 
