@@ -64,9 +64,10 @@ TEST(Parser, Parts) {
       {"INSERT INTO t VALUES (1),(2) AS new(a,b) ON DUPLICATE KEY UPDATE b = new.b;",
        {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2) ",
         "InsertFinish:AS new(a,b) ON DUPLICATE KEY UPDATE b = new.b;", "EOFParse:"}},
-      // A line comment inside a row keeps its line feed after a quote: the texts stay apart.
+      // A line comment inside a statement is its own: it stays, through its line feed.
       {"INSERT INTO t VALUES (1, 'Closed. '-- the shop\n'Open.');",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1, 'Closed. '\n'Open.');", "EOFParse:"}},
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1, 'Closed. '-- the shop\n'Open.');",
+        "EOFParse:"}},
       {"SET NAMES utf8;USE`db`;\n", {"Set:SET NAMES utf8;", "Use:USE`db`;\n", "EOFParse:"}},
       {"(SELECT 1) UNION (SELECT 2);\n", {"Query:(SELECT 1) UNION (SELECT 2);\n", "EOFParse:"}},
       {" \n\t", {"EOFParse: \n\t"}},
@@ -75,7 +76,7 @@ TEST(Parser, Parts) {
        {"InsertStart:INSERT INTO t VALUES ", "InsertValue:('a;b'),", "InsertValue:('c');",
         "EOFParse:"}},
       {"INSERT INTO t VALUES (1),\n-- c\n(2);",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:\n(2);",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:\n-- c\n(2);",
         "EOFParse:"}},
       {"REPLACE INTO t VALUES (1),(2);",
        {"InsertStart:REPLACE INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2);", "EOFParse:"}},
@@ -89,10 +90,10 @@ TEST(Parser, Parts) {
       {"INSERT INTO t VALUES (1),(2) ON;",
        {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2) ", "Query:ON;",
         "EOFParse:"}},
-      // A comment that no blank precedes keeps its line feed, also inside a value row.
-      {"SELECT 1 AS x# c\nFROM dual;", {"Query:SELECT 1 AS x\nFROM dual;", "EOFParse:"}},
+      // Also a comment glued to a word, or inside a value row.
+      {"SELECT 1 AS x# c\nFROM dual;", {"Query:SELECT 1 AS x# c\nFROM dual;", "EOFParse:"}},
       {"INSERT INTO t VALUES (1# c\n,'a'-- d\n),(2);",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1\n,'a'\n),", "InsertValue:(2);",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1# c\n,'a'-- d\n),", "InsertValue:(2);",
         "EOFParse:"}},
       // NUL is an ordinary character: it neither ends a part nor the input.
       {std::string("SELECT 1;\0SELECT 2;", 19),
@@ -133,13 +134,41 @@ TEST(Parser, DumpFormat) {
        "DELIMITER ;\nINSERT INTO t VALUES (3);",
        {"Delimiter:delimiter $$\n",
         "Query:CREATE PROCEDURE p() BEGIN\n  /* it's # 1 */ INSERT INTO t VALUES (1),(2);\n"
-        "    SELECT ';$$';\nEND$$\n",
+        "  -- done; really\n  SELECT ';$$';\nEND$$\n",
         "Set:/*!50003 SET sql_mode = '' */ $$\n", "Delimiter:DELIMITER ;\n",
         "InsertStart:INSERT INTO t VALUES ", "InsertValue:(3);", "EOFParse:"}},
       {"DELIMITER //\nINSERT INTO t VALUES (1),(2)//\n",
        {"Delimiter:DELIMITER //\n", "Query:INSERT INTO t VALUES (1),(2)//\n", "EOFParse:"}},
       // Without a delimiter text, DELIMITER is an ordinary word.
       {"DELIMITER;\n", {"Query:DELIMITER;\n", "EOFParse:"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseAll(c.input), c.want) << "input: " << c.input;
+  }
+}
+
+// A statement's bytes are its own, comments too: a routine's body must reach the server as the
+// dump holds it, or the stored routine differs. Comments between statements still go.
+TEST(Parser, CommentsInsideAStatementStay) {
+  const ParseCase cases[] = {
+      {"DELIMITER ;;\nCREATE FUNCTION f(a INT) RETURNS INT\nBEGIN\n  # the sum\n"
+       "  DECLARE x INT; -- scratch\n  /* add */ SET x = a + 1;-- glued\n  RETURN x;\nEND ;;\n"
+       "-- between\nDELIMITER ;\n",
+       {"Delimiter:DELIMITER ;;\n",
+        "Query:CREATE FUNCTION f(a INT) RETURNS INT\nBEGIN\n  # the sum\n"
+        "  DECLARE x INT; -- scratch\n  /* add */ SET x = a + 1;-- glued\n  RETURN x;\nEND ;;\n",
+        "Delimiter:DELIMITER ;\n", "EOFParse:"}},
+      {"CREATE TRIGGER t BEFORE INSERT ON a FOR EACH ROW -- check\nSET NEW.b = 1 # one\n;\n"
+       "CREATE EVENT e ON SCHEDULE EVERY 1 DAY DO#daily\nDELETE FROM a;",
+       {"Query:CREATE TRIGGER t BEFORE INSERT ON a FOR EACH ROW -- check\nSET NEW.b = 1 # one\n;\n",
+        "Query:CREATE EVENT e ON SCHEDULE EVERY 1 DAY DO#daily\nDELETE FROM a;", "EOFParse:"}},
+      // Before a statement and after its terminator a comment goes, with its line feed after a
+      // blank; an INSERT head keeps one, and is read the same way again.
+      {"-- head\nSELECT 1; -- after\n  # before\nINSERT # c\nINTO t VALUES (1);\n"
+       "INSERT # c\nINTO t VALUES (2);",
+       {"Query:SELECT 1;   ", "InsertStart:INSERT # c\nINTO t VALUES ", "InsertValue:(1);",
+        "InsertStart:\nINSERT # c\nINTO t VALUES ", "InsertValue:(2);", "EOFParse:"}},
+      {"SET @a = 1 -- one\n, @b = 2;", {"Set:SET @a = 1 -- one\n, @b = 2;", "EOFParse:"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parseAll(c.input), c.want) << "input: " << c.input;
@@ -214,8 +243,9 @@ TEST(Parser, TerminateStatement) {
   }
 }
 
-// The texts of all parts, joined, are the input less its line comments, byte for byte.
-TEST(Parser, PartsGiveBackTheInputLessLineComments) {
+// The texts of all parts, joined, are the input less the line comments between statements, byte for
+// byte, as the fuzzer's reference reads it by the rules alone.
+TEST(Parser, PartsGiveBackTheInputLessCommentsBetweenStatements) {
   std::mt19937 rng(20261215);
   const std::vector<std::string> pieces = {"INSERT INTO t VALUES ",
                                            "(1,'a;b')",
@@ -247,31 +277,24 @@ TEST(Parser, PartsGiveBackTheInputLessLineComments) {
                                            "\xF0\x9F\x98\x80",
                                            "VALUES",
                                            "REPLACE"};
-  const std::vector<std::pair<std::string, std::string>> comments = {
-      {"-- note\n", ""}, {"# hash ; '\n", ""}, {"--\t\n", ""}};
+  const std::vector<std::string> comments = {"-- note\n", "# hash ; '\n", "--\t\n"};
   for (int round = 0; round < 300; ++round) {
-    std::string input, expected;
+    std::string input;
     const int n = static_cast<int>(rng() % 80);
     for (int i = 0; i < n; ++i) {
       if (rng() % 10 == 0) {
-        const auto& c = comments[rng() % comments.size()];
-        // A line comment only starts where the scanner is outside a quoted text.
-        input += " " + c.first;
-        expected += " " + c.second;
+        // Most comments stand after a blank; some are glued to what stands before.
+        input += (rng() % 4 == 0 ? "" : " ") + comments[rng() % comments.size()];
       } else {
-        const auto& p = pieces[rng() % pieces.size()];
-        input += p;
-        expected += p;
+        input += pieces[rng() % pieces.size()];
       }
     }
     std::string err;
     std::string joined;
     for (const auto& part : parseAll(input, &err)) joined += part.substr(part.find(':') + 1);
-    if (!err.empty()) continue;  // an unterminated quote swallowed a comment: nothing to compare
-    EXPECT_EQ(joined, expected) << "input: " << input;
-    // The fuzzer's reference, which reads any input by the rules alone, agrees.
-    EXPECT_EQ(testing::lessLineComments(input, testing::commandLinesOf(testing::partsOf(input))),
-              expected)
+    if (!err.empty()) continue;  // an unterminated quote: nothing to compare
+    EXPECT_EQ(joined, testing::lessLineCommentsBetweenStatements(
+                          input, testing::commandLinesOf(testing::partsOf(input))))
         << "input: " << input;
   }
 }

@@ -46,6 +46,9 @@ TEST(StatementKind, TransactionOpenersAndClosers) {
       {"/*!40000 ALTER TABLE `t` DISABLE KEYS */;", transactionEffectImplicitCommit},
       {"DROP TABLE IF EXISTS t;", transactionEffectImplicitCommit},
       {"CREATE TEMPORARY TABLE t (a int);", transactionEffectNone},
+      // A statement keeps the line comments inside it; its words are read past them.
+      {"CREATE -- kept\nTEMPORARY TABLE t (a int);", transactionEffectNone},
+      {"start# kept\ntransaction;", transactionEffectBegin},
       {"LOCK TABLES `t` WRITE;", transactionEffectImplicitCommit},
       {"TRUNCATE t;", transactionEffectImplicitCommit},
       {"RENAME TABLE a TO b;", transactionEffectImplicitCommit},

@@ -204,22 +204,26 @@ inline std::vector<commandLine> commandLinesOf(const std::vector<queryPart>& par
   return lines;
 }
 
-// The input less its line comments, byte for byte, read by the rules alone: «#», and «--» with a
-// blank after it, start a line comment wherever they stand outside a quoted text and a block
-// comment; the comment goes up to its line feed, which goes with it only when the text before
-// ends with a blank or with nothing (so that «x# c⏎AND» keeps its words apart, and «'a'-- c⏎'b'»
-// its texts); after «--» it stays whole. Quoted texts are '…' and "…", where a backslash escapes
-// the next byte, and `…`, where it does not; a quote opens one wherever it stands. «/* … */» is a
-// block comment, but «/*!», «/*M!» and «/*+» open nothing. The delimiter in force is taken first
-// wherever it stands outside those; it changes at the DELIMITER lines in `lines`, which, like the
-// sandbox line, stand as they are. Nothing when the input ends inside a quoted text.
-inline std::optional<std::string> lessLineComments(std::string_view in,
-                                                   const std::vector<commandLine>& lines) {
+// The input less the line comments that stand between statements, byte for byte, read by the
+// rules alone: «#», and «--» with a blank after it, start a line comment wherever they stand
+// outside a quoted text and a block comment; the comment goes up to its line feed. Inside a
+// statement — from its first byte that is no blank, byte-order mark or comment, up to the delimiter
+// that ends it — it stays as it stands, through its line feed. Between statements it goes, and its
+// line feed goes with it only when the text before ends with a blank or with nothing (so that «;#
+// c⏎» keeps a line feed after the «;»); after «--» it stays whole. A delimiter that stands first
+// ends no statement: it begins one. Quoted texts are '…' and "…", where a backslash escapes the
+// next byte, and `…`, where it does not; a quote opens one wherever it stands. «/* … */» is a block
+// comment, but «/*!», «/*M!» and «/*+» open nothing. The delimiter in force is taken first wherever
+// it stands outside those; it changes at the DELIMITER lines in `lines`, which, like the sandbox
+// line, stand as they are and end a statement. Nothing when the input ends inside a quoted text.
+inline std::optional<std::string> lessLineCommentsBetweenStatements(
+    std::string_view in, const std::vector<commandLine>& lines) {
   const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   std::string out;
   std::string delimiter = ";";
   std::size_t i = 0;
   std::size_t line = 0;  // the next of `lines`
+  bool inStatement = false;
   while (i < in.size()) {
     const std::string_view at = in.substr(i);
     if (line < lines.size() && out.size() == lines[line].offset) {
@@ -233,23 +237,32 @@ inline std::optional<std::string> lessLineComments(std::string_view in,
       out += rest;
       i += rest.size();
       ++line;
+      inStatement = false;
       continue;
     }
     const char c = at[0];
-    std::size_t keep = 1;  // bytes that stand as they are
+    const bool lineComment =
+        c == '#' || (at.substr(0, 2) == "--" && at.size() > 2 && isBlank(at[2]));
+    std::size_t keep = 1;       // bytes that stand as they are
+    bool statementByte = true;  // a byte of a statement, not of the blanks and comments around
     if (delimiter != ";" && at.substr(0, delimiter.size()) == delimiter) {
       keep = delimiter.size();
+    } else if (delimiter == ";" && c == ';' && inStatement) {
+      inStatement = false;
+      statementByte = false;
+    } else if (lineComment && inStatement) {
+      const std::size_t lf = at.find('\n');
+      keep = lf == std::string_view::npos ? at.size() : lf + 1;
     } else if (c == '\'' || c == '"' || c == '`') {
       std::size_t j = 1;
       while (j < at.size() && at[j] != c) j += at[j] == '\\' && c != '`' ? 2 : 1;
       if (j >= at.size()) return std::nullopt;
       keep = j + 1;
-    } else if ((c == '#' || (at.substr(0, 2) == "--" && at.size() > 2 && isBlank(at[2]))) &&
-               std::string_view(out).ends_with("--")) {
+    } else if (lineComment && std::string_view(out).ends_with("--")) {
       // After «--» a dropped comment would leave «--⏎», a comment of its own: it stays.
       const std::size_t lf = at.find('\n');
       keep = lf == std::string_view::npos ? at.size() : lf + 1;
-    } else if (c == '#' || (at.substr(0, 2) == "--" && at.size() > 2 && isBlank(at[2]))) {
+    } else if (lineComment) {
       const std::size_t lf = at.find('\n');
       if (lf == std::string_view::npos) break;
       const bool glued =
@@ -260,6 +273,16 @@ inline std::optional<std::string> lessLineComments(std::string_view in,
                at.substr(0, 4) != "/*M!") {
       const std::size_t close = at.find("*/", 2);
       keep = close == std::string_view::npos ? at.size() : close + 2;
+      statementByte = false;
+    } else if (isBlank(c) || at.substr(0, 3) == "\xEF\xBB\xBF") {
+      keep = isBlank(c) ? 1 : 3;
+      statementByte = false;
+    }
+    if (statementByte) {
+      // The delimiter ends a statement; standing first, it begins one.
+      const bool ends = delimiter != ";" && keep == delimiter.size() && inStatement &&
+                        at.substr(0, delimiter.size()) == delimiter;
+      inStatement = !ends;
     }
     out += at.substr(0, keep);
     i += keep;

@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                input);
   }
 
-  const auto want = core::testing::lessLineComments(input, core::testing::commandLinesOf(parts));
+  const auto want =
+      core::testing::lessLineCommentsBetweenStatements(input, core::testing::commandLinesOf(parts));
   if (!want) {
     if (!wholeErr)
       fuzz::fail("the input ends inside a quoted text, but reads without an error", input);

@@ -176,6 +176,8 @@ MaybeError parser::parseNextPart(queryPart& part) {
     return std::nullopt;
   }
   const std::uint64_t droppedBefore = S.dropped();
+  // Comments before a statement are dropped; from its first token on they are its own bytes.
+  S.setKeepComments(inStatement_ || hasUnreadToken);
   tokenType t;
   std::size_t begin = part.Size();
   // In a VALUES list the next row's «(» most often follows the «,» at once.
@@ -184,6 +186,8 @@ MaybeError parser::parseNextPart(queryPart& part) {
   } else if (auto err = scan(part, t)) {
     return err;
   }
+  inStatement_ = true;
+  S.setKeepComments(true);
   if (t == tokenTypeWhitespace) {
     keep(part, t, begin);
     begin = part.Size();
@@ -260,6 +264,7 @@ bool parser::reuseLastHead(queryPart& part) {
   inInsert = true;
   scanningValues = true;
   awaitingRow = true;
+  inStatement_ = true;
   unreadToken.Type = tokenTypeLBrace;
   unreadToken.Literal.assign("(");
   hasUnreadToken = true;
@@ -282,6 +287,7 @@ void parser::takeWholeRow(queryPart& part) {
   inInsert = false;
   scanningValues = false;
   awaitingRow = false;
+  inStatement_ = false;
   openBraces = 0;
   takeStatementRun(part);
 }
@@ -338,6 +344,7 @@ void parser::takeRowRun(queryPart& part) {
       inInsert = false;
       scanningValues = false;
       awaitingRow = false;
+      inStatement_ = false;
       return;
     }
   }
@@ -346,6 +353,7 @@ void parser::takeRowRun(queryPart& part) {
 // A client command line: the rest of the line, through its line feed, is the command's argument.
 MaybeError parser::parseClientCommand(queryPart& part, queryPartType type) {
   part.Type = type;
+  inStatement_ = false;  // the line is no statement, and ends none that came before it
   const std::size_t begin = part.Size();
   MaybeError err = S.scanRestOfLine(part.text());
   if (part.Size() > begin) keep(part, tokenTypeLexeme, begin);
@@ -386,6 +394,7 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
       inInsert = false;
       scanningValues = false;
       inQueryPartTypeInsertFinish = false;
+      inStatement_ = false;
       if (t == tokenTypeQueryTerminator) keep(part, t, begin);
       break;
     }
@@ -429,6 +438,8 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
   }
 
   // What directly follows the end belongs to the part: whitespace, and after a row its «,» or «;».
+  // Comments there lie between statements unless the statement goes on.
+  S.setKeepComments(inStatement_);
   std::size_t begin = part.Size();
   const bool rowEnded = part.Type == queryPartTypeInsertValue && !hasUnreadToken;
   if (rowEnded && S.takeSingle(part.text(), ',')) {
@@ -465,6 +476,7 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
     if (t == tokenTypeQueryTerminator) {
       inInsert = false;
       scanningValues = false;
+      inStatement_ = false;
     }
   } else if (t != tokenTypeEOF) {
     unscan(part, t, begin);

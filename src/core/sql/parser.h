@@ -79,6 +79,8 @@ class parser {
   // Inside a VALUES list where a row must come: after VALUES, after a row's «,», inside a row.
   bool awaitingRow = false;
   bool endedInsideInsert = false;
+  // A statement has begun and its terminator has not come: line comments are its own bytes.
+  bool inStatement_ = false;
   bool dialectDecided = false;
   dumpDialect dialect_ = dumpDialectMySQL;
 

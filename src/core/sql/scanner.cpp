@@ -140,6 +140,14 @@ void scanner::skipLine(std::string& out) {
   }
 }
 
+void scanner::lineComment(std::string& out) {
+  if (keepComments_) {
+    (void)scanRestOfLine(out);  // a failure of the source shows at the next read
+  } else {
+    skipLine(out);
+  }
+}
+
 // Appends «/* ... */»; the input is known to begin with «/*». Without a closing «*/» the comment
 // runs to the end of the input.
 MaybeError scanner::scanBlockComment(std::string& out) {
@@ -164,7 +172,7 @@ MaybeError scanner::scanBlockComment(std::string& out) {
   }
 }
 
-// A run of whitespace and block comments; line comments inside it are dropped.
+// A run of whitespace and comments.
 MaybeError scanner::scanWhitespace(std::string& out) {
   for (;;) {
     holdLittle(out);
@@ -181,11 +189,11 @@ MaybeError scanner::scanWhitespace(std::string& out) {
       // delimiter does not follow: «/*» still opens a comment.
       switch (resolve(c)) {
         case classPound:
-          skipLine(out);
+          lineComment(out);
           continue;
         case classMinus:
           if (atLineComment()) {
-            skipLine(out);
+            lineComment(out);
             continue;
           }
           return std::nullopt;
@@ -209,8 +217,8 @@ MaybeError scanner::scanWhitespace(std::string& out) {
   }
 }
 
-// A word: every byte up to whitespace, a single-character token, a quote or the delimiter. Line
-// comments inside it are dropped and the word goes on after them.
+// A word: every byte up to whitespace, a single-character token, a quote, a comment or the
+// delimiter.
 void scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, tokenType& type) {
   const std::uint64_t spillsAtStart = spills_;
   for (;;) {
@@ -230,24 +238,25 @@ void scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, token
     // `resolve` may refill the buffer and so move what `avail` shows: from here on only `c`.
     const auto c = static_cast<unsigned char>(avail[i]);
     bool wordGoesOn = false;
-    switch (resolve(c)) {
+    const charClass kind = resolve(c);
+    switch (kind) {
       case classWord:
         out.push_back(static_cast<char>(c));
         r.Consume(1);
         wordGoesOn = true;
         break;
       case classPound:
-        skipLine(out);
-        wordGoesOn = true;
-        break;
       case classMinus:
-        if (atLineComment()) {
-          skipLine(out);
-        } else {
+        if (kind == classMinus && !atLineComment()) {
           out.push_back('-');
           r.Consume(1);
+          wordGoesOn = true;
+        } else if (std::string_view(out).ends_with("--")) {
+          // «--» and a line feed would make a comment of their own («5 ---- c⏎3» is 5 - -3): the
+          // comment stays in the word as it stands.
+          (void)scanRestOfLine(out);  // a failure of the source shows at the next read
+          wordGoesOn = true;
         }
-        wordGoesOn = true;
         break;
       case classSlash:
         if (!atBlockComment()) {
@@ -370,14 +379,20 @@ MaybeError scanner::scanAppend(std::string& out, tokenType& type) {
         type = c == '`' ? tokenTypeLexeme : tokenTypeString;
         return scanString(static_cast<char>(c), out);
       case classPound:
+        if (keepComments_) {
+          type = tokenTypeWhitespace;
+          return scanWhitespace(out);
+        }
         skipLine(out);
         continue;
       case classMinus:
-        if (atLineComment()) {
-          skipLine(out);
-          continue;
+        if (!atLineComment()) break;
+        if (keepComments_) {
+          type = tokenTypeWhitespace;
+          return scanWhitespace(out);
         }
-        break;
+        skipLine(out);
+        continue;
       case classSlash:
         if (atBlockComment()) {
           type = tokenTypeWhitespace;

@@ -14,10 +14,12 @@
 
 namespace halvorix::core {
 
-// Cuts the input into tokens. Line comments («# ...», «-- ...») are dropped with their line feed
-// (which stays when the comment is glued to a word);
-// block comments («/* ... */», but not «/*!», «/*M!» or «/*+») are kept and count as whitespace.
-// Every token's text is the input's own bytes.
+// Cuts the input into tokens. Block comments («/* ... */», but not «/*!», «/*M!» or «/*+») are kept
+// and count as whitespace. Line comments («# ...», «-- ...») inside a statement are its bytes too:
+// kept as they stand, through their line feed, as whitespace (a routine's body keeps its
+// remarks). Between statements (see setKeepComments) they are dropped with their line feed, which
+// stays when the comment follows a byte other than a blank. A word ends where a line comment
+// begins. Every token's text is the input's own bytes.
 class scanner {
  public:
   explicit scanner(runereader::ByteSource& source);
@@ -65,8 +67,8 @@ class scanner {
   // Consumes `text` and the byte `follow` after it when the input after the read position begins
   // with them and the read buffer holds them; false, with nothing consumed, otherwise.
   bool takeIfNext(std::string_view text, char follow);
-  // Input bytes dropped so far: the line comments. Where it does not change, the text appended is
-  // the input's own bytes.
+  // Input bytes dropped so far: the line comments between statements. Where it does not change,
+  // the text appended is the input's own bytes.
   std::uint64_t dropped() const noexcept { return dropped_; }
 
   // The statement delimiter in force; ";" unless a DELIMITER command changed it. With another
@@ -75,6 +77,9 @@ class scanner {
   // Whether a backslash escapes the byte after it inside '…' and "…" (MySQL, MariaDB); in
   // SQLite's dumps it is an ordinary character, and only a doubled quote stands for one.
   void setBackslashEscapes(bool on) noexcept { backslashEscapes_ = on; }
+  // Whether what is scanned next lies inside a statement, where line comments are kept; the parser
+  // says so once a statement's first token is read, and takes it back after its terminator.
+  void setKeepComments(bool on) noexcept { keepComments_ = on; }
   // Tells the scanner the byte that stands before the text it appends to next, when that text
   // starts empty (the parser's new part after the last one's end).
   void setByteBefore(unsigned char c) noexcept { lastByte_ = c; }
@@ -109,6 +114,8 @@ class scanner {
   bool atByteOrderMark();
 
   void skipLine(std::string& out);
+  // A line comment: kept through its line feed inside a statement, dropped between statements.
+  void lineComment(std::string& out);
   MaybeError scanBlockComment(std::string& out);
   MaybeError scanWhitespace(std::string& out);
   void scanIdentifierOrKeyword(std::string& out, std::size_t start, tokenType& type);
@@ -119,6 +126,7 @@ class scanner {
   std::array<charClass, 256> classes_;
   std::string delimiter_ = ";";
   bool backslashEscapes_ = true;
+  bool keepComments_ = false;
   // The byte before what is scanned into an empty text: what stands before a line comment that
   // opens a token or a part. The start of the input counts as a blank.
   unsigned char lastByte_ = '\n';

@@ -63,6 +63,12 @@ leadingWords leadingWordsOf(const queryPart& part) {
       ++i;
       continue;
     }
+    // A line comment, which a statement keeps inside it.
+    if (c == '#' || (c == '-' && s.substr(i, 2) == "--" && i + 2 < s.size() && isBlank(s[i + 2]))) {
+      const std::size_t end = s.find('\n', i);
+      i = end == std::string_view::npos ? s.size() : end + 1;
+      continue;
+    }
     if (c == ';' || !isWordByte(c)) break;
     std::size_t j = i;
     while (j < s.size() && isWordByte(s[j])) ++j;
