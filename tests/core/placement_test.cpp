@@ -159,6 +159,36 @@ TEST(Placement, ClientStateInPreambles) {
                pre + "DELIMITER ;;\nDELIMITER ;\nSELECT 5;\n"}));
 }
 
+// A DROP DATABASE never ends a file: whoever imports the files one by one from that database's
+// page in a web tool could not open the next file's import form. It goes with the CREATE
+// DATABASE after it, and that with its USE; at every maximum the dump's text stays whole.
+TEST(Placement, ADropDatabaseGoesWithWhatCreatesOrSelectsOne) {
+  const std::string drops[] = {"/*!40000 DROP DATABASE IF EXISTS `library`*/;\n",
+                               "DROP SCHEMA library;\n"};
+  const std::string create = "CREATE DATABASE /*!32312 IF NOT EXISTS*/ `library`;\n";
+  const std::string use = "USE `library`;\n";
+  const std::string before = "SELECT '" + std::string(100, 'a') + "';\n";
+  const std::string after = "SELECT '" + std::string(100, 'b') + "';\n";
+  for (const std::string& drop : drops) {
+    const std::string dump = before + drop + create + use + after + drop + use + after;
+    for (std::uint64_t max = 1001 + 30; max < 1001 + dump.size() + 40; ++max) {
+      auto o = placeAll(dump, max);
+      ASSERT_FALSE(o.err);
+      std::string joined;
+      for (std::size_t i = 0; i < o.files.size(); ++i) {
+        const std::string& f = o.files[i];
+        EXPECT_FALSE(f.ends_with(drop)) << "file " << i << " at " << max << ":\n" << f;
+        if (i + 1 < o.files.size()) {
+          EXPECT_FALSE(f.ends_with(drop + create)) << "file " << i << " at " << max << ":\n" << f;
+        }
+        // A file after the first begins with the USE in force, once a USE has been read.
+        joined += i > 0 && f.starts_with(use) ? f.substr(use.size()) : f;
+      }
+      EXPECT_EQ(joined, dump) << "at " << max;
+    }
+  }
+}
+
 // A finishing clause whose second file cannot take it: the first file keeps its clause once, and
 // after the failure nothing more is written.
 TEST(Placement, AFailedFinishIsNeverAppendedTwice) {

@@ -81,7 +81,7 @@ bool placement::willCreateNewFile(std::uint64_t sizeOfStaged, std::uint64_t next
   return size + sizeOfStaged < threshold() && size + sizeOfStaged + nextSize >= threshold();
 }
 
-placement::lastPart placement::lastPartAfter(const queryPart& qp) {
+placement::lastPart placement::lastPartAfter(const queryPart& qp, lastPart before) {
   if (qp.Type == queryPartTypeInsertStart) {
     // A head followed by rows ends with VALUES (and whitespace); one that ends with «;» is a
     // whole statement.
@@ -95,6 +95,18 @@ placement::lastPart placement::lastPartAfter(const queryPart& qp) {
       qp.Tokens.back().Type != tokenTypeQueryTerminator) {
     return lastPartOpenInsertValue;
   }
+  // Not for one-row INSERT statements read whole, the bulk of some dumps.
+  if (qp.Type == queryPartTypeQuery && qp.WholeHead == 0) {
+    switch (databaseEffectOf(qp)) {
+      case databaseEffectDrop:
+        return lastPartDropDatabase;
+      case databaseEffectCreate:
+        if (before == lastPartDropDatabase) return lastPartCreateDatabase;
+        break;
+      case databaseEffectNone:
+        break;
+    }
+  }
   return lastPartOther;
 }
 
@@ -105,7 +117,11 @@ bool placement::beginsNewFile(queryPartType type, std::uint64_t partSize, std::u
     case lastPartOpenInsertValue:  // the rest of the statement follows its last row
       return false;
     case lastPartInsertStart:  // a head never ends a file, even when no row follows it
+    case lastPartDropDatabase:
       return false;
+    case lastPartCreateDatabase:
+      if (type == queryPartTypeUseQuery) return false;
+      break;
     case lastPartOther:
       break;
   }
@@ -228,7 +244,7 @@ MaybeError placement::addLastQueryPart(bool inputEndedInsideStatement, bool stop
     // (a second head too: leaving it out would leave the first one bare).
     const bool leftOut = lastInFile != lastPartInsertStart &&
                          ((inputEndedInsideStatement && s.Type != queryPartTypeInsertValue) ||
-                          lastPartAfter(s) == lastPartInsertStart);
+                          lastPartAfter(s, lastInFile) == lastPartInsertStart);
     if (!leftOut) {
       (void)addStaged(s, true);
     } else {
@@ -310,8 +326,14 @@ MaybeError placement::addPart(queryPart& s, following next, bool last) {
   const std::uint64_t size = files_.empty() ? 0 : files_.back().size;
   bool newFile = !files_.empty() && beginsNewFile(s.Type, s.Size(), size, lastInFile);
   if (rowDecidedNext_) newFile = *rowDecidedNext_;
+  const lastPart lastAfterS = lastPartAfter(s, lastInFile);
   if (!newFile && s.Type == queryPartTypeInsertStart && lastInFile != lastPartNone &&
       lastInFile != lastPartInsertStart && willCreateNewFile(s.Size(), next.size)) {
+    newFile = true;
+  }
+  // So does a DROP DATABASE whose next statement would not fit after it.
+  if (!newFile && lastAfterS == lastPartDropDatabase && lastInFile == lastPartOther &&
+      willCreateNewFile(s.Size(), next.size)) {
     newFile = true;
   }
 
@@ -321,7 +343,6 @@ MaybeError placement::addPart(queryPart& s, following next, bool last) {
   // that a broken dump goes on from with a comma («VALUES,») stays as the dump wrote it.
   const std::string preambleText = newFile ? preamble(s) : std::string();
   const std::uint64_t sizeAfterS = (newFile ? preambleText.size() : size) + s.Size();
-  const lastPart lastAfterS = lastPartAfter(s);
   const bool nextBeginsNewFile =
       !last && beginsNewFile(next.type, next.size, sizeAfterS, lastAfterS);
   const bool statementEnds = last || !isRowContinuation(next.type);

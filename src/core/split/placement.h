@@ -64,8 +64,13 @@ class placement {
     lastPartOther,            // any part after which a new file may begin
     lastPartInsertStart,      // an INSERT head: its first row follows it in the same file
     lastPartOpenInsertValue,  // a row ending neither with «,» nor «;»: what follows belongs to it
+    // A DROP DATABASE: the next statement stays in this file, so that no file leaves a user's
+    // database dropped (a web tool's import page of that database is gone with it).
+    lastPartDropDatabase,
+    lastPartCreateDatabase,  // a CREATE DATABASE after a DROP DATABASE: a USE next stays too
   };
-  static lastPart lastPartAfter(const queryPart& qp);
+  // What the file holds last once `qp` is written after a part that left it at `before`.
+  static lastPart lastPartAfter(const queryPart& qp, lastPart before);
 
   struct fileRecord {
     std::uint64_t size = 0;

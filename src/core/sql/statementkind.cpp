@@ -136,6 +136,23 @@ transactionEffect transactionEffectOf(const queryPart& part, bool implicitCommit
   return transactionEffectNone;
 }
 
+databaseEffect databaseEffectOf(const queryPart& part) {
+  if (part.Type != queryPartTypeQuery) return databaseEffectNone;
+  for (const queryPart::tokenSpan& t : part.Tokens) {
+    if (t.Type == tokenTypeWhitespace) continue;
+    // One-row INSERT statements, the bulk of some dumps, are told by their first token.
+    if (t.Type == tokenTypeInsert || t.Type == tokenTypeReplace) return databaseEffectNone;
+    break;
+  }
+  const leadingWords w = leadingWordsOf(part);
+  if (w.count < 2 || !(is(w.words[1], "database") || is(w.words[1], "schema"))) {
+    return databaseEffectNone;
+  }
+  if (is(w.words[0], "drop")) return databaseEffectDrop;
+  if (is(w.words[0], "create")) return databaseEffectCreate;
+  return databaseEffectNone;
+}
+
 bool setsServerWide(const queryPart& part) {
   if (part.Type != queryPartTypeSetQuery) return false;
   for (const auto& a : part.Assignments) {

@@ -23,6 +23,15 @@ enum transactionEffect : std::uint8_t {
 // MariaDB do; SQLite does not).
 transactionEffect transactionEffectOf(const queryPart& part, bool implicitCommits);
 
+// What a statement does to whole databases, as far as splitting cares: after a DROP DATABASE the
+// database a user imports into is gone until a statement creates or selects one.
+enum databaseEffect : std::uint8_t {
+  databaseEffectNone,
+  databaseEffectDrop,    // DROP DATABASE, DROP SCHEMA
+  databaseEffectCreate,  // CREATE DATABASE, CREATE SCHEMA
+};
+databaseEffect databaseEffectOf(const queryPart& part);
+
 // Whether a SET statement changes the server rather than the session (SET GLOBAL, SET
 // @@GLOBAL.x, SET PERSIST, SET PERSIST_ONLY): it runs once, where it stands, and is never
 // repeated.
