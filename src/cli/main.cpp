@@ -99,15 +99,21 @@ void addOptions(CLI::App& app, options& o) {
 void printOversized(const Splitter& splitter, std::uint64_t maxSize) {
   // Every file over the maximum, by name, and why it could not be kept below it.
   for (const auto& f : splitter.OversizedFiles()) {
+    // An upload limit that refuses the part may take it compressed.
+    const std::string gzip = f.gzipSize ? "; use --gzip: this part compresses to " +
+                                              halvorix::core::sizeText(*f.gzipSize)
+                                        : std::string();
     std::fprintf(
-        stderr, "halvorix-split: warning: %s holds %llu bytes, more than the maximum of %llu: %s\n",
+        stderr,
+        "halvorix-split: warning: %s holds %llu bytes, more than the maximum of %llu: %s%s\n",
         splitter.getFileName(f.number).c_str(), static_cast<unsigned long long>(f.size),
         static_cast<unsigned long long>(maxSize),
         f.becauseOfClause
             ? "the ON DUPLICATE KEY UPDATE clause appended to it is longer than the room "
               "kept for it"
             : "a single statement or row, with the statements that must precede it in "
-              "every part, is larger than that");
+              "every part, is larger than that",
+        gzip.c_str());
   }
 }
 

@@ -111,6 +111,10 @@ TEST_F(HalvorixSplit, OversizedPartsAreAWarning) {
                        "single statement or row"),
             std::string::npos)
       << r.out;
+  // The part would be within the maximum compressed, and the warning says so.
+  EXPECT_NE(r.out.find("is larger than that; use --gzip: this part compresses to "),
+            std::string::npos)
+      << r.out;
 
   // A finishing clause longer than the room kept for it is named for what it is.
   std::string rows;

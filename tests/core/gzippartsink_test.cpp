@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/split/splitter.h"
 #include "recordingsink.h"
 #include "splitfixture.h"
 #include "testhelpers.h"
@@ -292,6 +293,59 @@ TEST_F(GzipPartSink, ASplitAskedForCompressedPartsWritesSqlGzFilesAndTheirReadme
   const std::string text = testing::readFile(*readme);
   EXPECT_NE(text.find("from shop_00.sql.gz to"), std::string::npos) << text;
   EXPECT_NE(text.find("gzip -dc"), std::string::npos) << text;
+}
+
+// A plain part over the maximum because of one row is compressed once at the run's end: the
+// warning then says whether --gzip would bring it within the maximum, and how small it gets.
+TEST_F(GzipPartSink, APlainPartOverTheMaximumTellsItsCompressedSize) {
+  std::mt19937 rng(25);
+  std::string noise;  // 64 kinds of byte: about 6 bits each, however deflate tries
+  for (int i = 0; i < 6000; ++i)
+    noise += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+/"[rng() % 64];
+  const std::string dump = "INSERT INTO t VALUES ('" + std::string(6000, 'x') +
+                           "');\nINSERT INTO t VALUES ('" + noise + "');\nSELECT 1;\n";
+  const std::uint64_t max = 4000;
+  const auto o = split(dump, max);
+  ASSERT_FALSE(o.doneErr);
+  const std::vector<oversizedFile> oversized = o.splitter->OversizedFiles();
+  ASSERT_EQ(oversized.size(), 2u);
+  ASSERT_TRUE(oversized[0].gzipSize);
+  EXPECT_FALSE(oversized[1].gzipSize) << *oversized[1].gzipSize;
+  // The size is the one a compressed split writes for the same text.
+  std::filesystem::create_directory(dir + "/gz");
+  {
+    gzipPartSink gz(nameIn(dir + "/gz"), UINT64_MAX);
+    ASSERT_FALSE(gz.beginFile(o.files[static_cast<std::size_t>(oversized[0].number)]));
+    ASSERT_FALSE(gz.finish());
+  }
+  EXPECT_EQ(*oversized[0].gzipSize, std::filesystem::file_size(dir + "/gz/dump_0.sql.gz"));
+  EXPECT_FALSE(
+      gzippedSizeOf(o.splitter->getFileName(oversized[0].number), *oversized[0].gzipSize - 1));
+  const auto readme = o.splitter->CreateReadme("4000 bytes", "1.1.0");
+  ASSERT_TRUE(readme);
+  EXPECT_NE(testing::readFile(*readme).find(
+                "(" + std::to_string(oversized[0].size) + " bytes; " +
+                std::to_string(*oversized[0].gzipSize) +
+                " bytes gzip-compressed, within the maximum: split with gzip compression to "
+                "upload it)"),
+            std::string::npos)
+      << testing::readFile(*readme);
+
+  // Parts written compressed are what they are.
+  auto port = std::make_shared<testing::RecordingPort>();
+  auto compressed = NewSplitter(dir + "/dump.sql", dir + "/out2", minimumMaxFileSize, port,
+                                {.CompressParts = true});
+  ASSERT_FALSE(compressed->Split());
+  port->waitForDone();
+  ASSERT_FALSE(compressed->OversizedFiles().empty());
+  for (const oversizedFile& f : compressed->OversizedFiles()) EXPECT_FALSE(f.gzipSize);
+}
+
+TEST(SizeText, AsUploadLimitsStateIt) {
+  EXPECT_EQ(sizeText(900), "900 bytes");
+  EXPECT_EQ(sizeText(12800), "12.5 KB");
+  EXPECT_EQ(sizeText(1468006), "1.4 MB");
+  EXPECT_EQ(sizeText(2097152), "2.0 MB");
 }
 
 }  // namespace

@@ -39,11 +39,8 @@ TEST(LongPart, TextComesOutWholeWhileOnlyItsEndsAreHeld) {
     std::size_t longPart;  // the index of the part that is too long to hold
     std::string want;      // the parts' texts joined, when not the dump itself
   };
-  std::string manyTokens, manyTokensWithoutComments;
-  while (manyTokens.size() < heldTextLimit * 2) {
-    manyTokens += "1, a, # c\n";
-    manyTokensWithoutComments += "1, a, ";
-  }
+  std::string manyTokens;
+  while (manyTokens.size() < heldTextLimit * 2) manyTokens += "1, a, # c\n";
   const std::vector<longCase> cases = {
       {"a long row between rows",
        "INSERT INTO t VALUES (1,'a'),(2,'" + longText + "'),(3,'c');\nSELECT 1;\n",
@@ -55,7 +52,7 @@ TEST(LongPart, TextComesOutWholeWhileOnlyItsEndsAreHeld) {
        "SELECT " + manyTokens + "2;\nSELECT 3;",
        {queryPartTypeQuery, queryPartTypeQuery},
        0,
-       "SELECT " + manyTokensWithoutComments + "2;\nSELECT 3;"},
+       {}},
       // The string begins where the follow-up of «SELECT 1;» looks for what comes next: it is
       // too long to hand back, so it stays with that part (and «;» opens the next one).
       {"a long token right after a statement",
@@ -71,8 +68,8 @@ TEST(LongPart, TextComesOutWholeWhileOnlyItsEndsAreHeld) {
     ASSERT_FALSE(err) << err->Message();
     ASSERT_EQ(parts.size(), c.types.size());
     for (std::size_t i = 0; i < parts.size(); ++i) EXPECT_EQ(parts[i].Type, c.types[i]) << i;
-    // Line comments are the only bytes that go. (Compared as a whole: megabytes of difference
-    // would drown the report.)
+    // Line comments between statements are the only bytes that go; those inside stay. (Compared
+    // as a whole: megabytes of difference would drown the report.)
     EXPECT_TRUE(joined(parts) == (c.want.empty() ? c.dump : c.want));
     const queryPart& longPart = parts[c.longPart];
     EXPECT_TRUE(longPart.Spilled());

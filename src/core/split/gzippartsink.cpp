@@ -1,8 +1,12 @@
 #include "core/split/gzippartsink.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/split/placement.h"
 
@@ -274,6 +278,47 @@ MaybeError gzipPartSink::finish() {
     if (!err) err = std::move(waitErr);
   }
   return err;
+}
+
+std::optional<std::uint64_t> gzippedSizeOf(const std::string& path, std::uint64_t limit,
+                                           int level) {
+  // Deflate shrinks a text at most about 1032 times: a longer file cannot come below the limit.
+  constexpr std::uint64_t maxRatio = 1032;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  z_stream z{};
+  const bool ready = ::fstat(fd, &st) == 0 &&
+                     static_cast<std::uint64_t>(st.st_size) / maxRatio <= limit &&
+                     deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  if (!ready) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  constexpr std::size_t chunk = 1 << 20;
+  const std::unique_ptr<Bytef[]> in(new Bytef[chunk]);
+  const std::unique_ptr<Bytef[]> out(new Bytef[outSize]);
+  std::uint64_t size = headerSize + 8;  // the header, and the trailer's CRC and length
+  bool ok = true;
+  int rc = Z_OK;
+  while (ok && rc != Z_STREAM_END && size <= limit) {
+    const ssize_t n = ::read(fd, in.get(), chunk);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n >= 0;
+    z.next_in = in.get();
+    z.avail_in = static_cast<uInt>(std::max<ssize_t>(n, 0));
+    const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = out.get();
+      z.avail_out = outSize;
+      rc = deflate(&z, flush);
+      size += outSize - z.avail_out;
+    } while (ok && z.avail_out == 0 && rc != Z_STREAM_END);
+  }
+  deflateEnd(&z);
+  ::close(fd);
+  if (!ok || size > limit) return std::nullopt;
+  return size;
 }
 
 }  // namespace halvorix::core

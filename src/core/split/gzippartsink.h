@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -96,5 +97,12 @@ class gzipPartSink final : public partSink {
   std::uint64_t largestAppend_ = 0;  // in the current file: the look-ahead for the next part
   std::deque<waitingFile> waiting_;
 };
+
+// The size the file at `path` would have written by a gzipPartSink at `level`, one gzip member;
+// nothing when that is more than `limit` (the count stops there, and a file too long to compress
+// below it is not read at all) or when the file cannot be read. It tells whether a plain part over
+// the maximum would fit compressed.
+std::optional<std::uint64_t> gzippedSizeOf(const std::string& path, std::uint64_t limit,
+                                           int level = gzipPartSink::defaultLevel);
 
 }  // namespace halvorix::core

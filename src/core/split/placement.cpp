@@ -71,7 +71,7 @@ std::vector<oversizedFile> placement::oversizedFiles() const {
     const fileRecord& f = files_[i];
     if (f.size <= maxFileSize) continue;
     out.push_back({static_cast<std::int64_t>(i), f.size,
-                   f.clauseBytes > 0 && f.size - f.clauseBytes <= maxFileSize});
+                   f.clauseBytes > 0 && f.size - f.clauseBytes <= maxFileSize, std::nullopt});
   }
   return out;
 }

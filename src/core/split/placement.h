@@ -28,6 +28,9 @@ struct oversizedFile {
   // The finishing clause appended to it did not fit in the reserve; otherwise a single statement
   // or row, with what must precede it, is larger than the maximum.
   bool becauseOfClause;
+  // Of a plain part file, once the split has ended: its size gzip-compressed, when that is within
+  // the maximum (written with --gzip, it would be taken by an upload limit that refuses it now).
+  std::optional<std::uint64_t> gzipSize;
 };
 
 // The rules that decide where every query part goes: staging with one part of look-ahead, the

@@ -83,7 +83,12 @@ Result<std::string> Splitter::CreateReadme(const std::string& maxSize,
         "must precede it, does not fit in it (or an ON DUPLICATE KEY UPDATE clause is longer than "
         "the room kept for it):\n\n";
     for (const oversizedFile& f : oversized) {
-      text += "- " + names_.getBaseFileName(f.number) + " (" + std::to_string(f.size) + " bytes)\n";
+      text += "- " + names_.getBaseFileName(f.number) + " (" + std::to_string(f.size) + " bytes" +
+              (f.gzipSize ? "; " + sizeText(*f.gzipSize) +
+                                " gzip-compressed, within the maximum: split with gzip "
+                                "compression to upload it"
+                          : "") +
+              ")\n";
     }
   }
   const std::string pattern = names_.baseName() + "_*" + names_.extension();

@@ -142,6 +142,14 @@ Result<std::int64_t> Splitter::EarlierPartsToRemove() const {
   return static_cast<std::int64_t>(parts->size());
 }
 
+std::string sizeText(std::uint64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + " bytes";
+  const bool mega = bytes >= (1 << 20);
+  const int shift = mega ? 20 : 10;
+  const std::uint64_t tenths = (bytes * 10 + (std::uint64_t{1} << (shift - 1))) >> shift;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + (mega ? " MB" : " KB");
+}
+
 void Splitter::CancelSplitting() { canceled.store(true, std::memory_order_relaxed); }
 
 MaybeError Splitter::createTargetDir() {
@@ -251,6 +259,12 @@ void Splitter::runWorker(std::unique_ptr<dumpInput> input) {
   // Also after a stopped or failed run: the next run into the target may remove these files.
   MaybeError recordErr = names_.recordParts(files);
   if (!outcome) outcome = std::move(recordErr);
+  oversized_ = place_.oversizedFiles();
+  // A plain part over the maximum is compressed once, here, to tell whether --gzip would take it.
+  if (!outcome && !compressParts_) {
+    for (oversizedFile& f : oversized_)
+      f.gzipSize = gzippedSizeOf(names_.getFileName(f.number), maxFileSize);
+  }
   lock_.reset();
   if (files == 0) removeCreatedDirs();
   statusPort->Done(targetPath, outcome);

@@ -64,7 +64,7 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   std::int64_t PartFileCount() const noexcept {
     return partFiles_ >= 0 ? partFiles_ : place_.fileCount();
   }
-  std::vector<oversizedFile> OversizedFiles() const { return place_.oversizedFiles(); }
+  std::vector<oversizedFile> OversizedFiles() const { return oversized_; }
   // The path of part file `number`; after Done, its final name.
   std::string getFileName(std::int64_t number) const { return names_.getFileName(number); }
   // How many part files of an earlier run Split removed.
@@ -97,6 +97,7 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   std::vector<std::string> createdDirs_;  // by createTargetDir, outermost first
   std::int64_t removedEarlierParts_ = 0;
   std::int64_t partFiles_ = -1;             // set by the worker before Done
+  std::vector<oversizedFile> oversized_;    // set by the worker before Done
   dumpDialect dialect_ = dumpDialectMySQL;  // decided by the dump's first block
 };
 
@@ -108,6 +109,10 @@ std::shared_ptr<Splitter> NewSplitter(std::string sqlFile, std::string targetPat
 // The base name of the dump without its last extension; for a compressed dump (.gz, .bz2, .xz,
 // .zst) also without the «.sql» before it: «shop.sql.gz» gives «shop».
 std::string getPureFilename(const std::string& file);
+
+// A size as upload limits state it, in megabytes of 1,048,576 bytes or kilobytes of 1,024, to one
+// decimal: «1.4 MB», «12.5 KB», «900 bytes».
+std::string sizeText(std::uint64_t bytes);
 
 // The target directory proposed for a dump: its directory («.» for a bare name), then its name
 // without the last extension and "_split". /data/dump.sql gives /data/dump_split.
