@@ -146,6 +146,12 @@ void writeDump(const fs::path& path, int rows) {
 // could be split whole between two looks at the window). Split at 4 MB: under 100 parts.
 constexpr int longRunRows = 4000000;
 
+// What the Finished message says of importing after the part files' folder.
+const QString importAdvice = QStringLiteral(
+    "\n\nImport the parts in numerical order, each on its own: from the server's page, with no "
+    "database selected, when the dump selects its own; in phpMyAdmin untick \"Enable foreign key "
+    "checks\". Both phpMyAdmin and Adminer take .sql.gz parts. The readme tells more.");
+
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -600,7 +606,7 @@ class GuiTest : public QObject {
     QCOMPARE(
         dialogs->infos[0].message,
         QStringLiteral("All done!\n%1 part files (.sql.gz) were written to\n").arg(parts.size()) +
-            target);
+            target + importAdvice);
   }
 
   void wholeSplitEndsFinished() {
@@ -615,9 +621,9 @@ class GuiTest : public QObject {
     QVERIFY2(parts.size() > 1, qPrintable(parts.join(' ')));
     QCOMPARE(parts.last(), QStringLiteral("dump_%1.sql").arg(parts.size() - 1));
     QCOMPARE(dialogs->infos[0].title, QStringLiteral("Finished"));
-    QCOMPARE(
-        dialogs->infos[0].message,
-        QStringLiteral("All done!\n%1 part files were written to\n").arg(parts.size()) + target);
+    QCOMPARE(dialogs->infos[0].message,
+             QStringLiteral("All done!\n%1 part files were written to\n").arg(parts.size()) +
+                 target + importAdvice);
     QCOMPARE(dialogs->infos[0].folder, target);
     QVERIFY(dialogs->errors.isEmpty());
     QVERIFY(inControlsView());
@@ -646,7 +652,7 @@ class GuiTest : public QObject {
     split(path("big.sql"), path("out"), "0.0015");
     QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(2), 30000);
     QCOMPARE(dialogs->infos[1].message,
-             "All done!\n2 part files were written to\n" + path("out") +
+             "All done!\n2 part files were written to\n" + path("out") + importAdvice +
                  "\n\n3 part files of an earlier run were removed."
                  "\n\nLarger than the maximum, because a single statement or row does not fit:"
                  "\nbig_0.sql (3011 bytes)"
@@ -873,7 +879,7 @@ class GuiTest : public QObject {
     runB->RenderSplitStatus({(dir() / "b_split").string(), 1.0, true, std::nullopt});
     QTRY_COMPARE(dialogs->infos.size(), std::size_t(1));
     QCOMPARE(dialogs->infos[0].message,
-             "All done!\n1 part file was written to\n" + path("b_split"));
+             "All done!\n1 part file was written to\n" + path("b_split") + importAdvice);
     QVERIFY(fs::exists(dir() / "b_split" / "README.md"));
     QVERIFY(inControlsView());
   }

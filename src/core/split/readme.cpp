@@ -105,6 +105,21 @@ Result<std::string> Splitter::CreateReadme(const std::string& maxSize,
       "    for f in " +
       pattern + "; do " + import +
       " || break; done\n\n"
+      "### phpMyAdmin\n\n"
+      "Upload the part files one by one, in numerical order, on the Import tab: from the "
+      "server's home page, with no database selected, when the dump selects its database itself "
+      "(it holds USE statements), otherwise from the page of the database to import into. Untick "
+      "\"Enable foreign key checks\" for every upload: phpMyAdmin runs a part of fewer than about "
+      "50 statements one statement at a time and switches the checks on again before each one, "
+      "which undoes the part's own SET FOREIGN_KEY_CHECKS=0, so rows that come before the rows "
+      "they refer to are refused (#1452).\n\n"
+      "### Adminer\n\n"
+      "Upload the part files one by one, in numerical order, with Import, from the same page as "
+      "for phpMyAdmin (no database selected when the dump selects its own). Keep \"Stop on "
+      "error\" ticked, so that a part that fails is not taken for done.\n\n"
+      "Both tools take gzip-compressed parts (.sql.gz) as they are and count their compressed "
+      "size against the upload limit: when the limit is smaller than the plain parts, split with "
+      "gzip compression.\n\n"
       "Visit [the homepage](" +
       config::homepageURL + ") for more information.\n";
 

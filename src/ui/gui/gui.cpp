@@ -587,6 +587,12 @@ void Gui::showFinished(const std::string& targetPath, const runOutcome& outcome)
                   .arg(outcome.compressed ? QStringLiteral(" (.sql.gz)") : QString())
                   .arg(outcome.parts == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
               target;
+    // The web tools' own defaults are what most often stops an import part by part.
+    message += QStringLiteral(
+        "\n\nImport the parts in numerical order, each on its own: from the server's page, with "
+        "no database selected, when the dump selects its own; in phpMyAdmin untick \"Enable "
+        "foreign key checks\". Both phpMyAdmin and Adminer take .sql.gz parts. The readme tells "
+        "more.");
   }
   if (outcome.removedEarlierParts > 0) {
     message +=
