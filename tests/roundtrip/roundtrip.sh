@@ -43,28 +43,12 @@ PATH=$PATH:/usr/sbin
 tmp_root=${TMPDIR:-/tmp}
 if [ ${#tmp_root} -gt 60 ]; then tmp_root=/tmp; fi
 work=$(mktemp -d "$tmp_root/halvorix-roundtrip.XXXXXX") || exit 1
-socket=$work/mariadbd.sock
-server_pid=""
-watchdog_pid=""
 
-stop_server() {
-  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-    mariadb-admin --no-defaults --socket="$socket" -uroot shutdown >/dev/null 2>&1 || true
-    for _ in $(seq 1 100); do
-      kill -0 "$server_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    if kill -0 "$server_pid" 2>/dev/null; then
-      kill -9 "$server_pid" 2>/dev/null || true
-    fi
-    wait "$server_pid" 2>/dev/null || true
-  fi
-  server_pid=""
-}
+# shellcheck source=privatemariadb.sh
+. "$here/privatemariadb.sh"
 
 cleanup() {
-  stop_server
-  if [ -n "$watchdog_pid" ]; then kill "$watchdog_pid" 2>/dev/null; wait "$watchdog_pid" 2>/dev/null; fi
+  stop_private_mariadb
   if [ "${HALVORIX_ROUNDTRIP_KEEP:-0}" = 1 ]; then
     echo "roundtrip: kept $work" >&2
   else
@@ -81,37 +65,11 @@ die() {
 
 # --- the server -----------------------------------------------------------------------------------
 
-user_opt=()
-if [ "$(id -u)" -eq 0 ]; then user_opt=(--user=root); fi
-
-mariadb-install-db --no-defaults --datadir="$work/data" "${user_opt[@]}" \
-  --auth-root-authentication-method=normal --skip-test-db >"$work/install.log" 2>&1 ||
-  { cat "$work/install.log" >&2; die "mariadb-install-db failed"; }
-
 # The server's time zone is not UTC, so a part that lost the dump's SET TIME_ZONE='+00:00' stores
 # every TIMESTAMP shifted. Durability is not needed: no log flush per commit.
-mariadbd --no-defaults "${user_opt[@]}" --datadir="$work/data" --socket="$socket" --skip-networking \
-  --pid-file="$work/mariadbd.pid" --log-error="$work/mariadbd.err" --tmpdir="$work" \
-  --character-set-server=latin1 --collation-server=latin1_swedish_ci --default-time-zone=+05:30 \
-  --innodb-buffer-pool-size=128M --innodb-log-file-size=96M --innodb-flush-log-at-trx-commit=0 \
-  --innodb-doublewrite=0 --max-allowed-packet=64M >/dev/null 2>&1 &
-server_pid=$!
-# Should this script be killed outright (a ctest timeout), the watchdog still stops the server.
-( while kill -0 $$ 2>/dev/null; do sleep 1; done
-  if grep -qF "$work" "/proc/$server_pid/cmdline" 2>/dev/null; then
-    kill -9 "$server_pid"
-    sleep 1
-    [ "${HALVORIX_ROUNDTRIP_KEEP:-0}" = 1 ] || rm -rf "$work"
-  fi ) &
-watchdog_pid=$!
-
-for _ in $(seq 1 300); do
-  if mariadb-admin --no-defaults --socket="$socket" -uroot ping >/dev/null 2>&1; then break; fi
-  kill -0 "$server_pid" 2>/dev/null || { cat "$work/mariadbd.err" >&2; die "mariadbd did not start"; }
-  sleep 0.1
-done
-mariadb-admin --no-defaults --socket="$socket" -uroot ping >/dev/null 2>&1 ||
-  { cat "$work/mariadbd.err" >&2; die "mariadbd did not answer within 30 s"; }
+start_private_mariadb "$work" --character-set-server=latin1 --collation-server=latin1_swedish_ci \
+  --default-time-zone=+05:30 --innodb-buffer-pool-size=128M --innodb-log-file-size=96M \
+  --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --max-allowed-packet=64M
 
 # The importing client: default options (no --force, comments stripped as usual), only told where
 # the server is.

@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# Web-import round trip: the part files uploaded one by one through Adminer and phpMyAdmin.
+#
+#   webimport.sh SPLITTER
+#
+# Starts a private MariaDB server and, on 127.0.0.1, PHP's built-in server for Debian's adminer
+# and phpmyadmin packages with an upload limit of 2 MB (upload_max_filesize=2M, post_max_size=8M).
+# Loads library.sql, dumps it with mariadb-dump (DROP DATABASE in front, routines, triggers,
+# events), imports the whole dump with the mariadb client (--comments, so that the bodies keep
+# their comments, as the web tools keep them) for the reference, then for every case splits the
+# dump with SPLITTER, drops the database, uploads every part through the tool's import form as a
+# browser does (webimport.py, logged in as a user of the test's own) and compares the database
+# with the reference: row counts, CHECKSUM TABLE and SHOW CREATE of every object.
+#
+# The last case uploads through phpMyAdmin with its "Enable foreign key checks" box ticked, as it
+# is by default, and must fail at a foreign key (error 1452, or 1005 for a table made before the
+# one it refers to): parts of few statements are run one statement at a time with the checks
+# switched on before each, and the dump writes children before their parents.
+#
+# Prints one line per case and exits 1 when any case does not come out as expected. Set
+# HALVORIX_WEBIMPORT_KEEP=1 to keep the temporary folder (dumps, parts, logs).
+set -uo pipefail
+
+if [ $# -ne 1 ] || [ ! -x "$1" ]; then
+  echo "usage: $0 SPLITTER (an executable halvorix-split)" >&2
+  exit 2
+fi
+splitter=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+export LC_ALL=C
+
+die() {
+  echo "webimport: $*" >&2
+  exit 1
+}
+
+for path in /usr/share/adminer/adminer.php /usr/share/phpmyadmin/index.php; do
+  [ -f "$path" ] || die "$path not found (Debian packages adminer and phpmyadmin)"
+done
+command -v php >/dev/null 2>&1 || die "php not found (Debian packages php-cli and php-mysql)"
+php -r 'exit(extension_loaded("mysqli") ? 0 : 1);' || die "PHP has no mysqli (Debian package php-mysql)"
+
+tmp_root=${TMPDIR:-/tmp}
+if [ ${#tmp_root} -gt 60 ]; then tmp_root=/tmp; fi
+work=$(mktemp -d "$tmp_root/halvorix-webimport.XXXXXX") || exit 1
+php_pids=()
+
+# shellcheck source=../roundtrip/privatemariadb.sh
+. "$here/../roundtrip/privatemariadb.sh"
+
+cleanup() {
+  local pid
+  for pid in "${php_pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  stop_private_mariadb
+  if [ "${HALVORIX_WEBIMPORT_KEEP:-0}" = 1 ]; then
+    echo "webimport: kept $work" >&2
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+start_private_mariadb "$work" --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
+  --innodb-buffer-pool-size=128M --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
+  --max-allowed-packet=64M
+
+root=(mariadb --no-defaults --socket="$socket" -uroot)
+query=(mariadb --no-defaults --socket="$socket" -uroot --default-character-set=utf8mb4 --batch --skip-column-names)
+"${root[@]}" -e "CREATE USER webtest@localhost IDENTIFIED BY 'web-import-test';
+                 GRANT ALL PRIVILEGES ON *.* TO webtest@localhost WITH GRANT OPTION;" ||
+  die "could not create the test's user"
+
+# --- the web servers ------------------------------------------------------------------------------
+
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+# start_php NAME DOCROOT: PHP's built-in server with the upload limits of a typical host, at the
+# URL it sets in url_NAME; the tools reach the server through mysqli's default socket.
+start_php() {
+  local port
+  port=$(free_port)
+  php -S "127.0.0.1:$port" -t "$2" -d upload_max_filesize=2M -d post_max_size=8M \
+    -d memory_limit=512M -d max_execution_time=600 -d mysqli.default_socket="$socket" \
+    -d display_errors=0 -d log_errors=1 -d error_log="$work/$1-php.log" \
+    >"$work/$1-server.log" 2>&1 &
+  php_pids+=($!)
+  for _ in $(seq 1 100); do
+    if python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null; then
+      printf -v "url_$1" '%s' "http://127.0.0.1:$port"
+      return 0
+    fi
+    sleep 0.1
+  done
+  cat "$work/$1-server.log" >&2
+  die "PHP's server for $1 did not start"
+}
+start_php adminer /usr/share/adminer
+start_php phpmyadmin /usr/share/phpmyadmin
+
+# --- the dump and its reference -------------------------------------------------------------------
+
+"${root[@]}" --comments --default-character-set=utf8mb4 <"$here/library.sql" >"$work/source.log" 2>&1 ||
+  { cat "$work/source.log" >&2; die "library.sql did not load"; }
+mariadb-dump --no-defaults --socket="$socket" -uroot --add-drop-database --routines --triggers \
+  --events --databases library >"$work/library.sql" 2>"$work/dump.log" ||
+  { cat "$work/dump.log" >&2; die "mariadb-dump failed"; }
+
+# fingerprint: one line per fact of the library database, in a fixed order.
+fingerprint() {
+  local t kind name
+  "${query[@]}" -e "SHOW CREATE DATABASE library" | cut -f2-
+  while IFS=$'\t' read -r t kind; do
+    if [ "$kind" = VIEW ]; then
+      "${query[@]}" -e "SHOW CREATE VIEW library.\`$t\`" | cut -f1-2
+      continue
+    fi
+    "${query[@]}" -e "SHOW CREATE TABLE library.\`$t\`"
+    "${query[@]}" -e "SELECT '$t', COUNT(*) FROM library.\`$t\`"
+    "${query[@]}" -e "CHECKSUM TABLE library.\`$t\`"
+  done < <("${query[@]}" -e "SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES
+                              WHERE TABLE_SCHEMA = 'library' ORDER BY TABLE_NAME")
+  while IFS=$'\t' read -r kind name; do
+    "${query[@]}" -e "SHOW CREATE $kind library.\`$name\`"
+  done < <("${query[@]}" -e "SELECT ROUTINE_TYPE, ROUTINE_NAME FROM information_schema.ROUTINES
+                              WHERE ROUTINE_SCHEMA = 'library'
+                             UNION ALL SELECT 'EVENT', EVENT_NAME FROM information_schema.EVENTS
+                              WHERE EVENT_SCHEMA = 'library' ORDER BY 1, 2")
+  # SHOW CREATE TRIGGER tells when the trigger was made: everything else of it.
+  "${query[@]}" -e "SELECT TRIGGER_NAME, EVENT_MANIPULATION, EVENT_OBJECT_TABLE, ACTION_ORDER,
+                           ACTION_STATEMENT, ACTION_TIMING, SQL_MODE, DEFINER, CHARACTER_SET_CLIENT,
+                           COLLATION_CONNECTION, DATABASE_COLLATION
+                      FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'library'
+                     ORDER BY TRIGGER_NAME"
+}
+
+"${root[@]}" -e "DROP DATABASE library"
+"${root[@]}" --comments <"$work/library.sql" >"$work/reference.log" 2>&1 ||
+  { cat "$work/reference.log" >&2; die "the mariadb client did not import the whole dump"; }
+fingerprint >"$work/reference.txt"
+grep -q "a dash comment; with" "$work/reference.txt" ||
+  die "the reference lost the comments of the routines' bodies"
+
+# --- the cases ------------------------------------------------------------------------------------
+
+failures=0
+# run_case NAME TOOL SIZE GZIP(0|1) FK(on|off) EXPECT(ok|fk-error)
+run_case() {
+  local name=$1 tool=$2 size=$3 gzip=$4 fk=$5 expect=$6
+  local out=$work/$name url gz=() parts=() p started outcome
+  [ "$gzip" = 1 ] && gz=(--gzip)
+  "$splitter" -q "${gz[@]}" -s "$size" -o "$out" "$work/library.sql" >"$out.split.log" 2>&1 ||
+    { echo "FAIL $name: the split failed"; cat "$out.split.log"; failures=$((failures + 1)); return; }
+  for p in "$out"/library_*.sql*; do
+    if [ "$(stat -c %s "$p")" -gt 2097152 ]; then
+      echo "FAIL $name: $(basename "$p") is over the upload limit"; failures=$((failures + 1)); return
+    fi
+    parts+=("$p")
+  done
+  "${root[@]}" -e "DROP DATABASE IF EXISTS library"
+  url=$url_adminer
+  [ "$tool" = phpmyadmin ] && url=$url_phpmyadmin
+  started=$SECONDS
+  python3 "$here/webimport.py" --fk-checks "$fk" "$tool" "$url" webtest web-import-test \
+    "${parts[@]}" >"$out.import.log" 2>&1
+  outcome=$?
+  if [ "$expect" = fk-error ]; then
+    # Rows before their parents' (#1452), or a table made before the one it refers to (#1005).
+    if [ $outcome -eq 1 ] && grep -Eiq "^error .*#(1452|1005) - .*foreign key" "$out.import.log"; then
+      echo "ok   $name: ${#parts[@]} parts, refused as expected: $(grep "^error" "$out.import.log" | cut -c1-160)"
+    else
+      echo "FAIL $name: expected phpMyAdmin to stop at a foreign key"; cat "$out.import.log"
+      failures=$((failures + 1))
+    fi
+    return
+  fi
+  if [ $outcome -ne 0 ]; then
+    echo "FAIL $name: the upload failed"; cat "$out.import.log"; failures=$((failures + 1)); return
+  fi
+  fingerprint >"$out.txt"
+  if ! diff -q "$work/reference.txt" "$out.txt" >/dev/null; then
+    echo "FAIL $name: the database differs from the whole dump's import"
+    diff "$work/reference.txt" "$out.txt" | cut -c1-300 | head -20
+    failures=$((failures + 1))
+    return
+  fi
+  echo "ok   $name: ${#parts[@]} parts in $((SECONDS - started)) s, identical to the whole dump's import"
+}
+
+echo "webimport: the dump holds $(stat -c %s "$work/library.sql") bytes"
+run_case adminer-2M adminer 2M 0 on ok
+run_case adminer-2M-gzip adminer 2M 1 on ok
+run_case phpmyadmin-2M phpmyadmin 2M 0 off ok
+run_case phpmyadmin-2M-gzip phpmyadmin 2M 1 off ok
+run_case adminer-96K adminer 96K 0 on ok
+run_case phpmyadmin-96K phpmyadmin 96K 0 off ok
+run_case phpmyadmin-2M-fk-ticked phpmyadmin 2M 0 on fk-error
+
+[ $failures -eq 0 ] || die "$failures of the cases failed"
