@@ -129,8 +129,9 @@ int main(int argc, char** argv) {
   CLI::App app{"Splits a SQL dump into numbered part files that each stay below a maximum size.",
                "halvorix-split"};
   app.set_version_flag("-V,--version", std::string("halvorix-split ") + halvorix::config::version);
-  app.formatter(std::make_shared<halvorix::cli::HelpFormatter>(
-      static_cast<std::size_t>(halvorix::cli::terminalColumns(stdout))));
+  // The help piped into a pager still fits the terminal that stderr shows.
+  app.formatter(std::make_shared<halvorix::cli::HelpFormatter>(static_cast<std::size_t>(
+      halvorix::cli::terminalColumns(::isatty(STDOUT_FILENO) ? stdout : stderr))));
   options o;
   addOptions(app, o);
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
