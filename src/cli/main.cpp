@@ -55,11 +55,33 @@ class StatusPort final : public halvorix::core::SplitStatusPort {
   MaybeError err_;
 };
 
-// The running split, for the interrupt handler; CancelSplitting only stores an atomic flag.
+// The running split, for the interrupt handler; CancelSplitting only stores an atomic flag and
+// writes to the descriptor that wakes a read waiting for a stalled pipe.
 std::atomic<Splitter*> running{nullptr};
+// The signal that stopped the run, 0 while none came.
+std::atomic<int> interruptedBy{0};
 
-extern "C" void onInterrupt(int) {
+extern "C" void onInterrupt(int signal) {
+  int none = 0;
+  if (!interruptedBy.compare_exchange_strong(none, signal)) {
+    // A second Ctrl-C while the run stops: end at once.
+    halvorix::core::Splitter::RemoveUnfinishedFiles();
+    static constexpr char message[] =
+        "\nhalvorix-split: interrupted again: stopped at once; the part file being written was "
+        "removed, the set is incomplete\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, message, sizeof message - 1);
+    ::_exit(130);
+  }
   if (Splitter* s = running.load()) s->CancelSplitting();
+}
+
+// Ctrl-C, a kill and a closed terminal all stop the run as a cancel does.
+void handleInterrupts() {
+  struct sigaction sa {};
+  sa.sa_handler = onInterrupt;
+  sigemptyset(&sa.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
 }
 
 // What the command line asks for. New options go here and into addOptions.
@@ -171,16 +193,15 @@ int main(int argc, char** argv) {
       halvorix::core::NewSplitter(o.dump, o.output, *maxSize, port, {.CompressParts = o.gzip});
   if (!o.name.empty()) splitter->SetPartName(o.name);
   running.store(splitter.get());
-  struct sigaction sa {};
-  sa.sa_handler = onInterrupt;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  handleInterrupts();
 
   MaybeError err = splitter->Split();
   const bool started = !err;
   if (started) err = port->wait();
   running.store(nullptr);
+  // A signal stops the run, whatever the run made of its input: a producer in the same process
+  // group (a terminal's Ctrl-C) may have died first, and its end looked like the dump's.
+  if (interruptedBy.load() != 0) err = halvorix::core::ErrorCanceled;
   const std::int64_t parts = splitter->PartFileCount();
   if (!o.quiet && started && splitter->RemovedEarlierParts() > 0) {
     std::printf("removed %s of an earlier run from %s\n",

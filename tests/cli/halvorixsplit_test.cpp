@@ -1,15 +1,21 @@
 // Runs the halvorix-split program as a user would.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../core/splitfixture.h"
 #include "configproduction.h"
@@ -219,6 +225,122 @@ TEST_F(HalvorixSplit, InterruptCancelsTheRun) {
     ++parts;
   }
   EXPECT_GT(parts, 0);
+}
+
+// Starts `argv` in process group `group` (0: a group of its own, led by it), with `in` and `out`
+// as its standard input and output (-1: as the test's), stderr with stdout.
+pid_t spawn(const std::vector<std::string>& args, pid_t group, int in, int out) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, group);
+    if (in >= 0) ::dup2(in, STDIN_FILENO);
+    if (out >= 0) ::dup2(out, STDOUT_FILENO);
+    ::dup2(STDOUT_FILENO, STDERR_FILENO);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::setpgid(pid, group);  // also here, so that it holds before either goes on
+  return pid;
+}
+
+// A signal stops a run whose input stalls, at once: sent to the process alone, or to its whole
+// process group as a terminal's Ctrl-C is, when the producer in front of the pipe dies too and
+// leaves a statement cut short, which is then no sign of a truncated dump. SIGTERM and SIGHUP do
+// as SIGINT. The parts on disk hold whole statements.
+TEST_F(HalvorixSplit, ASignalStopsAStalledPipeAtOnce) {
+  std::string statements;
+  for (int i = 0; statements.size() < (300 << 10); ++i) {
+    statements += "INSERT INTO t VALUES (" + std::to_string(i) + ",'row');\n";
+  }
+  writeFile(dir + "/start.sql", statements + "INSERT INTO t VALUES (1,'a string cut short");
+  const struct {
+    int signal;
+    bool group;
+  } cases[] = {{SIGINT, false}, {SIGINT, true}, {SIGTERM, false}, {SIGHUP, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.group ? " to the group" : ""));
+    const std::string out = dir + "/out";
+    std::filesystem::remove_all(out);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    const int log = ::open((dir + "/log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // The producer writes the start of the dump, then stalls with the pipe open.
+    const pid_t producer =
+        spawn({"sh", "-c", "cat " + dir + "/start.sql; exec sleep 10"}, 0, -1, pipeFds[1]);
+    const pid_t split =
+        spawn({HALVORIX_SPLIT, "-q", "-s", "64KB", "-o", out, "-"}, producer, pipeFds[0], log);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    ::close(log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto sentAt = std::chrono::steady_clock::now();
+    ::kill(c.group ? -producer : split, c.signal);
+    int status = 0;
+    ::waitpid(split, &status, 0);
+    const auto took = std::chrono::steady_clock::now() - sentAt;
+    ::kill(-producer, SIGKILL);
+    ::waitpid(producer, nullptr, 0);
+
+    EXPECT_LT(took, std::chrono::seconds(1));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::string said = readFile(dir + "/log");
+    EXPECT_TRUE(said.starts_with("halvorix-split: canceled\nhalvorix-split: stopped after "))
+        << said;
+    EXPECT_FALSE(std::filesystem::exists(out + "/README.md"));
+    std::string parts;
+    for (int i = 0; std::filesystem::exists(out + "/dump_" + std::to_string(i) + ".sql"); ++i) {
+      const std::string part = readFile(out + "/dump_" + std::to_string(i) + ".sql");
+      EXPECT_EQ(part[part.find_last_not_of('\n')], ';') << i;
+      parts += part;
+    }
+    EXPECT_GT(parts.size(), 200u << 10);
+    EXPECT_TRUE(statements.starts_with(parts));
+  }
+}
+
+// A second signal ends a stop that hangs at once, and removes the part file being written: the
+// part files left are whole. Here writing hangs on a part file that is a FIFO nobody reads.
+TEST_F(HalvorixSplit, ASecondSignalEndsAHangingStopAtOnce) {
+  std::string dump;
+  for (int i = 0; dump.size() < (3 << 20); ++i) {
+    dump += "INSERT INTO t VALUES (" + std::to_string(i) + ",'" + std::string(100, 'x') + "');\n";
+  }
+  writeFile(dir + "/big.sql", dump);
+  const std::string out = dir + "/out";
+  std::filesystem::create_directories(out);
+  ASSERT_EQ(::mkfifo((out + "/big_03.sql").c_str(), 0600), 0);  // not removed: not a plain file
+  const int log = ::open((dir + "/log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t split =
+      spawn({HALVORIX_SPLIT, "-q", "-s", "256KB", "-o", out, dir + "/big.sql"}, 0, -1, log);
+  ::close(log);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ::kill(split, SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int status = 0;
+  ASSERT_EQ(::waitpid(split, &status, WNOHANG), 0) << "the stop does not hang";
+  const auto sentAt = std::chrono::steady_clock::now();
+  ::kill(split, SIGINT);
+  ::waitpid(split, &status, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - sentAt, std::chrono::seconds(1));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_NE(readFile(dir + "/log").find("halvorix-split: interrupted again: stopped at once"),
+            std::string::npos)
+      << readFile(dir + "/log");
+  EXPECT_FALSE(std::filesystem::exists(out + "/big_03.sql"));
+  std::string parts;
+  for (int i = 0; i < 3; ++i) {
+    const std::string part = readFile(out + "/big_0" + std::to_string(i) + ".sql");
+    ASSERT_FALSE(part.empty()) << i;
+    EXPECT_EQ(part[part.find_last_not_of('\n')], ';') << i;
+    parts += part;
+  }
+  EXPECT_TRUE(dump.starts_with(parts));
+  EXPECT_FALSE(std::filesystem::exists(out + "/big_04.sql"));
 }
 
 // Parts of a run, by name, from `directory`.

@@ -150,5 +150,34 @@ TEST_F(PartFileTest, AFileThatCannotBeCreatedIsAnError) {
   EXPECT_FALSE(f.close());
 }
 
+// A process that must end at once removes the files being written, also one reopened for its
+// end and the readme, and only those: files closed stay whole, and one that is closed after the
+// removal is not removed again.
+TEST_F(PartFileTest, RemovingUnfinishedFilesKeepsTheClosedOnes) {
+  partFile closed, reopened, current;
+  ASSERT_FALSE(closed.create(path(0)));
+  ASSERT_FALSE(closed.write("SELECT 0;\n"));
+  ASSERT_FALSE(closed.close());
+  ASSERT_FALSE(reopened.create(path(1)));
+  ASSERT_FALSE(reopened.write("SELECT 1;\n"));
+  ASSERT_FALSE(reopened.closeInBackground());
+  ASSERT_FALSE(reopened.waitForWrites());
+  ASSERT_FALSE(reopened.reopenAtEnd(path(1), 2));
+  ASSERT_FALSE(current.create(path(2)));
+  ASSERT_FALSE(current.write(textOf(3 * partFile::writeBufferSize, 2)));  // partly on disk
+  partFile::removeUnfinished();
+  EXPECT_EQ(read(path(0)), "SELECT 0;\n");
+  EXPECT_FALSE(std::filesystem::exists(path(1)));
+  EXPECT_FALSE(std::filesystem::exists(path(2)));
+  ASSERT_FALSE(current.close());
+  ASSERT_FALSE(reopened.close());
+
+  ASSERT_FALSE(current.create(path(3)));  // the table's places are free again
+  ASSERT_FALSE(current.close());
+  partFile::removeUnfinished();
+  EXPECT_TRUE(std::filesystem::exists(path(3)));
+  EXPECT_EQ(read(path(0)), "SELECT 0;\n");
+}
+
 }  // namespace
 }  // namespace halvorix::core

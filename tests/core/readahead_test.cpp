@@ -102,7 +102,7 @@ TEST(ReadAhead, StaysAFewBlocksAheadAndStops) {
   constexpr std::size_t block = readAhead::blockSize;
   const std::string text = textOf(20 * block);
   PieceSource source(text, block, false);
-  std::atomic<bool> canceled{false};
+  CancelFlag canceled;
   auto ahead = readAhead::start(source, &canceled);
   runereader::LentBlock first = ahead->LendBlock();
   ASSERT_EQ(first.n, block);
@@ -120,7 +120,7 @@ TEST(ReadAhead, StaysAFewBlocksAheadAndStops) {
   EXPECT_TRUE(std::string_view(first.data, first.n) == std::string_view(text).substr(0, block));
   EXPECT_TRUE(std::string_view(second.data, block) == std::string_view(text).substr(block, block));
 
-  canceled = true;
+  canceled.request();
   runereader::LentBlock next = ahead->LendBlock();
   EXPECT_EQ(next.n, 0u);
   ASSERT_TRUE(next.err);

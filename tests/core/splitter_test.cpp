@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -290,20 +294,20 @@ TEST_F(SplitterTest, NothingIsWrittenAfterAFailedWrite) {
 TEST_F(SplitterTest, CancelReachesAStatementBeingRead) {
   const std::string path = dir + "/big.sql";
   writeFile(path, "INSERT INTO t VALUES ('" + std::string(8 << 20, 'x') + "');\n");
-  std::atomic<bool> canceled{false};
+  CancelFlag canceled;
   // Sets the cancel flag once the first block has been read, as a user's Cancel would.
   class cancelAfterFirstRead final : public runereader::ByteSource {
    public:
-    cancelAfterFirstRead(dumpInput& in, std::atomic<bool>& flag) : in_(in), flag_(flag) {}
+    cancelAfterFirstRead(dumpInput& in, CancelFlag& flag) : in_(in), flag_(flag) {}
     runereader::ReadResult ReadSome(char* buf, std::size_t len) override {
       auto r = in_.ReadSome(buf, len);
-      flag_ = true;
+      flag_.request();
       return r;
     }
 
    private:
     dumpInput& in_;
-    std::atomic<bool>& flag_;
+    CancelFlag& flag_;
   };
   auto in = dumpInput::open(path, &canceled);
   ASSERT_TRUE(in);
@@ -316,6 +320,128 @@ TEST_F(SplitterTest, CancelReachesAStatementBeingRead) {
   ASSERT_TRUE(err);
   EXPECT_EQ(*err, ErrorCanceled);
   EXPECT_LT((*in)->bytesRead(), 1 << 20);
+}
+
+// A producer that writes the start of a dump into a pipe and then stalls with the pipe open, as a
+// slow server behind «mariadb-dump | halvorix-split -» does. It lets go after `holdFor` at most,
+// so that a read that a cancel cannot end shows as a slow test, not a hung one.
+class stallingProducer {
+ public:
+  explicit stallingProducer(std::string start,
+                            std::chrono::milliseconds holdFor = std::chrono::seconds(5)) {
+    std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early must not end the test
+    int fds[2];
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    read_ = fds[0];
+    write_ = fds[1];
+    thread_ = std::thread([this, start = std::move(start), holdFor] {
+      std::string_view rest = start;
+      while (!rest.empty()) {
+        const ssize_t n = ::write(write_, rest.data(), rest.size());
+        if (n <= 0) break;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+      }
+      std::unique_lock lock(mu_);
+      written_ = true;
+      cv_.notify_all();
+      cv_.wait_for(lock, holdFor, [this] { return ended_; });
+      ::close(write_);
+    });
+  }
+  ~stallingProducer() {
+    end();
+    ::close(read_);  // a writer still blocked in write(2) gets EPIPE
+    thread_.join();
+  }
+  // The pipe's read end as a path: what a shell's <(…) gives.
+  std::string path() const { return "/dev/fd/" + std::to_string(read_); }
+  void waitUntilWritten() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [this] { return written_; });
+  }
+  // The producer dies: the pipe ends.
+  void end() {
+    std::lock_guard lock(mu_);
+    ended_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  int read_ = -1, write_ = -1;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool written_ = false, ended_ = false;
+  std::thread thread_;
+};
+
+// A cancel ends a run whose input stalls at once, also where the reading waits: in Split, for the
+// first block, in the worker, and in the decompressor's reads. The run ends canceled even when the
+// producer dies at the same moment and leaves a statement cut short, and every part on disk holds
+// whole statements of the dump.
+TEST_F(SplitterTest, ACancelEndsAStalledPipeAtOnce) {
+  std::string statements;
+  for (int i = 0; statements.size() < (600 << 10); ++i) {
+    statements += "INSERT INTO t VALUES (" + std::to_string(i * 7919 % 100003) + ",'" +
+                  std::to_string(i * 104729) + "');\n";
+  }
+  const std::string cut = "INSERT INTO t VALUES (1,'a string the stall cuts";
+  writeFile(dir + "/plain", statements + cut);
+  ASSERT_EQ(std::system(("gzip -c " + dir + "/plain > " + dir + "/packed").c_str()), 0);
+  const std::string gz = readFile(dir + "/packed");
+  const struct {
+    const char* what;
+    std::string start;  // what the producer writes before it stalls
+    bool inSplit;       // Split itself waits: the first block is not all there
+    bool producerDies;  // the producer's end comes right after the cancel
+    bool compressed;
+  } cases[] = {
+      {"first block", "SELECT 1;\n" + cut, true, false, false},
+      {"first block, producer dies", "SELECT 1;\n" + cut, true, true, false},
+      {"worker", statements + cut, false, false, false},
+      {"worker, producer dies", statements + cut, false, true, false},
+      {"gzip, first block", gz.substr(0, 100), true, false, true},
+      {"gzip, worker", gz.substr(0, gz.size() * 2 / 3), false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir + "/out");
+    stallingProducer producer(c.start);
+    auto port = std::make_shared<testing::RecordingPort>();
+    auto s = NewSplitter(producer.path(), dir + "/out", 64 * 1024, port);
+    std::chrono::steady_clock::time_point canceledAt;
+    auto cancel = [&] {
+      if (!c.inSplit) producer.waitUntilWritten();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the reader now waits
+      canceledAt = std::chrono::steady_clock::now();
+      s->CancelSplitting();
+      if (c.producerDies) producer.end();
+    };
+    std::thread canceler;
+    if (c.inSplit) canceler = std::thread(cancel);
+    MaybeError err = s->Split();
+    if (c.inSplit) {
+      canceler.join();
+    } else {
+      ASSERT_FALSE(err) << err->Message();
+      cancel();
+      port->waitForDone();
+      err = port->doneErr;
+      EXPECT_EQ(port->doneCount, 1);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - canceledAt, std::chrono::seconds(1));
+    ASSERT_TRUE(err);
+    EXPECT_EQ(*err, ErrorCanceled) << err->Message();
+    if (c.inSplit) continue;
+    // Whole statements, in order, from the dump's start.
+    std::string parts;
+    for (std::int64_t i = 0; i < s->PartFileCount(); ++i) {
+      const std::string part = readFile(s->getFileName(i));
+      EXPECT_EQ(part[part.find_last_not_of('\n')], ';') << i;
+      parts += part;
+    }
+    EXPECT_GT(s->PartFileCount(), c.compressed ? 0 : 5);
+    EXPECT_TRUE(statements.starts_with(parts));
+  }
 }
 
 // Text that is not UTF-8 is named, with the way to convert it; what is not text is binary.

@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,7 +56,7 @@ constexpr std::size_t rawBlockSize = 64 * 1024;
 
 }  // namespace
 
-dumpInput::dumpInput(int fd, bool ownsFd, std::string path, const std::atomic<bool>* canceled)
+dumpInput::dumpInput(int fd, bool ownsFd, std::string path, const CancelFlag* canceled)
     : fd_(fd), ownsFd_(ownsFd), path_(std::move(path)), canceled_(canceled) {}
 
 dumpInput::~dumpInput() {
@@ -64,9 +65,13 @@ dumpInput::~dumpInput() {
 }
 
 Result<std::unique_ptr<dumpInput>> dumpInput::open(const std::string& path,
-                                                   const std::atomic<bool>* canceled) {
+                                                   const CancelFlag* canceled) {
   const bool standardInput = path == "-";
-  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opening a FIFO waits for a writer, unless it is opened non-blocking; the first read then
+  // waits in awaitInput instead, where a cancel ends it. poll(2) reports no end on a FIFO that no
+  // writer has opened yet.
+  const int flags = O_RDONLY | O_CLOEXEC | (canceled != nullptr ? O_NONBLOCK : 0);
+  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), flags);
   if (fd < 0) return platformError("open", path);
   std::unique_ptr<dumpInput> in(new dumpInput(fd, !standardInput, path, canceled));
   struct stat st {};
@@ -74,19 +79,51 @@ Result<std::unique_ptr<dumpInput>> dumpInput::open(const std::string& path,
   if (S_ISDIR(st.st_mode)) {
     return Error(path + " is a directory; choose the dump file inside it");
   }
-  if (S_ISREG(st.st_mode)) in->size_ = static_cast<std::int64_t>(st.st_size);
+  // Our own descriptor reads blocking again; standard input is shared and left as it is.
+  if ((flags & O_NONBLOCK) != 0 && !standardInput) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+      return platformError("open", path);
+    }
+  }
+  if (S_ISREG(st.st_mode)) {
+    in->size_ = static_cast<std::int64_t>(st.st_size);
+  } else {
+    in->awaits_ = canceled != nullptr;
+  }
   if (auto err = in->readFirstBlock()) return *err;
   return in;
 }
 
+MaybeError dumpInput::awaitInput() {
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {canceled_->wakeFd(), POLLIN, 0}};
+  const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+  const int timeout = fds[1].fd >= 0 ? -1 : CancelFlag::pollInterval;
+  for (;;) {
+    if (canceled_->requested()) return ErrorCanceled;
+    const int ready = ::poll(fds, count, timeout);
+    if (ready < 0 && errno != EINTR && errno != EAGAIN) return platformError("read", path_);
+    if (ready <= 0) continue;
+    if (count == 2 && fds[1].revents != 0) return ErrorCanceled;
+    if (fds[0].revents != 0) return std::nullopt;  // bytes, the end, or a failure read(2) tells
+  }
+}
+
 runereader::ReadResult dumpInput::readFile(char* buf, std::size_t len) {
   for (;;) {
+    // Costs a regular file nothing: awaits_ is set only for input that can stall.
+    if (awaits_) {
+      if (auto err = awaitInput()) return {0, std::move(err)};
+    }
     const ssize_t n = ::read(fd_, buf, len);
     if (n >= 0) {
       fileRead_.fetch_add(n, std::memory_order_relaxed);
       return {static_cast<std::size_t>(n), std::nullopt};
     }
-    if (errno != EINTR) return {0, platformError("read", path_)};
+    // A non-blocking standard input with nothing in it yet is waited for again.
+    if (errno != EINTR && !(awaits_ && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+      return {0, platformError("read", path_)};
+    }
   }
 }
 
@@ -162,6 +199,7 @@ ssize_t dumpInput::archiveRead(struct archive* /*a*/, void* self, const void** b
   }
   auto r = in->readFile(in->rawBlock_.get(), rawBlockSize);
   if (r.err) {
+    in->archiveCanceled_ = *r.err == ErrorCanceled;
     archive_set_error(in->archive_, EIO, "%s", r.err->Message().c_str());
     return -1;
   }
@@ -181,13 +219,15 @@ runereader::ReadResult dumpInput::readArchive(char* buf, std::size_t len) {
 }
 
 Error dumpInput::damaged() const {
+  // The read libarchive waited for was ended by a cancel: the stream is not at fault.
+  if (archiveCanceled_) return ErrorCanceled;
   const char* why = archive_error_string(archive_);
   return Error("read " + path_ + ": the " + formatName(compression_) +
                " stream is damaged or cut short: " + (why != nullptr ? why : "unknown error"));
 }
 
 runereader::ReadResult dumpInput::ReadSome(char* buf, std::size_t len) {
-  if (canceled_ != nullptr && canceled_->load(std::memory_order_relaxed)) {
+  if (canceled_ != nullptr && canceled_->requested()) {
     return {0, ErrorCanceled};
   }
   if (firstPos_ < first_.size()) {

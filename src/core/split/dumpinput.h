@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/split/cancelflag.h"
 #include "errors/error.h"
 #include "runereader/bytesource.h"
 
@@ -23,7 +24,10 @@ namespace halvorix::core {
 // first read delivers that block again, so input that cannot be read twice (a pipe) is read once.
 // Reads are one call per block of the caller's size; a plain dump goes straight from read(2) into
 // the caller's buffer. A cancel request ends the input with ErrorCanceled at the next read, also in
-// the middle of a long statement.
+// the middle of a long statement; a read that waits for a pipe, a FIFO or standard input (also
+// the decompressor's, and opening's) ends at once with it. Such input is waited for with poll(2)
+// on the file and the cancel's wake-up descriptor; a regular file is read without that, as its
+// reads never wait on a writer.
 class dumpInput final : public runereader::ByteSource {
  public:
   enum compression : std::uint8_t {
@@ -39,9 +43,10 @@ class dumpInput final : public runereader::ByteSource {
 
   // Opens path ("-": standard input) and reads its first block. Fails for what cannot be opened
   // or read, for a directory, and for a compressed start that cannot be decompressed; every error
-  // names the path.
+  // names the path. A FIFO without a writer yet is waited for only with a cancel flag: without
+  // one, opening blocks until a writer comes.
   [[nodiscard]] static Result<std::unique_ptr<dumpInput>> open(
-      const std::string& path, const std::atomic<bool>* canceled = nullptr);
+      const std::string& path, const CancelFlag* canceled = nullptr);
   ~dumpInput() override;
   dumpInput(const dumpInput&) = delete;
   dumpInput& operator=(const dumpInput&) = delete;
@@ -60,11 +65,14 @@ class dumpInput final : public runereader::ByteSource {
   std::int64_t bytesRead() const noexcept { return fileRead_.load(std::memory_order_relaxed); }
 
  private:
-  dumpInput(int fd, bool ownsFd, std::string path, const std::atomic<bool>* canceled);
+  dumpInput(int fd, bool ownsFd, std::string path, const CancelFlag* canceled);
   [[nodiscard]] MaybeError readFirstBlock();
   [[nodiscard]] MaybeError openArchive();
-  // The error of a compressed stream that cannot be read on, naming the file.
+  // The error of a compressed stream that cannot be read on, naming the file; ErrorCanceled when
+  // it was a cancel that ended the read.
   Error damaged() const;
+  // Waits until the file has bytes, its end or a failure to read, or the run is canceled.
+  [[nodiscard]] MaybeError awaitInput();
   // Reads from the file until len bytes are there or the file ends.
   runereader::ReadResult readFull(char* buf, std::size_t len);
   runereader::ReadResult readFile(char* buf, std::size_t len);
@@ -74,7 +82,8 @@ class dumpInput final : public runereader::ByteSource {
   int fd_;
   bool ownsFd_;
   std::string path_;
-  const std::atomic<bool>* canceled_;
+  const CancelFlag* canceled_;
+  bool awaits_ = false;  // reads wait in awaitInput first: a cancelable read of a pipe or FIFO
   std::int64_t size_ = -1;
   std::atomic<std::int64_t> fileRead_ = 0;
   compression compression_ = compressionNone;
@@ -92,6 +101,7 @@ class dumpInput final : public runereader::ByteSource {
   std::unique_ptr<char[]> rawBlock_;
   struct archive* archive_ = nullptr;
   bool archiveEnded_ = false;
+  bool archiveCanceled_ = false;  // a read for libarchive ended with the cancel
 };
 
 }  // namespace halvorix::core

@@ -3,17 +3,62 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/split/platformerror.h"
 
 namespace halvorix::core {
+
+namespace {
+
+// The files open for writing, by path, for removeUnfinished: a fixed table that a signal handler
+// reads without a lock or an allocation. A run has at most a part file, an earlier one reopened for
+// its finishing clause and one closing in the background open at once, and the readme after them.
+struct openFile {
+  enum : int { free, claimed, listed };
+  std::atomic<int> state{free};
+  char path[PATH_MAX];
+};
+std::array<openFile, 8> openFiles;
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+
+// Lists `path` before the file is opened, so that no moment passes with the file there and not
+// listed; -1 when the table is full or the path too long, and the file is then not removed.
+int listOpenFile(const std::string& path) noexcept {
+  if (path.size() >= PATH_MAX) return -1;
+  for (std::size_t i = 0; i < openFiles.size(); ++i) {
+    int expected = openFile::free;
+    if (openFiles[i].state.compare_exchange_strong(expected, openFile::claimed,
+                                                   std::memory_order_acquire)) {
+      std::memcpy(openFiles[i].path, path.c_str(), path.size() + 1);
+      openFiles[i].state.store(openFile::listed, std::memory_order_release);
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void unlistOpenFile(int slot) noexcept {
+  if (slot >= 0) openFiles[static_cast<std::size_t>(slot)].state.store(openFile::free);
+}
+
+}  // namespace
+
+void partFile::removeUnfinished() noexcept {
+  for (openFile& f : openFiles) {
+    if (f.state.load(std::memory_order_acquire) == openFile::listed) ::unlink(f.path);
+  }
+}
 
 // The thread that writes full buffers to the file in the order they were handed over, and the
 // buffers that circulate between it and the partFile. Handing over moves a pointer; the bytes are
@@ -37,10 +82,11 @@ class partFile::writer {
   // Queues `n` bytes of `full` for the file `fd`, and puts an empty buffer in its place (waiting
   // while all of them are queued); with `closeAfter` the file is closed once they are written.
   // Gives the first failure so far; after one nothing more is written, but files are closed.
+  // `listed` is the file's place in the table of open files, left once it is closed.
   MaybeError submit(std::unique_ptr<char[]>& full, std::size_t n, int fd, const std::string& path,
-                    bool closeAfter) {
+                    bool closeAfter, int listed = -1) {
     std::unique_lock lock(mu_);
-    queue_.push_back({std::move(full), n, fd, path, closeAfter});
+    queue_.push_back({std::move(full), n, fd, path, closeAfter, listed});
     wake_.notify_all();
     done_.wait(lock, [this] { return !free_.empty(); });
     full = std::move(free_.back());
@@ -64,6 +110,7 @@ class partFile::writer {
     int fd;
     std::string path;  // a copy: a file closed in the background outlives the partFile's name
     bool closeAfter;
+    int listed;
   };
 
   void run() {
@@ -78,7 +125,10 @@ class partFile::writer {
       lock.unlock();
       MaybeError err;
       if (!skip) err = writeAll(j.fd, std::string_view(j.data.get(), j.n), j.path);
-      if (j.closeAfter && ::close(j.fd) != 0 && !skip && !err) err = fileError("write", j.path);
+      if (j.closeAfter) {
+        if (::close(j.fd) != 0 && !skip && !err) err = fileError("write", j.path);
+        unlistOpenFile(j.listed);
+      }
       lock.lock();
       if (err && !err_) err_ = std::move(err);
       free_.push_back(std::move(j.data));
@@ -124,8 +174,13 @@ MaybeError partFile::open() {
   toCreate_ = false;
   // A file closed in the background must be whole before the next one is begun.
   if (auto err = drain()) return err;
+  listed_ = listOpenFile(path_);
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) return err_ = fileError("create", path_);
+  if (fd_ < 0) {
+    err_ = fileError("create", path_);
+    unlistOpenFile(std::exchange(listed_, -1));
+    return err_;
+  }
   return std::nullopt;
 }
 
@@ -133,8 +188,12 @@ MaybeError partFile::reopenAtEnd(const std::string& path, std::int64_t backBy) {
   if (fd_ >= 0 || toCreate_) (void)close();
   if (auto err = settle()) return err;
   reset(path);
+  listed_ = listOpenFile(path);
   fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd_ < 0) return fileError("write", path);
+  if (fd_ < 0) {
+    unlistOpenFile(std::exchange(listed_, -1));
+    return fileError("write", path);
+  }
   if (::lseek(fd_, -static_cast<off_t>(backBy), SEEK_END) < 0) {
     err_ = fileError("write", path);
     (void)close();
@@ -206,6 +265,7 @@ MaybeError partFile::close() {
   used_ = 0;
   if (fd_ >= 0 && ::close(fd_) != 0 && !err) err = fileError("write", path_);
   fd_ = -1;
+  unlistOpenFile(std::exchange(listed_, -1));
   return err;
 }
 
@@ -219,7 +279,7 @@ MaybeError partFile::closeInBackground() {
   used_ = 0;
   const int fd = fd_;
   fd_ = -1;
-  err_ = writer_->submit(buf_, n, fd, path_, true);
+  err_ = writer_->submit(buf_, n, fd, path_, true, std::exchange(listed_, -1));
   return err_;
 }
 

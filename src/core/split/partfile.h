@@ -61,6 +61,11 @@ class partFile {
   // file is opened anew by another `partFile`; gives the first failure.
   [[nodiscard]] MaybeError waitForWrites();
 
+  // Removes every file that a partFile has open for writing in this process (also one closing in
+  // the background), for a process that must end at once and leave no file half written. Files
+  // already closed stay. Safe in a signal handler: unlink(2) on paths kept for it, nothing else.
+  static void removeUnfinished() noexcept;
+
  private:
   class writer;
 
@@ -74,6 +79,7 @@ class partFile {
   void reset(const std::string& path);
 
   int fd_ = -1;
+  int listed_ = -1;        // the file's place in the table of open files, -1 when it is not there
   bool toCreate_ = false;  // `create` was called and the file is not yet created
   std::string path_;
   std::unique_ptr<writer> writer_;  // started by the first full buffer

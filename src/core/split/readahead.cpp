@@ -8,7 +8,7 @@
 
 namespace halvorix::core {
 
-readAhead::readAhead(runereader::ByteSource& source, const std::atomic<bool>* canceled)
+readAhead::readAhead(runereader::ByteSource& source, const CancelFlag* canceled)
     : source_(source), canceled_(canceled) {
   for (std::size_t i = 0; i < blockCount; ++i) {
     free_.push_back({std::unique_ptr<char[]>(new char[runereader::lendGap + blockSize]), 0, {}});
@@ -16,7 +16,7 @@ readAhead::readAhead(runereader::ByteSource& source, const std::atomic<bool>* ca
 }
 
 std::unique_ptr<readAhead> readAhead::start(runereader::ByteSource& source,
-                                            const std::atomic<bool>* canceled) {
+                                            const CancelFlag* canceled) {
   std::unique_ptr<readAhead> ahead(new readAhead(source, canceled));
   try {
     ahead->thread_ = std::thread([self = ahead.get()] { self->run(); });
@@ -65,7 +65,7 @@ void readAhead::run() {
 }
 
 runereader::LentBlock readAhead::LendBlock() {
-  if (canceled_ != nullptr && canceled_->load(std::memory_order_relaxed)) {
+  if (canceled_ != nullptr && canceled_->requested()) {
     return {nullptr, 0, ErrorCanceled};
   }
   std::unique_lock lock(mu_);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -9,14 +8,16 @@
 #include <thread>
 #include <vector>
 
+#include "core/split/cancelflag.h"
 #include "runereader/bytesource.h"
 
 namespace halvorix::core {
 
 // Reads a byte source ahead on a thread of its own, into blocks it then lends to the reader, so
 // that the copy out of the kernel (and the decompression of a compressed dump) runs on the other
-// core while the dump is scanned, and no byte is copied twice. Only for sources whose reads never
-// wait on someone else: a thread blocked in reading a pipe could not be stopped.
+// core while the dump is scanned, and no byte is copied twice. The thread is stopped only between
+// reads: a source whose reads may wait on someone else must end them when the run is canceled, as
+// dumpInput does.
 //
 // A cancel request ends the input with ErrorCanceled at the next block, as the source does at its
 // next read.
@@ -30,7 +31,7 @@ class readAhead final : public runereader::ByteSource {
   // Starts reading `source`; none when no thread can be started, and the source is then read
   // directly.
   static std::unique_ptr<readAhead> start(runereader::ByteSource& source,
-                                          const std::atomic<bool>* canceled = nullptr);
+                                          const CancelFlag* canceled = nullptr);
   // Stops the thread; the source is not read any further.
   ~readAhead() override;
   readAhead(const readAhead&) = delete;
@@ -49,11 +50,11 @@ class readAhead final : public runereader::ByteSource {
     char* data() const noexcept { return bytes.get() + runereader::lendGap; }
   };
 
-  readAhead(runereader::ByteSource& source, const std::atomic<bool>* canceled);
+  readAhead(runereader::ByteSource& source, const CancelFlag* canceled);
   void run();
 
   runereader::ByteSource& source_;
-  const std::atomic<bool>* canceled_;
+  const CancelFlag* canceled_;
   std::mutex mu_;
   std::condition_variable wake_;   // the thread waits for a free block
   std::condition_variable ready_;  // the reader waits for a block read

@@ -11,6 +11,7 @@
 #include "core/split/dumpinput.h"
 #include "core/split/dumptextcheck.h"
 #include "core/split/gzippartsink.h"
+#include "core/split/partfile.h"
 #include "core/split/partfilesink.h"
 #include "core/split/platformerror.h"
 #include "core/split/readahead.h"
@@ -90,6 +91,14 @@ std::string proposeTargetDirectory(const std::string& dump) {
 // The run
 
 MaybeError Splitter::Split() {
+  MaybeError err = prepareAndStart();
+  // Opening and checking the dump may have waited for a stalled pipe that the cancel ended, or
+  // seen a dump cut short by a producer that the same signal stopped.
+  if (err && canceled.requested()) return ErrorCanceled;
+  return err;
+}
+
+MaybeError Splitter::prepareAndStart() {
   if (maxFileSize < minimumMaxFileSize) {
     return Error("the maximum part size must be at least " + std::to_string(minimumMaxFileSize) +
                  " bytes");
@@ -150,7 +159,9 @@ std::string sizeText(std::uint64_t bytes) {
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + (mega ? " MB" : " KB");
 }
 
-void Splitter::CancelSplitting() { canceled.store(true, std::memory_order_relaxed); }
+void Splitter::CancelSplitting() { canceled.request(); }
+
+void Splitter::RemoveUnfinishedFiles() noexcept { partFile::removeUnfinished(); }
 
 MaybeError Splitter::createTargetDir() {
   std::string prefix;
@@ -198,8 +209,8 @@ MaybeError Splitter::doSplit(std::unique_ptr<dumpInput> input) {
 
 void Splitter::runWorker(std::unique_ptr<dumpInput> input) {
   const std::int64_t total = input->size();
-  // A regular file is read ahead on another thread: its reads never wait on a writer, so the
-  // thread can always be stopped. Small dumps are not worth a thread and its blocks.
+  // A regular file is read ahead on another thread. Small dumps are not worth a thread and its
+  // blocks; a pipe gives at most a pipe buffer at a time, and is read as it comes.
   std::unique_ptr<readAhead> ahead;
   if (total > static_cast<std::int64_t>(4 * readAhead::blockSize)) {
     ahead = readAhead::start(*input, &canceled);
@@ -212,6 +223,7 @@ void Splitter::runWorker(std::unique_ptr<dumpInput> input) {
   place_.setDialect(dialect_);
   queryPart part;
   MaybeError outcome;
+  bool writeFailed = false;
   for (;;) {
     // A cancel during a long part reaches the parser as a failed read.
     if (auto err = p.parseNext(part)) {
@@ -221,15 +233,20 @@ void Splitter::runWorker(std::unique_ptr<dumpInput> input) {
     if (part.Type == queryPartTypeEOFParse) break;
     if (auto err = place_.addQueryPart(part)) {
       outcome = std::move(err);
+      writeFailed = true;
       break;
     }
     statusPort->Progress(input->bytesRead(), total);
-    if (canceled.load(std::memory_order_relaxed)) {
+    if (canceled.requested()) {
       outcome = ErrorCanceled;
       break;
     }
   }
   ahead.reset();  // nothing more is read; bytesRead() stands
+  // Once canceled, the run is stopped, whatever ended its reading: an input that ended or broke
+  // at the same moment is no sign of a short or damaged dump (a producer killed by the same
+  // Ctrl-C), nor is a reading that happened to get to the end. A failed write is still told.
+  if (canceled.requested() && !writeFailed) outcome = ErrorCanceled;
   const bool truncated = !outcome && p.endsInsideInsert();
   // Whatever ended the run, the last file ends as a file end would, unless writing failed.
   // A run that stops before the dump's end commits what it wrote of an open transaction.

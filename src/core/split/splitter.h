@@ -1,11 +1,11 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/split/cancelflag.h"
 #include "core/split/partfilenames.h"
 #include "core/split/partsink.h"
 #include "core/split/placement.h"
@@ -46,12 +46,20 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   // target that is a file, or cannot be read, gives the error the run would give.
   [[nodiscard]] Result<std::int64_t> EarlierPartsToRemove() const;
   // Opens and checks the dump, prepares the target directory and starts the worker thread. On an
-  // error nothing runs and nothing is reported through the status port. Progress then reports
+  // error nothing runs and nothing is reported through the status port; after a cancel, the error
+  // is ErrorCanceled, whatever else went wrong at the same moment. Progress then reports
   // the bytes taken from the file (compressed bytes for a compressed dump) and the file's size,
   // or -1 as the total when the input has no size (a pipe).
   [[nodiscard]] MaybeError Split();
-  // Asks the worker to stop. Returns at once; the worker sees it within one read of the dump.
+  // Asks the worker to stop. Returns at once; the worker sees it within one read of the dump, and
+  // a read that waits for a stalled pipe ends at once. Safe in a signal handler. From then on the
+  // run ends with ErrorCanceled, also when the input ended or failed at the same moment (a
+  // producer killed by the same Ctrl-C).
   void CancelSplitting();
+  // For a process that must end at once while a run stops (a second Ctrl-C): removes the part file
+  // being written, and any other file a run has open for writing, so that every part file left is
+  // whole. Files closed stay, under the names they had then. Safe in a signal handler.
+  static void RemoveUnfinishedFiles() noexcept;
   // Writes the readme of a finished run into the target directory and returns its path:
   // README.md, unless the directory holds a README.md that no split wrote, which is kept; the
   // readme is then «<name>_README.md». `maxSize` is the maximum as the user gave it («64 KB»).
@@ -73,6 +81,8 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   const std::string& TargetPath() const noexcept { return targetPath; }
 
  private:
+  // Split, but for the error a cancel makes of a failure.
+  [[nodiscard]] MaybeError prepareAndStart();
   // Makes the target directory and those above it that are missing, with the user's umask.
   [[nodiscard]] MaybeError createTargetDir();
   // Removes the directories createTargetDir made, when they are empty: a run that wrote nothing
@@ -87,7 +97,7 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   const std::string targetPath;
   const std::uint64_t maxFileSize;
   const std::shared_ptr<SplitStatusPort> statusPort;
-  std::atomic<bool> canceled{false};
+  CancelFlag canceled;
 
   partFileNames names_;
   const bool compressParts_;
