@@ -8,8 +8,10 @@
 #include <string>
 #include <thread>
 
+#include "core/split/dumpinput.h"
 #include "core/split/splitstatusport.h"
 #include "runereader/runereader.h"
+#include "stallingproducer.h"
 
 namespace halvorix::core {
 namespace {
@@ -127,6 +129,33 @@ TEST(ReadAhead, StaysAFewBlocksAheadAndStops) {
   EXPECT_EQ(*next.err, ErrorCanceled);
   ahead.reset();  // returns: the thread is not left waiting for a free block
   EXPECT_LT(source.given.load(), text.size());
+}
+
+// The thread reading ahead a stalled pipe is woken by a cancel: the reader waiting for the block
+// gets the cancel at once, and the read-ahead can be let go.
+TEST(ReadAhead, ACancelWakesTheThreadBehindAStalledPipe) {
+  // More than the first block that opening reads, less than a block of the read-ahead.
+  std::string start;
+  while (start.size() < dumpInput::firstBlockSize + 1000) start += "SELECT 1;\n";
+  testing::StallingProducer producer(start);
+  CancelFlag canceled;
+  auto in = dumpInput::open(producer.path(), &canceled);
+  ASSERT_TRUE(in) << in.error().Message();
+  auto ahead = readAhead::start(**in, &canceled);
+  std::chrono::steady_clock::time_point canceledAt;
+  std::thread canceler([&] {
+    producer.waitUntilWritten();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the thread now waits
+    canceledAt = std::chrono::steady_clock::now();
+    canceled.request();
+  });
+  runereader::LentBlock block = ahead->LendBlock();  // waits for a full block or the end
+  canceler.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - canceledAt, std::chrono::seconds(1));
+  EXPECT_TRUE(std::string_view(block.data, block.n) == start);
+  ASSERT_TRUE(block.err);
+  EXPECT_EQ(*block.err, ErrorCanceled);
+  ahead.reset();  // returns: the thread is not left in a read
 }
 
 }  // namespace

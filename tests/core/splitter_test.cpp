@@ -6,14 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -25,6 +22,7 @@
 #include "core/sql/dialect.h"
 #include "core/sql/parser.h"
 #include "splitfixture.h"
+#include "stallingproducer.h"
 #include "testhelpers.h"
 
 namespace halvorix::core {
@@ -322,58 +320,6 @@ TEST_F(SplitterTest, CancelReachesAStatementBeingRead) {
   EXPECT_LT((*in)->bytesRead(), 1 << 20);
 }
 
-// A producer that writes the start of a dump into a pipe and then stalls with the pipe open, as a
-// slow server behind «mariadb-dump | halvorix-split -» does. It lets go after `holdFor` at most,
-// so that a read that a cancel cannot end shows as a slow test, not a hung one.
-class stallingProducer {
- public:
-  explicit stallingProducer(std::string start,
-                            std::chrono::milliseconds holdFor = std::chrono::seconds(5)) {
-    std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early must not end the test
-    int fds[2];
-    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    read_ = fds[0];
-    write_ = fds[1];
-    thread_ = std::thread([this, start = std::move(start), holdFor] {
-      std::string_view rest = start;
-      while (!rest.empty()) {
-        const ssize_t n = ::write(write_, rest.data(), rest.size());
-        if (n <= 0) break;
-        rest.remove_prefix(static_cast<std::size_t>(n));
-      }
-      std::unique_lock lock(mu_);
-      written_ = true;
-      cv_.notify_all();
-      cv_.wait_for(lock, holdFor, [this] { return ended_; });
-      ::close(write_);
-    });
-  }
-  ~stallingProducer() {
-    end();
-    ::close(read_);  // a writer still blocked in write(2) gets EPIPE
-    thread_.join();
-  }
-  // The pipe's read end as a path: what a shell's <(…) gives.
-  std::string path() const { return "/dev/fd/" + std::to_string(read_); }
-  void waitUntilWritten() {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [this] { return written_; });
-  }
-  // The producer dies: the pipe ends.
-  void end() {
-    std::lock_guard lock(mu_);
-    ended_ = true;
-    cv_.notify_all();
-  }
-
- private:
-  int read_ = -1, write_ = -1;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool written_ = false, ended_ = false;
-  std::thread thread_;
-};
-
 // A cancel ends a run whose input stalls at once, also where the reading waits: in Split, for the
 // first block, in the worker, and in the decompressor's reads. The run ends canceled even when the
 // producer dies at the same moment and leaves a statement cut short, and every part on disk holds
@@ -405,7 +351,7 @@ TEST_F(SplitterTest, ACancelEndsAStalledPipeAtOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(dir + "/out");
-    stallingProducer producer(c.start);
+    testing::StallingProducer producer(c.start);
     auto port = std::make_shared<testing::RecordingPort>();
     auto s = NewSplitter(producer.path(), dir + "/out", 64 * 1024, port);
     std::chrono::steady_clock::time_point canceledAt;

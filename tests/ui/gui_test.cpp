@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -23,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "../core/stallingproducer.h"
 #include "adapter/splitcontroller.h"
 #include "core/split/splitstatusport.h"
 #include "ui/gui/card.h"
@@ -791,6 +794,42 @@ class GuiTest : public QObject {
              confirmed);
     QCOMPARE(keepText, QStringLiteral("Keep Splitting"));
     native->DismissQuestion();  // none open: nothing happens
+  }
+
+  // Cancel, and closing the window, end a run whose input stalls at once: here a FIFO whose
+  // producer wrote the start of a dump and waits, holding it open.
+  void cancelAndCloseEndARunBehindAStalledFifo() {
+    std::string start;
+    for (int i = 0; start.size() < (300 << 10); ++i) {
+      start += "INSERT INTO t VALUES (" + std::to_string(i) + ",'a row');\n";
+    }
+    start += "INSERT INTO t VALUES (0,'a row the stall cuts short";
+    QCOMPARE(::mkfifo((dir() / "stalled.sql").c_str(), 0600), 0);
+    makeWindow(false);
+    for (const bool closing : {false, true}) {
+      const char* target = closing ? "closed" : "canceled";
+      core::testing::StallingProducer producer(start, (dir() / "stalled.sql").string());
+      split(path("stalled.sql"), path(target), "0.1");
+      producer.waitUntilWritten();
+      QTest::qWait(200);  // the run now waits for the producer
+      if (closing) {
+        dialogs->answers.push_back(true);
+        gui->Window()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!gui->Window()->isVisible(), 1000);
+      } else {
+        buttonCancel()->click();
+        QVERIFY(inControlsView());
+        QTRY_VERIFY_WITH_TIMEOUT(logged("Error: canceled"), 1000);
+        QTRY_COMPARE(dialogs->infos.size(), std::size_t(1));
+        QCOMPARE(dialogs->infos[0].title, QStringLiteral("Canceled"));
+      }
+      QVERIFY(dialogs->errors.isEmpty());
+      QVERIFY(fs::exists(dir() / target / "stalled_0.sql"));
+      for (const auto& part : fs::directory_iterator(dir() / target)) {
+        const std::string text = slurp(part.path());
+        QVERIFY2(text[text.find_last_not_of('\n')] == ';', part.path().c_str());
+      }
+    }
   }
 
   void earlyFailureShowsItsError() {
