@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +91,7 @@ Result<std::unique_ptr<dumpInput>> dumpInput::open(const std::string& path,
     in->size_ = static_cast<std::int64_t>(st.st_size);
   } else {
     in->awaits_ = canceled != nullptr;
+    in->awaitNext_ = in->awaits_;
   }
   if (auto err = in->readFirstBlock()) return *err;
   return in;
@@ -111,20 +113,37 @@ MaybeError dumpInput::awaitInput() {
 
 runereader::ReadResult dumpInput::readFile(char* buf, std::size_t len) {
   for (;;) {
-    // Costs a regular file nothing: awaits_ is set only for input that can stall.
-    if (awaits_) {
+    // A regular file never waits here: awaitNext_ and awaits_ are set only for input that can
+    // stall. Such input is waited for before its first read (a FIFO opened before its writer
+    // would read as ended), and then only when a read finds nothing there.
+    if (awaitNext_) {
       if (auto err = awaitInput()) return {0, std::move(err)};
+      awaitNext_ = false;
     }
-    const ssize_t n = ::read(fd_, buf, len);
+    const ssize_t n = awaits_ && readsNowait_ ? readNowait(buf, len) : ::read(fd_, buf, len);
     if (n >= 0) {
+      awaitNext_ = awaits_ && !readsNowait_;
       fileRead_.fetch_add(n, std::memory_order_relaxed);
       return {static_cast<std::size_t>(n), std::nullopt};
     }
-    // A non-blocking standard input with nothing in it yet is waited for again.
-    if (errno != EINTR && !(awaits_ && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+    if (!awaits_ || errno == EINTR) {
+      if (errno == EINTR) continue;
+      return {0, platformError("read", path_)};
+    }
+    if (readsNowait_ && (errno == EOPNOTSUPP || errno == EINVAL)) {
+      readsNowait_ = false;  // no such reads here: wait before every read instead
+      awaitNext_ = true;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      awaitNext_ = true;  // nothing there yet (also from a non-blocking standard input)
+    } else {
       return {0, platformError("read", path_)};
     }
   }
+}
+
+ssize_t dumpInput::readNowait(char* buf, std::size_t len) {
+  iovec block{buf, len};
+  return ::preadv2(fd_, &block, 1, -1, RWF_NOWAIT);
 }
 
 runereader::ReadResult dumpInput::readFull(char* buf, std::size_t len) {

@@ -26,8 +26,8 @@ namespace halvorix::core {
 // the caller's buffer. A cancel request ends the input with ErrorCanceled at the next read, also in
 // the middle of a long statement; a read that waits for a pipe, a FIFO or standard input (also
 // the decompressor's, and opening's) ends at once with it. Such input is waited for with poll(2)
-// on the file and the cancel's wake-up descriptor; a regular file is read without that, as its
-// reads never wait on a writer.
+// on the file and the cancel's wake-up descriptor when there is nothing to read; a regular file is
+// read without that, as its reads never wait on a writer.
 class dumpInput final : public runereader::ByteSource {
  public:
   enum compression : std::uint8_t {
@@ -76,6 +76,8 @@ class dumpInput final : public runereader::ByteSource {
   // Reads from the file until len bytes are there or the file ends.
   runereader::ReadResult readFull(char* buf, std::size_t len);
   runereader::ReadResult readFile(char* buf, std::size_t len);
+  // Reads what is there, -1 with EAGAIN when nothing is.
+  ssize_t readNowait(char* buf, std::size_t len);
   runereader::ReadResult readArchive(char* buf, std::size_t len);
   static ssize_t archiveRead(struct archive* a, void* self, const void** block);
 
@@ -83,7 +85,13 @@ class dumpInput final : public runereader::ByteSource {
   bool ownsFd_;
   std::string path_;
   const CancelFlag* canceled_;
-  bool awaits_ = false;  // reads wait in awaitInput first: a cancelable read of a pipe or FIFO
+  // Input that can stall (a pipe, a FIFO, standard input) when a cancel may come: it is waited for
+  // in awaitInput, where the cancel wakes it, whenever a read would wait. Reads that do not wait
+  // (preadv2 with RWF_NOWAIT) tell when: then flowing input costs one system call per read, as a
+  // regular file does; where the system has none, every read is waited for first.
+  bool awaits_ = false;
+  bool awaitNext_ = false;  // wait before the next read
+  bool readsNowait_ = true;
   std::int64_t size_ = -1;
   std::atomic<std::int64_t> fileRead_ = 0;
   compression compression_ = compressionNone;
