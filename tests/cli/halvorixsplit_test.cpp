@@ -303,44 +303,55 @@ TEST_F(HalvorixSplit, ASignalStopsAStalledPipeAtOnce) {
 }
 
 // A second signal ends a stop that hangs at once, and removes the part file being written: the
-// part files left are whole. Here writing hangs on a part file that is a FIFO nobody reads.
+// part files left are whole. Here writing hangs on a part file that is a FIFO nobody reads, made
+// while the run waits for more of its input (made before the run, the run would refuse it).
 TEST_F(HalvorixSplit, ASecondSignalEndsAHangingStopAtOnce) {
   std::string dump;
   for (int i = 0; dump.size() < (3 << 20); ++i) {
     dump += "INSERT INTO t VALUES (" + std::to_string(i) + ",'" + std::string(100, 'x') + "');\n";
+    if (i == 5000) writeFile(dir + "/first.sql", dump);  // 3 parts of 256 KB are under way
   }
-  writeFile(dir + "/big.sql", dump);
+  writeFile(dir + "/rest.sql", dump.substr(readFile(dir + "/first.sql").size()));
   const std::string out = dir + "/out";
-  std::filesystem::create_directories(out);
-  ASSERT_EQ(::mkfifo((out + "/big_03.sql").c_str(), 0600), 0);  // not removed: not a plain file
   const int log = ::open((dir + "/log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  const pid_t producer = spawn({"sh", "-c",
+                                "cat " + dir + "/first.sql; for i in $(seq 100); do [ -e " + out +
+                                    "/dump_1.sql ] && break; sleep 0.05; done; mkfifo " + out +
+                                    "/dump_3.sql; cat " + dir + "/rest.sql; exec sleep 10"},
+                               0, -1, pipeFds[1]);
   const pid_t split =
-      spawn({HALVORIX_SPLIT, "-q", "-s", "256KB", "-o", out, dir + "/big.sql"}, 0, -1, log);
+      spawn({HALVORIX_SPLIT, "-q", "-s", "256KB", "-o", out, "-"}, 0, pipeFds[0], log);
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
   ::close(log);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ::kill(split, SIGINT);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int status = 0;
-  ASSERT_EQ(::waitpid(split, &status, WNOHANG), 0) << "the stop does not hang";
+  EXPECT_EQ(::waitpid(split, &status, WNOHANG), 0) << "the stop does not hang";
   const auto sentAt = std::chrono::steady_clock::now();
   ::kill(split, SIGINT);
   ::waitpid(split, &status, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - sentAt, std::chrono::seconds(1));
+  ::kill(-producer, SIGKILL);
+  ::waitpid(producer, nullptr, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_NE(readFile(dir + "/log").find("halvorix-split: interrupted again: stopped at once"),
             std::string::npos)
       << readFile(dir + "/log");
-  EXPECT_FALSE(std::filesystem::exists(out + "/big_03.sql"));
+  EXPECT_FALSE(std::filesystem::exists(out + "/dump_3.sql"));
   std::string parts;
   for (int i = 0; i < 3; ++i) {
-    const std::string part = readFile(out + "/big_0" + std::to_string(i) + ".sql");
+    const std::string part = readFile(out + "/dump_" + std::to_string(i) + ".sql");
     ASSERT_FALSE(part.empty()) << i;
     EXPECT_EQ(part[part.find_last_not_of('\n')], ';') << i;
     parts += part;
   }
   EXPECT_TRUE(dump.starts_with(parts));
-  EXPECT_FALSE(std::filesystem::exists(out + "/big_04.sql"));
+  EXPECT_FALSE(std::filesystem::exists(out + "/dump_4.sql"));
 }
 
 // Parts of a run, by name, from `directory`.

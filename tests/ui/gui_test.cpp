@@ -826,6 +826,9 @@ class GuiTest : public QObject {
       QVERIFY(dialogs->errors.isEmpty());
       QVERIFY(fs::exists(dir() / target / "stalled_0.sql"));
       for (const auto& part : fs::directory_iterator(dir() / target)) {
+        if (part.path().extension() != ".sql") {
+          continue;  // the run's list of its parts
+        }
         const std::string text = slurp(part.path());
         QVERIFY2(text[text.find_last_not_of('\n')] == ';', part.path().c_str());
       }
