@@ -275,7 +275,11 @@ TEST_F(HalvorixSplit, ASignalStopsAStalledPipeAtOnce) {
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
     ::close(log);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Four parts are written once the fifth begins: the run has read what there is, and waits.
+    for (int i = 0; i < 200 && !std::filesystem::exists(out + "/dump_3.sql"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto sentAt = std::chrono::steady_clock::now();
     ::kill(c.group ? -producer : split, c.signal);
     int status = 0;
