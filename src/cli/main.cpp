@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "cli/helpformatter.h"
 #include "cli/progressbar.h"
@@ -115,7 +116,9 @@ void addOptions(CLI::App& app, options& o) {
                "Write the parts gzip-compressed, NAME_0.sql.gz, ...; the maximum size then holds "
                "for the compressed files");
   app.add_flag("--strict", o.strict,
-               "Exit with status 3 when a part file had to be larger than the maximum");
+               "Exit with status 3 when a part file had to be larger than the maximum, or when "
+               "later parts run otherwise than the dump's one session would (a variable set from "
+               "a query, a temporary table or prepared statement used after a cut)");
 }
 
 void printOversized(const Splitter& splitter, std::uint64_t maxSize) {
@@ -227,6 +230,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   printOversized(*splitter, *maxSize);
+  // Warnings go to standard error, also with -q.
+  const std::vector<std::string> sessionWarnings = splitter->SessionWarnings();
+  for (const std::string& w : sessionWarnings) {
+    std::fprintf(stderr, "halvorix-split: warning: %s\n", w.c_str());
+  }
   if (!o.quiet) {
     std::printf("%s written to %s\n", partFiles(parts).c_str(), o.output.c_str());
   }
@@ -241,6 +249,11 @@ int main(int argc, char** argv) {
   if (o.strict && !splitter->OversizedFiles().empty()) {
     const auto n = static_cast<std::int64_t>(splitter->OversizedFiles().size());
     std::fprintf(stderr, "halvorix-split: %s over the maximum (--strict)\n", partFiles(n).c_str());
+    return 3;
+  }
+  if (o.strict && !sessionWarnings.empty()) {
+    std::fprintf(stderr,
+                 "halvorix-split: parts run otherwise than the dump's session (--strict)\n");
     return 3;
   }
   return 0;

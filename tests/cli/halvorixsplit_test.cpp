@@ -135,6 +135,53 @@ TEST_F(HalvorixSplit, OversizedPartsAreAWarning) {
       << w.out;
 }
 
+// What later parts cannot run as the dump's session did is named, with the parts; --strict makes
+// it an exit status of 3.
+TEST_F(HalvorixSplit, SessionStateThatLaterPartsCannotHaveIsAWarning) {
+  std::string rows;
+  for (int i = 0; i < 60; ++i)
+    rows += (i ? ",(" : "(") + std::to_string(i) + ",'" + std::string(40, 'r') + "')";
+  const std::string insert = "INSERT INTO t VALUES " + rows + ";\n";
+  writeFile(dir + "/s.sql",
+            "SET @base := (SELECT COUNT(*) FROM t);\nSELECT 'x' INTO @label;\n"
+            "CREATE TEMPORARY TABLE tmp (a INT);\nPREPARE st FROM 'SELECT 1';\n" +
+                insert + insert + "INSERT INTO `tmp` VALUES (1);\nEXECUTE st;\n" + insert +
+                "SELECT COUNT(*) FROM tmp;\nDROP TEMPORARY TABLE tmp;\n" + insert +
+                "SELECT 1 FROM tmp2;\n");
+  const std::string out = dir + "/s_split";
+  const Exit r = run("-q -s 3KB " + dir + "/s.sql");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(
+      r.out.find("halvorix-split: warning: s_0.sql sets @base from a query; s_1.sql to s_5.sql "
+                 "run it again against the data as it stands then\n"),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("halvorix-split: warning: s_0.sql creates the temporary table tmp; s_2.sql "
+                       "to s_4.sql use it, but a new session does not have it\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("halvorix-split: warning: s_0.sql prepares the statement st; s_2.sql "
+                       "executes it, but a new session does not have it\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("@label"), std::string::npos) << r.out;  // set from no table
+  // The variables go on in every later part, the one set by SELECT included; dropping the table
+  // in a later part is a use too.
+  EXPECT_EQ(readFile(out + "/s_4.sql")
+                .rfind("SET @base := (SELECT COUNT(*) FROM t);\nSELECT 'x' INTO "
+                       "@label;\n",
+                       0),
+            0u);
+
+  const Exit strict = run("-q --strict -s 3KB " + dir + "/s.sql");
+  EXPECT_EQ(strict.status, 3) << strict.out;
+  EXPECT_NE(strict.out.find("(--strict)"), std::string::npos) << strict.out;
+  // At a size that keeps it all in one part there is nothing to say.
+  const Exit whole = run("-q --strict -s 1MB " + dir + "/s.sql");
+  EXPECT_EQ(whole.status, 0) << whole.out;
+  EXPECT_EQ(whole.out.find("warning"), std::string::npos) << whole.out;
+}
+
 TEST_F(HalvorixSplit, Failures) {
   writeFile(dir + "/d.sql", "SELECT 1;\n");
   writeFile(dir + "/bin.sql", std::string("\x89PNG\r\n\x1a\n\0\0", 10));

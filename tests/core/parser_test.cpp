@@ -247,6 +247,8 @@ TEST(Parser, TerminateStatement) {
 // byte, as the fuzzer's reference reads it by the rules alone.
 TEST(Parser, PartsGiveBackTheInputLessCommentsBetweenStatements) {
   std::mt19937 rng(20261215);
+  // «USE db;;» keeps its delimiter («;» or «;;») on its line: a line of «USE db» alone is the
+  // mysql client's command, which stands as it is, comments and all.
   const std::vector<std::string> pieces = {"INSERT INTO t VALUES ",
                                            "(1,'a;b')",
                                            ",",
@@ -264,7 +266,7 @@ TEST(Parser, PartsGiveBackTheInputLessCommentsBetweenStatements) {
                                            "\"q\"",
                                            "`id`",
                                            "SET @a=1",
-                                           "USE db",
+                                           "USE db;;",
                                            "(",
                                            ")",
                                            "ON DUPLICATE KEY UPDATE a=1",
@@ -300,6 +302,37 @@ TEST(Parser, PartsGiveBackTheInputLessCommentsBetweenStatements) {
 }
 
 // The parser records what a SET statement assigns, so that no later room lexes its text again.
+// The mysql client's commands end at the line's end where the client reads them as commands: at
+// the start of a statement's first line, or in their short form, on a line without a delimiter.
+TEST(Parser, ClientCommandLines) {
+  const ParseCase cases[] = {
+      {"use eq_f4\nCREATE TABLE u (a INT);\n",
+       {"Use:use eq_f4\n", "Query:CREATE TABLE u (a INT);\n", "EOFParse:"}},
+      {"SELECT 1; -- note\n  USE `d b`\r\ncharset utf8mb4\n\\u x\n\\C latin1\nSELECT 2;\n",
+       {"Query:SELECT 1;   ", "Use:USE `d b`\r\n", "Set:charset utf8mb4\n", "Use:\\u x\n",
+        "Set:\\C latin1\n", "Query:SELECT 2;\n", "EOFParse:"}},
+      {"source a.sql\nstatus\nexit\n",
+       {"Query:source a.sql\n", "Query:status\n", "Query:exit\n", "EOFParse:"}},
+      // A delimiter on the line sends it to the server; so does «\\g».
+      {"USE db;\nuse db; -- x\nuse a\\g\n",
+       {"Use:USE db;\n", "Use:use db; ", "Use:use a\\g\n", "EOFParse:"}},
+      // Not at a line's start, nor inside a statement; a command without an argument only alone.
+      {"SELECT 1; use a\nSELECT 2;\nSELECT\nstatus;\nstatus now\n;\n/* c */ use b\n;\n",
+       {"Query:SELECT 1; ", "Use:use a\nSELECT 2;\n", "Query:SELECT\nstatus;\n",
+        "Query:status now\n;\n/* c */ ", "Use:use b\n;\n", "EOFParse:"}},
+      {"DELIMITER ;;\nuse a\nSELECT 1;;\n",
+       {"Delimiter:DELIMITER ;;\n", "Use:use a\n", "Query:SELECT 1;;\n", "EOFParse:"}},
+      // At the end of the input, without a line feed.
+      {"SELECT 1;\nuse last", {"Query:SELECT 1;\n", "Use:use last", "EOFParse:"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseAll(c.input), c.want) << c.input;
+  // SQLite's dumps have no such commands.
+  EXPECT_EQ(parseAll("PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nuse a\nCOMMIT;\n").back(),
+            "EOFParse:");
+  EXPECT_EQ(parseAll("PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nuse a\nCOMMIT;\n")[2],
+            "Use:use a\nCOMMIT;\n");
+}
+
 TEST(Parser, SetAssignments) {
   const struct {
     std::string input;

@@ -75,12 +75,49 @@ TEST(StatementKind, ServerWideSettings) {
       {"SET @@SESSION.SQL_LOG_BIN= 0;", false},
       {"SET NAMES utf8mb4;", false},
       {"SET @globalish = 1;", false},
+      {"/*!80001 SET DEFAULT ROLE 'r' FOR 'u'@'%' */;", true},
+      {"SET PASSWORD FOR 'u'@'%' = PASSWORD('x');", true},
+      {"SET ROLE r;", false},
   };
   for (const auto& c : cases) {
     const std::vector<queryPart> parts = testing::partsOf(c.statement);
     ASSERT_EQ(parts.size(), 1u) << c.statement;
     EXPECT_EQ(setsServerWide(parts[0]), c.want) << c.statement;
   }
+}
+
+// A SELECT that assigns user variables is session state; one that reads a table to do it, like a
+// SET whose value is a query, gives a different value when a later part runs it again.
+TEST(StatementKind, VariablesSetBySelectAndFromQueries) {
+  const struct {
+    const char* statement;
+    bool setting;           // the parser takes it for session state
+    const char* fromQuery;  // the variables it sets from a query
+  } cases[] = {
+      {"SELECT COALESCE(CURRENT_ROLE(),'NONE') INTO @current_role;", true, ""},
+      {"select 'x' into @label;", true, ""},
+      {"SELECT a, b FROM t WHERE id = 1 INTO @a, @b;", true, "@a, @b"},
+      {"SELECT COUNT(*) INTO @n FROM `t`;", true, "@n"},
+      {"SELECT @v := 1, @w:=2;", true, ""},
+      {"SELECT @v := MAX(id) FROM t;", true, "@v"},
+      {"SELECT 1 INTO @one FROM DUAL;", true, ""},
+      {"SET @base := (SELECT COUNT(*) FROM t), @k = 1;", true, "@base"},
+      {"SET @k = 'select';", true, ""},
+      {"SELECT a INTO OUTFILE '/tmp/a' FROM t;", false, ""},
+      {"SELECT @v, @@sql_mode FROM t;", false, ""},
+      {"SELECT 'INTO @v' FROM t;", false, ""},
+  };
+  for (const auto& c : cases) {
+    const std::vector<queryPart> parts = testing::partsOf(c.statement);
+    ASSERT_EQ(parts.size(), 1u) << c.statement;
+    EXPECT_EQ(parts[0].Type == queryPartTypeSetQuery, c.setting) << c.statement;
+    EXPECT_EQ(variablesSetFromQuery(parts[0]), c.fromQuery) << c.statement;
+  }
+  // SQLite's «@name» is a parameter, never a variable.
+  const std::vector<queryPart> sqlite =
+      testing::partsOf("PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nSELECT @a := 1;\n");
+  ASSERT_EQ(sqlite.size(), 3u);
+  EXPECT_EQ(sqlite[2].Type, queryPartTypeQuery);
 }
 
 TEST(StatementKind, DialectByTheFirstStatements) {

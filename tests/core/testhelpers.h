@@ -184,8 +184,9 @@ inline std::vector<queryPart> partsOf(std::string_view text, MaybeError* err = n
   return parts;
 }
 
-// A client command's line that the parser took as it stands (DELIMITER, the sandbox line): where
-// its rest, after the command's word, begins in the parts' texts joined.
+// A client command's line that the parser took as it stands (DELIMITER, the sandbox line, «use db»
+// and the mysql client's other commands): where its rest, after the command's word, begins in the
+// parts' texts joined.
 struct commandLine {
   std::size_t offset;
   bool setsDelimiter;
@@ -195,7 +196,8 @@ inline std::vector<commandLine> commandLinesOf(const std::vector<queryPart>& par
   std::vector<commandLine> lines;
   std::size_t offset = 0;
   for (const queryPart& part : parts) {
-    if ((part.Type == queryPartTypeDelimiter || part.Type == queryPartTypeSandbox) &&
+    if ((part.Type == queryPartTypeDelimiter || part.Type == queryPartTypeSandbox ||
+         part.ClientCommand) &&
         part.Tokens.size() >= 2) {
       lines.push_back({offset + part.Tokens.back().Begin, part.Type == queryPartTypeDelimiter});
     }

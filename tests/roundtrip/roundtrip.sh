@@ -182,6 +182,62 @@ write_upsert_dump "$work/upsert.sql"
 "${client[@]}" upsert <"$work/upsert.sql" >"$work/upsert.log" 2>&1 ||
   { cat "$work/upsert.log" >&2; die "loading the upsert dump failed"; }
 
+# Hand-written dumps of session state that every part must carry: roles (as mariadb-dump
+# --system=users sets, drops and restores them), variables that SELECT sets. Each holds enough
+# rows to be cut at 64 KiB, and its rows read the state.
+# rows_of TABLE FROM TO EXPRESSION: one INSERT of rows (id, EXPRESSION, padding).
+rows_of() {
+  awk -v t="$1" -v from="$2" -v to="$3" -v e="$4" 'BEGIN {
+    printf "INSERT INTO `%s` VALUES\n", t
+    for (i = from; i <= to; i++)
+      printf "(%d,%s,'\''row %d; padding padding padding padding padding padding padding padding'\'')%s\n",
+        i, e, i, (i < to ? "," : ";")
+  }'
+}
+write_session_dumps() {
+  {
+    echo "/*M!100005 CREATE ROLE IF NOT EXISTS halvorix_import_role */;"
+    echo "/*M!100005 GRANT ALL ON set_role.* TO halvorix_import_role */;"
+    echo "/*M!100005 GRANT halvorix_import_role TO CURRENT_USER() */;"
+    echo "SELECT COALESCE(CURRENT_ROLE(),'NONE') INTO @current_role;"
+    echo "/*M!100005 SET ROLE halvorix_import_role */;"
+    echo "CREATE TABLE r (id INT PRIMARY KEY, who VARCHAR(80), pad VARCHAR(100));"
+    rows_of r 1 1500 "CURRENT_ROLE()"
+    echo "/*M!100005 SET ROLE NONE */;"
+    echo "/*M!100005 DROP ROLE halvorix_import_role */;"
+    rows_of r 1501 3000 "IFNULL(CURRENT_ROLE(),'none')"
+    echo "/*M!100203 EXECUTE IMMEDIATE CONCAT('SET ROLE ', @current_role) */;"
+  } >"$1/set-role.sql"
+  {
+    echo "SELECT 'x;label' INTO @label;"
+    echo "SELECT @tag := 'tag''d', @n := 7;"
+    echo "CREATE TABLE v (id INT PRIMARY KEY, what VARCHAR(80), pad VARCHAR(100));"
+    rows_of v 1 1500 "CONCAT_WS('/', @label, @tag, @n)"
+    echo "SELECT 'second' INTO @label;"
+    rows_of v 1501 3000 "CONCAT_WS('/', @label, @tag, @n)"
+  } >"$1/select-into-variables.sql"
+  # The mysql client's commands end at the line's end; «use» and «charset» hold for what follows
+  # (the client runs in latin1 here: the texts need the charset line).
+  {
+    echo "CREATE DATABASE IF NOT EXISTS client_commands DEFAULT CHARACTER SET utf8mb4;"
+    echo "use client_commands"
+    echo "CREATE TABLE u (id INT PRIMARY KEY, what VARCHAR(80), pad VARCHAR(100));"
+    echo "charset utf8mb4"
+    rows_of u 1 1500 "'Grüße, 漢字'"
+    echo "\\u client_commands"
+    echo "  USE client_commands"
+    rows_of u 1501 3000 "'ñandú'"
+  } >"$1/client-commands.sql"
+}
+mkdir -p "$work/hand"
+write_session_dumps "$work/hand"
+for f in "$work"/hand/*.sql; do
+  db=$(basename "$f" .sql)
+  db=${db//-/_}
+  "${client[@]}" -e "CREATE DATABASE \`$db\` DEFAULT CHARACTER SET utf8mb4" &&
+    "${client[@]}" "$db" <"$f" >"$f.log" 2>&1 || { cat "$f.log" >&2; die "loading $(basename "$f") failed"; }
+done
+
 # --- fingerprints ---------------------------------------------------------------------------------
 
 # fingerprint DB ROUTINES(0|1) EVENTS(0|1): one line per fact, in a fixed order, and the rows of
@@ -276,6 +332,9 @@ variants=(
   "no-autocommit|shop|shop|0|0|4KB|--no-autocommit shop"
   "one-transaction|shop|shop|0|0|4KB|--skip-disable-keys --skip-add-locks shop"
   "server-wide-settings|shop|shop|0|0|4KB|shop"
+  "set-role|set_role|set_role|0|0|4KB|"
+  "select-into-variables|select_into_variables|select_into_variables|0|0|4KB|"
+  "client-commands|client_commands|-|0|0|4KB|"
 )
 # HALVORIX_ROUNDTRIP_VARIANTS="default big-rows" runs only those (while hunting a fault).
 if [ -n "${HALVORIX_ROUNDTRIP_VARIANTS:-}" ]; then
@@ -294,7 +353,7 @@ size_names=("64 KiB" "256 KiB" "1 MiB" "one part" "64 KiB gz" "1 MiB gz")
 
 mkdir -p "$work/dumps" "$work/expected"
 declare -A create_db
-for db in shop archive bigrows upsert many; do
+for db in shop archive bigrows upsert many set_role select_into_variables client_commands; do
   create_db[$db]=$("${query[@]}" -e "SHOW CREATE DATABASE \`$db\`" | cut -f2-) || die "SHOW CREATE DATABASE $db failed"
 done
 
@@ -302,6 +361,8 @@ for v in "${variants[@]}"; do
   IFS='|' read -r name dbs _ routines events _ args <<<"$v"
   if [ "$name" = upsert-by-hand ]; then
     cp "$work/upsert.sql" "$work/dumps/$name.sql"
+  elif [ -f "$work/hand/$name.sql" ]; then
+    cp "$work/hand/$name.sql" "$work/dumps/$name.sql"
   elif [ "$name" = one-transaction ]; then
     # The schema, then all the data in one transaction, as a data-only export writes it: a part
     # that ends inside it must commit what it holds.

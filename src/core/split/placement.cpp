@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/sql/parser.h"
+#include "core/sql/text.h"
 
 namespace halvorix::core {
 
@@ -45,6 +46,59 @@ std::string asCommandLine(const queryPart& qp) {
 
 bool isRowContinuation(queryPartType type) {
   return type == queryPartTypeInsertValue || type == queryPartTypeInsertFinish;
+}
+
+// A name without the grave accents around it.
+std::string_view unquotedName(std::string_view s) {
+  if (s.size() > 2 && s.front() == '`' && s.back() == '`') s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+// The first `n` words of a statement, its tokens other than whitespace, up to its terminator.
+std::vector<std::string_view> firstWords(const queryPart& qp, std::size_t n) {
+  std::vector<std::string_view> words;
+  for (std::size_t i = 0; i < qp.Tokens.size() && words.size() < n; ++i) {
+    const tokenType t = qp.Tokens[i].Type;
+    if (t == tokenTypeWhitespace) continue;
+    if (t == tokenTypeQueryTerminator) break;
+    words.push_back(qp.Literal(i));
+  }
+  return words;
+}
+
+// The names of a list «a, `b`» from word `i` of `w` on.
+std::vector<std::string_view> namesFrom(const std::vector<std::string_view>& w, std::size_t i) {
+  std::vector<std::string_view> names;
+  for (; i < w.size(); i += 2) {
+    names.push_back(unquotedName(w[i]));
+    if (i + 1 >= w.size() || w[i + 1] != ",") break;
+  }
+  return names;
+}
+
+// Whether a part executes the prepared statement `lowerName`.
+bool executes(const queryPart& qp, std::string_view lowerName) {
+  const std::vector<std::string_view> words = firstWords(qp, 2);
+  return words.size() == 2 && equalsIgnoringCase(words[0], "execute") &&
+         equalsIgnoringCase(unquotedName(words[1]), lowerName);
+}
+
+// Whether a part names table `lowerName`, in any letter case: a word that is the name, quoted or
+// not, or ends with «.name» (its database before it).
+bool namesTable(const queryPart& qp, std::string_view lowerName) {
+  const std::string_view name = lowerName;
+  for (std::size_t i = 0; i < qp.Tokens.size(); ++i) {
+    if (qp.Tokens[i].Type != tokenTypeLexeme) continue;
+    const std::string_view word = qp.Literal(i);
+    if (word.size() < name.size()) continue;
+    const std::string_view bare = unquotedName(word);
+    if (equalsIgnoringCase(bare, name) ||
+        (bare.size() > name.size() && bare[bare.size() - name.size() - 1] == '.' &&
+         equalsIgnoringCase(bare.substr(bare.size() - name.size()), name))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -129,6 +183,82 @@ bool placement::beginsNewFile(queryPartType type, std::uint64_t partSize, std::u
   return size + partSize >= threshold();
 }
 
+std::vector<sessionWarning> placement::sessionWarnings() const {
+  std::vector<sessionWarning> out;
+  for (const sessionWarning& w : warnings_) {
+    if (w.first >= 0) out.push_back(w);
+  }
+  return out;
+}
+
+void placement::notePreamble(std::int64_t file) {
+  queryPartsSet.forEachTag([&](int tag) {
+    sessionWarning& w = warnings_[static_cast<std::size_t>(tag)];
+    if (w.first < 0) w.first = file;
+    w.last = file;
+  });
+}
+
+// Follows the temporary tables and prepared statements of the dump's session: which part makes
+// and drops them, and which later file uses them.
+void placement::followSessionObjects(const queryPart& qp) {
+  const std::int64_t file = fileCount() - 1;
+  for (const sessionObject& o : sessionObjects_) {
+    sessionWarning& w = warnings_[o.warning];
+    if (w.origin == file ||
+        !(o.prepared ? executes(qp, o.lowerName) : namesTable(qp, o.lowerName))) {
+      continue;
+    }
+    if (w.first < 0) w.first = file;
+    w.last = file;
+  }
+  // INSERT and REPLACE, most of a dump's statements, make nothing: their first token tells.
+  for (const queryPart::tokenSpan& t : qp.Tokens) {
+    if (t.Type == tokenTypeWhitespace) continue;
+    if (t.Type == tokenTypeInsert || t.Type == tokenTypeReplace) return;
+    break;
+  }
+  if (qp.Type != queryPartTypeQuery) return;
+  const std::vector<std::string_view> w = firstWords(qp, 24);
+  if (w.empty()) return;
+  auto is = [&](std::size_t i, std::string_view lower) {
+    return i < w.size() && equalsIgnoringCase(w[i], lower);
+  };
+  auto forget = [&](std::string_view name, bool prepared) {
+    std::erase_if(sessionObjects_, [&](const sessionObject& o) {
+      return o.prepared == prepared && equalsIgnoringCase(name, o.lowerName);
+    });
+  };
+  auto make = [&](std::string_view name, bool prepared) {
+    forget(name, prepared);
+    warnings_.push_back(
+        {prepared ? sessionWarning::kindPreparedStatement : sessionWarning::kindTemporaryTable,
+         std::string(name), file});
+    sessionObjects_.push_back({asciiLower(name), prepared, warnings_.size() - 1});
+  };
+  if (is(0, "create")) {
+    std::size_t i = is(1, "or") && is(2, "replace") ? 3 : 1;
+    if (!is(i, "temporary") || !is(i + 1, "table")) return;
+    i += 2;
+    if (is(i, "if") && is(i + 1, "not") && is(i + 2, "exists")) i += 3;
+    if (i < w.size()) make(unquotedName(w[i]), false);
+  } else if (is(0, "drop")) {
+    if (is(1, "prepare") && w.size() > 2) {
+      forget(unquotedName(w[2]), true);
+      return;
+    }
+    std::size_t i = is(1, "temporary") ? 2 : 1;
+    if (!is(i, "table") && !is(i, "tables")) return;
+    ++i;
+    if (is(i, "if") && is(i + 1, "exists")) i += 2;
+    for (std::string_view name : namesFrom(w, i)) forget(name, false);
+  } else if (is(0, "prepare") && w.size() > 1) {
+    make(unquotedName(w[1]), true);
+  } else if (is(0, "deallocate") && is(1, "prepare") && w.size() > 2) {
+    forget(unquotedName(w[2]), true);
+  }
+}
+
 std::string placement::preamble(const queryPart& qp) const {
   std::string text;
   if (sandboxLine) text += *sandboxLine;
@@ -148,10 +278,20 @@ std::string placement::preamble(const queryPart& qp) const {
 // Records what later preambles must repeat once `qp` is written.
 void placement::remember(const queryPart& qp) {
   switch (qp.Type) {
-    case queryPartTypeSetQuery:
+    case queryPartTypeSetQuery: {
       // A server-wide setting runs once, where it stands: a second GTID_PURGED fails.
-      if (!setsServerWide(qp)) queryPartsSet.add(qp, asPreambleStatement(qp));
+      if (setsServerWide(qp)) break;
+      // One that reads the data is named: later files run it against the data of their time.
+      std::string fromQuery = variablesSetFromQuery(qp);
+      int tag = -1;
+      if (!fromQuery.empty()) {
+        warnings_.push_back(
+            {sessionWarning::kindSetFromQuery, std::move(fromQuery), fileCount() - 1});
+        tag = static_cast<int>(warnings_.size() - 1);
+      }
+      queryPartsSet.add(qp, qp.ClientCommand ? asCommandLine(qp) : asPreambleStatement(qp), tag);
       break;
+    }
     case queryPartTypeDelimiter:
       if (!qp.Delimiter.empty()) delimiter_ = qp.Delimiter;
       updateThreshold();
@@ -318,7 +458,9 @@ MaybeError placement::addPart(queryPart& s, following next, bool last) {
   } else if (!isRowContinuation(s.Type)) {
     insertStartRemembered = false;
   }
-  if (s.Type == queryPartTypeUseQuery) queryPartLastUse = asPreambleStatement(s);
+  if (s.Type == queryPartTypeUseQuery) {
+    queryPartLastUse = s.ClientCommand ? asCommandLine(s) : asPreambleStatement(s);
+  }
 
   // Where S goes: a new file when it does not fit; an INSERT head also when its first row would
   // not fit after it, so that the head begins the new file instead of ending this one — unless
@@ -358,11 +500,16 @@ MaybeError placement::addPart(queryPart& s, following next, bool last) {
   }
   if (newFile || files_.empty()) {
     if (auto err = beginFile(preambleText)) return err;
+    if (newFile) notePreamble(fileCount() - 1);
   }
   MaybeError err = s.WriteTo([this](std::string_view piece) { return write(piece); });
   lastInFile = lastAfterS;
   rowDecidedNext_.reset();
   if (s.Type == queryPartTypeInsertValue && !statementEnds) rowDecidedNext_ = nextBeginsNewFile;
+  // A head may name a temporary table; a row or a clause names none.
+  if (!isRowContinuation(s.Type) && (!sessionObjects_.empty() || s.Type == queryPartTypeQuery)) {
+    followSessionObjects(s);
+  }
   // Rows and heads, the bulk of a dump, change nothing that later files repeat.
   if (s.Type != queryPartTypeInsertValue && s.Type != queryPartTypeInsertStart) {
     remember(s);

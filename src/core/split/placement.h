@@ -33,6 +33,23 @@ struct oversizedFile {
   std::optional<std::uint64_t> gzipSize;
 };
 
+// What a part file runs otherwise than the dump's one session would: a variable set from a query
+// that later files set again from the data as it stands then, or a temporary table or prepared
+// statement that later files use though their session never made it.
+struct sessionWarning {
+  enum kindType : std::uint8_t {
+    kindSetFromQuery,       // `name`: the variables, «@a, @b»
+    kindTemporaryTable,     // `name`: the table
+    kindPreparedStatement,  // `name`: the statement
+  };
+  kindType kind;
+  std::string name;
+  std::int64_t origin;  // the file that sets or makes it
+  // The later files that set it again (in their preamble) or use it.
+  std::int64_t first = -1;
+  std::int64_t last = -1;
+};
+
 // The rules that decide where every query part goes: staging with one part of look-ahead, the
 // rollover below the maximum, the preamble that every new file repeats (session settings, the
 // database in use, the client's delimiter, the open INSERT head), the «;» that ends a file's last
@@ -59,6 +76,8 @@ class placement {
 
   std::int64_t fileCount() const noexcept { return static_cast<std::int64_t>(files_.size()); }
   std::vector<oversizedFile> oversizedFiles() const;
+  // What later files run otherwise than the dump's session would, in the order it came.
+  std::vector<sessionWarning> sessionWarnings() const;
 
  private:
   // What the current file holds last, as far as the placement of the next part is concerned.
@@ -115,6 +134,9 @@ class placement {
   MaybeError failed(MaybeError err);
   std::string preamble(const queryPart& qp) const;
   void remember(const queryPart& qp);
+  // Notes the files that a preamble or a part of file `file` makes warnings of.
+  void notePreamble(std::int64_t file);
+  void followSessionObjects(const queryPart& qp);
 
   const std::uint64_t maxFileSize;
   partSink& sink;
@@ -147,6 +169,15 @@ class placement {
     bool commit;
   };
   std::vector<heldFile> filesEndingWithInserts;
+
+  // Temporary tables and prepared statements that the dump's session holds, and what they warn.
+  struct sessionObject {
+    std::string lowerName;
+    bool prepared;
+    std::size_t warning;  // in warnings_
+  };
+  std::vector<sessionObject> sessionObjects_;
+  std::vector<sessionWarning> warnings_;
 
   dumpDialect dialect_ = dumpDialectMySQL;
   bool explicitTransaction_ = false;  // opened by START TRANSACTION or BEGIN, not yet ended

@@ -87,6 +87,35 @@ std::string proposeTargetDirectory(const std::string& dump) {
   return std::string(directory) + "/" + getPureFilename(dump) + "_split";
 }
 
+std::vector<std::string> Splitter::SessionWarnings() const {
+  auto base = [&](std::int64_t n) {
+    const std::string path = names_.getFileName(n);
+    return path.substr(path.rfind('/') + 1);
+  };
+  std::vector<std::string> out;
+  for (const sessionWarning& w : place_.sessionWarnings()) {
+    const bool one = w.first == w.last;
+    const std::string files = one ? base(w.first) : base(w.first) + " to " + base(w.last);
+    std::string text = base(w.origin);
+    switch (w.kind) {
+      case sessionWarning::kindSetFromQuery:
+        text += " sets " + w.name + " from a query; " + files + (one ? " runs" : " run") +
+                " it again against the data as it stands then";
+        break;
+      case sessionWarning::kindTemporaryTable:
+        text += " creates the temporary table " + w.name + "; " + files + (one ? " uses" : " use") +
+                " it, but a new session does not have it";
+        break;
+      case sessionWarning::kindPreparedStatement:
+        text += " prepares the statement " + w.name + "; " + files +
+                (one ? " executes" : " execute") + " it, but a new session does not have it";
+        break;
+    }
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The run
 

@@ -73,6 +73,9 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
     return partFiles_ >= 0 ? partFiles_ : place_.fileCount();
   }
   std::vector<oversizedFile> OversizedFiles() const { return oversized_; }
+  // After Done: what later part files run otherwise than the dump's one session would, each said
+  // in a sentence that names the part files («shop_1.sql sets @n from a query; ...»).
+  std::vector<std::string> SessionWarnings() const;
   // The path of part file `number`; after Done, its final name.
   std::string getFileName(std::int64_t number) const { return names_.getFileName(number); }
   // How many part files of an earlier run Split removed.

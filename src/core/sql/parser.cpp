@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/sql/rowrun.h"
+#include "core/sql/statementkind.h"
 #include "core/sql/text.h"
 
 namespace halvorix::core {
@@ -132,9 +133,12 @@ MaybeError parser::scan(queryPart& part, tokenType& type) {
     hasUnreadToken = false;
     type = unreadToken.Type;
     part.text().append(unreadToken.Literal);
+    tokenBeganLine_ = unreadBeganLine_;
     return std::nullopt;
   }
-  return S.scanAppend(part.text(), type);
+  MaybeError err = S.scanAppend(part.text(), type);
+  tokenBeganLine_ = S.tokenBeganLine();
+  return err;
 }
 
 void parser::unscan(queryPart& part, tokenType type, std::size_t begin) {
@@ -145,6 +149,7 @@ void parser::unscan(queryPart& part, tokenType type, std::size_t begin) {
     return;
   }
   unreadToken.Type = type;
+  unreadBeganLine_ = tokenBeganLine_;
   hasUnreadToken = true;
 }
 
@@ -171,6 +176,8 @@ MaybeError parser::parseNextPart(queryPart& part) {
     if (dialect_ == dumpDialectSQLite) S.setBackslashEscapes(false);
   }
   const bool atStatementStart = betweenStatements();
+  // Before the first token of a statement, perhaps read ahead by the part before.
+  const bool statementBegins = !inInsert && !scanningValues && !inQueryPartTypeInsertFinish;
   if (atStatementStart && lastHeadHeld && S.delimiter() == ";" && reuseLastHead(part)) {
     if (wholeRuns_) takeWholeRow(part);
     return std::nullopt;
@@ -196,6 +203,7 @@ MaybeError parser::parseNextPart(queryPart& part) {
 
   const bool plainDelimiter = S.delimiter() == ";";
   bool versionedOpener = false;
+  bool select = false;
   switch (t) {
     case tokenTypeEOF:
       part.Type = queryPartTypeEOFParse;
@@ -203,6 +211,10 @@ MaybeError parser::parseNextPart(queryPart& part) {
       return std::nullopt;
     case tokenTypeUse:
       part.Type = queryPartTypeUseQuery;
+      if (statementBegins && tokenBeganLine_) {
+        MaybeError err;
+        if (takeCommandLine(part, t, begin, err)) return err;
+      }
       break;
     case tokenTypeInsert:
     case tokenTypeReplace:
@@ -220,6 +232,10 @@ MaybeError parser::parseNextPart(queryPart& part) {
       break;
     case tokenTypeLexeme: {
       const std::string_view word = part.TextFrom(begin);
+      if (statementBegins && tokenBeganLine_) {
+        MaybeError err;
+        if (takeCommandLine(part, t, begin, err)) return err;
+      }
       if (equalsIgnoringCase(word, "delimiter")) {
         if (S.nextBytesAre(" ") || S.nextBytesAre("\t")) {
           keep(part, t, begin);
@@ -233,6 +249,8 @@ MaybeError parser::parseNextPart(queryPart& part) {
         versionedOpener = true;
       } else if (equalsIgnoringCase(word, "pragma")) {
         part.Type = queryPartTypeSetQuery;  // SQLite's session settings, repeated like SET
+      } else if (equalsIgnoringCase(word, "select")) {
+        select = dialect_ != dumpDialectSQLite;
       }
       break;
     }
@@ -242,6 +260,10 @@ MaybeError parser::parseNextPart(queryPart& part) {
   keep(part, t, begin);
   MaybeError err = parseQueryPart(part, versionedOpener);
   if (!err && part.Type == queryPartTypeSetQuery) recordAssignments(part);
+  // «SELECT … INTO @v» and «SELECT @v := …» set session state like SET @v.
+  if (!err && select && part.Type == queryPartTypeQuery && assignsUserVariables(part)) {
+    part.Type = queryPartTypeSetQuery;
+  }
   // A head that began a statement and whose VALUES is followed by its first row's «(», all from
   // its own bytes, can stand for the next statement that begins with the same bytes.
   if (!err && part.Type == queryPartTypeInsertStart && atStatementStart && scanningValues &&
@@ -348,6 +370,63 @@ void parser::takeRowRun(queryPart& part) {
       return;
     }
   }
+}
+
+namespace {
+
+// A command of the mysql client: its name, the letter of its short form («\\u»), whether it takes
+// an argument, and what the split makes of it.
+struct clientCommand {
+  std::string_view name;
+  char letter;
+  bool takesArgument;
+  queryPartType type;  // queryPartTypeQuery: written where it stands, and not repeated
+};
+
+constexpr clientCommand clientCommands[] = {
+    {"?", '?', true, queryPartTypeQuery},          {"clear", 'c', false, queryPartTypeQuery},
+    {"connect", 'r', true, queryPartTypeQuery},    {"edit", 'e', false, queryPartTypeQuery},
+    {"ego", 'G', false, queryPartTypeQuery},       {"exit", 'q', false, queryPartTypeQuery},
+    {"go", 'g', false, queryPartTypeQuery},        {"help", 'h', true, queryPartTypeQuery},
+    {"nopager", 'n', false, queryPartTypeQuery},   {"notee", 't', false, queryPartTypeQuery},
+    {"nowarning", 'w', false, queryPartTypeQuery}, {"pager", 'P', true, queryPartTypeQuery},
+    {"print", 'p', false, queryPartTypeQuery},     {"prompt", 'R', true, queryPartTypeQuery},
+    {"quit", 'q', false, queryPartTypeQuery},      {"rehash", '#', false, queryPartTypeQuery},
+    {"source", '.', true, queryPartTypeQuery},     {"status", 's', false, queryPartTypeQuery},
+    {"system", '!', true, queryPartTypeQuery},     {"tee", 'T', true, queryPartTypeQuery},
+    {"use", 'u', true, queryPartTypeUseQuery},     {"warnings", 'W', false, queryPartTypeQuery},
+    {"charset", 'C', true, queryPartTypeSetQuery},
+};
+
+}  // namespace
+
+// The mysql client reads a line as one of its commands when a statement begins there and the
+// line holds no delimiter and no «\\g»: a command's name («use db», in any letter case) at the
+// line's start, its argument to the line's end (a command without one only alone on its line);
+// or its short form («\\u db») anywhere. A line with a delimiter goes to the server («USE db;»).
+// DELIMITER lines keep their own rule; SQLite's dumps know no such commands.
+bool parser::takeCommandLine(queryPart& part, tokenType type, std::size_t begin, MaybeError& err) {
+  if (dialect_ == dumpDialectSQLite) return false;
+  const std::string_view word = part.TextFrom(begin);
+  const clientCommand* command = nullptr;
+  for (const clientCommand& c : clientCommands) {
+    if (word.size() == 2 && word[0] == '\\' ? word[1] == c.letter
+                                            : equalsIgnoringCase(word, c.name)) {
+      command = &c;
+      break;
+    }
+  }
+  if (command == nullptr) return false;
+  std::string_view line;
+  if (!S.peekRestOfLine(line) || line.find(S.delimiter()) != std::string_view::npos ||
+      line.find("\\g") != std::string_view::npos) {
+    return false;
+  }
+  if (!command->takesArgument && word[0] != '\\' && !trimBlanks(line).empty()) return false;
+  keep(part, type, begin);
+  part.ClientCommand = true;
+  err = parseClientCommand(part, command->type);
+  return true;
 }
 
 // A client command line: the rest of the line, through its line feed, is the command's argument.

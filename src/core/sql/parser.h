@@ -67,10 +67,17 @@ class parser {
   void takeRowRun(queryPart& part);
   MaybeError parseQueryPart(queryPart& part, bool versionedOpener);
   MaybeError parseClientCommand(queryPart& part, queryPartType type);
+  // At the first word of a statement: takes the line as a command of the mysql client when the
+  // client reads it as one. False, with nothing consumed, otherwise.
+  // The word is the token of type `type` at `begin`, not yet kept.
+  bool takeCommandLine(queryPart& part, tokenType type, std::size_t begin, MaybeError& err);
 
   scanner& S;
   bool hasUnreadToken = false;
   token unreadToken;
+  // Whether the token scanned last, and the token read ahead, began a line.
+  bool tokenBeganLine_ = false;
+  bool unreadBeganLine_ = false;
 
   bool inInsert = false;
   bool scanningValues = false;

@@ -19,6 +19,7 @@ enum queryPartType : std::int32_t {
   queryPartTypeInsertStart = 2,
   queryPartTypeInsertValue = 3,
   queryPartTypeInsertFinish = 4,
+  // SET, SQLite's PRAGMA, and a SELECT that assigns user variables: session state.
   queryPartTypeSetQuery = 5,
   queryPartTypeEOFParse = 6,
   // A client DELIMITER command line: from its first token through its line feed.
@@ -56,6 +57,9 @@ class queryPart {
   std::vector<tokenSpan> Tokens;
   // For a queryPartTypeDelimiter part: the delimiter it sets (empty when its line names none).
   std::string Delimiter;
+  // A command of the mysql client, its line as it stands, without a terminator: «use db»
+  // (queryPartTypeUseQuery), «charset utf8mb4» (queryPartTypeSetQuery), «source f.sql», ...
+  bool ClientCommand = false;
   // For a queryPartTypeSetQuery part: its assignments, each split at its first «=» (or «:=»):
   // «@a := 1» gives the variable «@a» and the value «1». One that holds no «=» («NAMES utf8»)
   // has the whole text as variable and no value.
@@ -112,6 +116,7 @@ class queryPart {
   // three moves cost more than the rest of its work on a one-row statement.
   friend void swap(queryPart& a, queryPart& b) noexcept {
     std::swap(a.Type, b.Type);
+    std::swap(a.ClientCommand, b.ClientCommand);
     a.Tokens.swap(b.Tokens);
     // Only DELIMITER and SET parts fill these: most swaps have nothing to exchange there.
     if (!a.Delimiter.empty() || !b.Delimiter.empty()) a.Delimiter.swap(b.Delimiter);
@@ -127,6 +132,7 @@ class queryPart {
   // Empties the part, keeping its storage for reuse.
   void clear() noexcept {
     Type = queryPartTypeQuery;
+    ClientCommand = false;
     Tokens.clear();
     Delimiter.clear();
     Assignments.clear();

@@ -83,6 +83,7 @@ bool scanner::takeIfNext(std::string_view text, char follow) {
     return false;
   }
   r.Consume(text.size() + 1);
+  lineStart_ = false;
   return true;
 }
 
@@ -133,6 +134,7 @@ void scanner::skipLine(std::string& out) {
       const auto n = static_cast<std::size_t>(static_cast<const char*>(nl) - avail.data());
       r.Consume(keepLineFeed ? n : n + 1);
       dropped_ += keepLineFeed ? n : n + 1;
+      if (!keepLineFeed) lineStart_ = true;
       return;
     }
     r.Consume(avail.size());
@@ -153,6 +155,7 @@ void scanner::lineComment(std::string& out) {
 MaybeError scanner::scanBlockComment(std::string& out) {
   out.append("/*");
   r.Consume(2);
+  lineStart_ = false;
   bool star = false;  // the byte appended last was '*'
   for (;;) {
     holdLittle(out);
@@ -181,6 +184,7 @@ MaybeError scanner::scanWhitespace(std::string& out) {
     std::size_t i = 0;
     while (i < avail.size() && classAt(static_cast<unsigned char>(avail[i])) == classWhitespace)
       ++i;
+    if (std::memchr(avail.data(), '\n', i) != nullptr) lineStart_ = true;
     out.append(avail.data(), i);
     r.Consume(i);
     if (i < avail.size()) {
@@ -207,6 +211,7 @@ MaybeError scanner::scanWhitespace(std::string& out) {
           if (c == 0xEF && atByteOrderMark()) {
             out.append("\xEF\xBB\xBF");
             r.Consume(3);
+            lineStart_ = false;
             continue;
           }
           return std::nullopt;
@@ -355,8 +360,10 @@ MaybeError scanner::scanAppend(std::string& out, tokenType& type) {
       return r.Err();
     }
     const auto c = static_cast<unsigned char>(avail[0]);
+    tokenBeganLine_ = lineStart_;
     switch (resolve(c)) {
       case classDelimiter:
+        lineStart_ = false;
         out.append(delimiter_);
         r.Consume(delimiter_.size());
         type = tokenTypeQueryTerminator;
@@ -367,6 +374,7 @@ MaybeError scanner::scanAppend(std::string& out, tokenType& type) {
       case classSingle: {
         out.push_back(static_cast<char>(c));
         r.Consume(1);
+        lineStart_ = false;
         type = c == ';'   ? tokenTypeQueryTerminator
                : c == ',' ? tokenTypeComma
                : c == '(' ? tokenTypeLBrace
@@ -376,6 +384,7 @@ MaybeError scanner::scanAppend(std::string& out, tokenType& type) {
         return std::nullopt;
       }
       case classQuote:
+        lineStart_ = false;
         type = c == '`' ? tokenTypeLexeme : tokenTypeString;
         return scanString(static_cast<char>(c), out);
       case classPound:
@@ -409,6 +418,7 @@ MaybeError scanner::scanAppend(std::string& out, tokenType& type) {
         break;
     }
     // A word; its first byte belongs to it whatever its class («-», «/», a lone EF byte).
+    lineStart_ = false;
     const std::size_t start = out.size();
     out.push_back(static_cast<char>(c));
     r.Consume(1);
@@ -427,6 +437,7 @@ std::size_t scanner::scanRowRun(std::string& out, std::int64_t& depth) {
     const rowRunEnd end = rowRun(avail.data(), avail.size(), depth);
     out.append(avail.data(), end.length);
     r.Consume(end.length);
+    lineStart_ = false;
     total += end.length;
     if (end.stopped || avail.empty()) return total;
   }
@@ -443,8 +454,32 @@ MaybeError scanner::scanRestOfLine(std::string& out) {
                       : static_cast<std::size_t>(static_cast<const char*>(nl) - avail.data()) + 1;
     out.append(avail.data(), n);
     r.Consume(n);
-    if (nl != nullptr) return std::nullopt;
+    if (nl != nullptr) {
+      lineStart_ = true;
+      return std::nullopt;
+    }
+    lineStart_ = false;
   }
+}
+
+bool scanner::peekRestOfLine(std::string_view& line) {
+  if (r.Pending()) return false;
+  const std::string_view avail = r.Available();
+  const void* nl = std::memchr(avail.data(), '\n', avail.size());
+  if (nl != nullptr) {
+    line =
+        avail.substr(0, static_cast<std::size_t>(static_cast<const char*>(nl) - avail.data()) + 1);
+    return true;
+  }
+  // The read buffer ends before the line does: look across its end.
+  for (std::size_t k = 0; k + 1 < RuneReader::maxByteLookAhead; ++k) {
+    const int b = r.PeekByte(k);
+    if (b < 0 || b == '\n') {
+      line = r.Available().substr(0, b < 0 ? k : k + 1);
+      return true;
+    }
+  }
+  return false;
 }
 
 std::pair<token, MaybeError> scanner::scan() {

@@ -50,6 +50,7 @@ class scanner {
     if (avail.empty() || avail[0] != c) return false;
     out.push_back(c);
     r.Consume(1);
+    lineStart_ = false;
     return true;
   }
 
@@ -57,10 +58,19 @@ class scanner {
   void takeBuffered(std::size_t n, std::string& out) {
     out.append(r.Available().data(), n);
     r.Consume(n);
+    lineStart_ = false;
   }
 
   // Appends the rest of the current line, through its line feed, to `out`, as it stands.
   MaybeError scanRestOfLine(std::string& out);
+  // The rest of the current line, through its line feed (or the end of the input), without
+  // consuming it; false when neither the read buffer nor the look-ahead holds its end (a line of
+  // more than 63 bytes across the end of a read).
+  bool peekRestOfLine(std::string_view& line);
+  // Whether the token scanned last began a line: only blanks stand between it and the line feed
+  // before it (or the start of the input), dropped line comments included. A block comment before
+  // it on its line counts as text, as it does for the mysql client's commands.
+  bool tokenBeganLine() const noexcept { return tokenBeganLine_; }
 
   // Whether the input after the read position begins with `text` (at most 63 bytes).
   bool nextBytesAre(std::string_view text);
@@ -131,6 +141,9 @@ class scanner {
   // opens a token or a part. The start of the input counts as a blank.
   unsigned char lastByte_ = '\n';
   std::uint64_t dropped_ = 0;
+  // Whether only blanks were read since the last line feed, or the start of the input.
+  bool lineStart_ = true;
+  bool tokenBeganLine_ = false;
 
   // Called before every token and wherever a token goes on into the next read buffer.
   void holdLittle(const std::string& out) {

@@ -51,6 +51,17 @@ std::string variableName(std::string_view s) {
 
 sessionSettings::entry sessionSettings::parse(const queryPart& part) {
   entry e;
+  // The client's «charset x» sets the character sets of the client and the connection whole.
+  if (part.ClientCommand) {
+    e.whole = "charset";
+    return e;
+  }
+  // SET ROLE r, NONE, DEFAULT or ALL [EXCEPT r]: the role of the session, whatever it was.
+  if (part.Assignments.size() == 1 && !part.Assignments[0].HasValue &&
+      startsWithWord(part.Variable(part.Assignments[0]), "role")) {
+    e.whole = "role";
+    return e;
+  }
   for (const queryPart::assignment& a : part.Assignments) {
     if (!a.HasValue) return e;  // SET NAMES, SET TRANSACTION and the like
     const std::string variable = variableName(part.Variable(a));
@@ -144,9 +155,22 @@ void sessionSettings::dropOverwritten() {
   }
 }
 
-void sessionSettings::add(const queryPart& part, std::string statement) {
+// Drops the earlier statements that set the same setting whole as the statement added last.
+void sessionSettings::dropReplaced() {
+  const std::string whole = entries_.back().whole;
+  if (whole.empty()) return;
+  for (std::size_t i = entries_.size() - 1; i-- > 0;) {
+    if (entries_[i].whole != whole) continue;
+    texts_.erase(texts_.begin() + static_cast<std::ptrdiff_t>(i));
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void sessionSettings::add(const queryPart& part, std::string statement, int tag) {
   entries_.push_back(parse(part));
+  entries_.back().tag = tag;
   texts_.push_back(std::move(statement));
+  dropReplaced();
   while (collapseRepeatedBlock()) {
   }
   dropOverwritten();

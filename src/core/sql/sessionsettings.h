@@ -24,11 +24,22 @@ namespace halvorix::core {
 // A statement is also dropped when all it assigns is assigned a literal again by a later
 // statement, and no statement in between reads it or could (one that does not take part): a
 // dump that sets @v anew before every row keeps one «SET @v = …» instead of one per row.
+//
+// A setting that is one value as a whole, whatever the statement says of it (the role of SET ROLE,
+// NONE, DEFAULT and ALL included), is kept only as its latest statement sets it.
 class sessionSettings {
  public:
   // Adds a SET statement: the part the parser gave, and its text as the preamble writes it.
-  void add(const queryPart& part, std::string statement);
+  // `tag`, when not negative, names the statement for `forEachTag`.
+  void add(const queryPart& part, std::string statement, int tag = -1);
   const std::vector<std::string>& statements() const noexcept { return texts_; }
+  // Calls `f` with the tag of every statement kept that was added with one.
+  template <class F>
+  void forEachTag(F&& f) const {
+    for (const entry& e : entries_) {
+      if (e.tag >= 0) f(e.tag);
+    }
+  }
   void clear() {
     texts_.clear();
     entries_.clear();
@@ -43,11 +54,16 @@ class sessionSettings {
   struct entry {
     bool known = false;  // all its assignments are of the forms that take part
     std::vector<assignment> assignments;
+    // The setting that the statement sets whole, whose later statement replaces it («role»);
+    // empty for the others.
+    std::string whole;
+    int tag = -1;
   };
 
   static entry parse(const queryPart& part);
   static void run(const entry& e, symbols& state);
   bool collapseRepeatedBlock();
+  void dropReplaced();
   void dropOverwritten();
 
   std::vector<std::string> texts_;

@@ -1,5 +1,7 @@
 #include "core/sql/statementkind.h"
 
+#include <string>
+
 #include "core/sql/text.h"
 
 namespace halvorix::core {
@@ -30,6 +32,11 @@ std::string_view bareVariable(std::string_view v) {
 }
 
 bool isServerWideVariable(std::string_view v) {
+  // SET DEFAULT ROLE and SET PASSWORD change an account: a second run may find it gone.
+  if (is(v, "password") || startsWithIgnoringCase(v, "password ") ||
+      startsWithIgnoringCase(v, "default role")) {
+    return true;
+  }
   for (std::string_view scope : {"global", "persist", "persist_only"}) {
     if (startsWithIgnoringCase(v, scope) && v.size() > scope.size() && isBlank(v[scope.size()]))
       return true;
@@ -40,7 +47,88 @@ bool isServerWideVariable(std::string_view v) {
   return false;
 }
 
+// The index of the first token after `i` that is not whitespace, or the number of tokens.
+std::size_t nextSolid(const queryPart& part, std::size_t i) {
+  while (++i < part.Tokens.size() && part.Tokens[i].Type == tokenTypeWhitespace) {
+  }
+  return i;
+}
+
+// A user variable's name, «@v», not a system variable's «@@v».
+bool isUserVariable(std::string_view word) {
+  return word.size() > 1 && word[0] == '@' && word[1] != '@';
+}
+
+// Calls `f` with every user variable that a SELECT assigns: the names after INTO, and those
+// before «:=».
+template <class F>
+void forEachAssignedVariable(const queryPart& part, F&& f) {
+  const std::size_t n = part.Tokens.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (part.Tokens[i].Type != tokenTypeLexeme) continue;
+    const std::string_view word = part.Literal(i);
+    if (equalsIgnoringCase(word, "into")) {
+      // INTO @a, @b
+      for (std::size_t k = nextSolid(part, i); k < n && isUserVariable(part.Literal(k));) {
+        f(part.Literal(k));
+        k = nextSolid(part, k);
+        if (k >= n || part.Tokens[k].Type != tokenTypeComma) break;
+        k = nextSolid(part, k);
+      }
+    } else if (isUserVariable(word)) {
+      const std::size_t assign = word.find(":=");
+      if (assign != std::string_view::npos) {
+        f(word.substr(0, assign));
+      } else {
+        const std::size_t k = nextSolid(part, i);
+        if (k < n && part.Literal(k).substr(0, 2) == ":=") f(word);
+      }
+    }
+  }
+}
+
+void appendName(std::string& names, std::string_view name) {
+  if (!names.empty()) names += ", ";
+  names += name;
+}
+
 }  // namespace
+
+bool assignsUserVariables(const queryPart& part) {
+  bool any = false;
+  forEachAssignedVariable(part, [&](std::string_view) { any = true; });
+  return any;
+}
+
+std::string variablesSetFromQuery(const queryPart& part) {
+  std::string names;
+  if (part.Type != queryPartTypeSetQuery) return names;
+  if (!part.Assignments.empty()) {
+    // SET @v = (SELECT …): the assignments whose value holds a SELECT.
+    for (const queryPart::assignment& a : part.Assignments) {
+      if (!a.HasValue) continue;
+      for (std::size_t i = 0; i < part.Tokens.size(); ++i) {
+        const queryPart::tokenSpan& t = part.Tokens[i];
+        if (t.Begin < a.ValueBegin || t.Begin >= a.ValueBegin + a.ValueSize) continue;
+        if (t.Type == tokenTypeLexeme && equalsIgnoringCase(part.Literal(i), "select")) {
+          appendName(names, part.Variable(a));
+          break;
+        }
+      }
+    }
+    return names;
+  }
+  bool readsTable = false;
+  for (std::size_t i = 0; i < part.Tokens.size() && !readsTable; ++i) {
+    if (part.Tokens[i].Type != tokenTypeLexeme || !equalsIgnoringCase(part.Literal(i), "from")) {
+      continue;
+    }
+    const std::size_t k = nextSolid(part, i);
+    readsTable = k >= part.Tokens.size() || !equalsIgnoringCase(part.Literal(k), "dual");
+  }
+  if (readsTable) forEachAssignedVariable(part, [&](std::string_view v) { appendName(names, v); });
+  return names;
+}
 
 leadingWords leadingWordsOf(const queryPart& part) {
   leadingWords out;

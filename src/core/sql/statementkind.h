@@ -33,9 +33,18 @@ enum databaseEffect : std::uint8_t {
 databaseEffect databaseEffectOf(const queryPart& part);
 
 // Whether a SET statement changes the server rather than the session (SET GLOBAL, SET
-// @@GLOBAL.x, SET PERSIST, SET PERSIST_ONLY): it runs once, where it stands, and is never
-// repeated.
+// @@GLOBAL.x, SET PERSIST, SET PERSIST_ONLY) or an account (SET DEFAULT ROLE, SET PASSWORD): it
+// runs once, where it stands, and is never repeated.
 bool setsServerWide(const queryPart& part);
+
+// Whether a SELECT statement assigns user variables: «SELECT … INTO @v» (not INTO OUTFILE or a
+// local variable) or «SELECT @v := …». They are session state like SET @v.
+bool assignsUserVariables(const queryPart& part);
+
+// The user variables that a statement sets from a query, «@a, @b», or nothing: a SET whose value
+// holds a SELECT, a SELECT that assigns variables and reads a table (FROM, but not FROM DUAL).
+// Run again in a later session, it reads the data as it stands then.
+std::string variablesSetFromQuery(const queryPart& part);
 
 // The first words of a statement, after blanks, block comments and a versioned comment's opener
 // («/*!40101 »), lower-cased; at most `n` of them, up to its terminator.
