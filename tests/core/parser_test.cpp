@@ -333,6 +333,43 @@ TEST(Parser, ClientCommandLines) {
             "Use:use a\nCOMMIT;\n");
 }
 
+// The sql_mode that a SET statement sets, in any of its forms, makes the quote rules of the
+// statements after it: under NO_BACKSLASH_ESCAPES a backslash is an ordinary byte, under
+// ANSI_QUOTES "…" is a name without escapes. A mode saved in a variable comes back with it.
+TEST(Parser, SqlModeSetsTheQuoteRules) {
+  const ParseCase cases[] = {
+      {"SET sql_mode = 'NO_BACKSLASH_ESCAPES';\nINSERT INTO t VALUES ('C:\\dir\\'),('x;');\n",
+       {"Set:SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n", "InsertStart:INSERT INTO t VALUES ",
+        "InsertValue:('C:\\dir\\'),", "InsertValue:('x;');", "EOFParse:\n"}},
+      {"/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='ANSI,NO_BACKSLASH_ESCAPES' */;\n"
+       "SELECT 'a\\', \"b\\\";\n/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\nSELECT 'c\\';', 1;\n",
+       {"Set:/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='ANSI,NO_BACKSLASH_ESCAPES' */;\n",
+        "Query:SELECT 'a\\', \"b\\\";\n", "Set:/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\n",
+        "Query:SELECT 'c\\';', 1;\n", "EOFParse:"}},
+      // ANSI_QUOTES alone: "…" is a name, '…' keeps its escapes.
+      {"SET @@SESSION.sql_mode := \"ANSI_QUOTES\";\nCREATE TABLE \"d\\\" (a int);\nSELECT "
+       "'e\\';';\n"
+       "SET LOCAL sql_mode = DEFAULT;\nSELECT \"f\\\";\";\n",
+       {"Set:SET @@SESSION.sql_mode := \"ANSI_QUOTES\";\n", "Query:CREATE TABLE \"d\\\" (a int);\n",
+        "Query:SELECT 'e\\';';\n", "Set:SET LOCAL sql_mode = DEFAULT;\n",
+        "Query:SELECT \"f\\\";\";\n", "EOFParse:"}},
+      // A global mode is not the session's.
+      {"SET GLOBAL sql_mode = 'NO_BACKSLASH_ESCAPES';\nSELECT 'g\\';';\n",
+       {"Set:SET GLOBAL sql_mode = 'NO_BACKSLASH_ESCAPES';\n", "Query:SELECT 'g\\';';\n",
+        "EOFParse:"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseAll(c.input), c.want) << c.input;
+  // Rows read with runs read by the same rules.
+  const std::string dump =
+      "SET sql_mode='NO_BACKSLASH_ESCAPES';\nINSERT INTO t VALUES ('a\\'),('b\\'),('c');\n";
+  MaybeError err;
+  runereader::StringByteSource whole(dump), apart(dump);
+  const std::vector<queryPart> withRuns =
+      testing::readParts(whole, &err, dumpDialectMySQL, /*wholeRuns=*/true);
+  ASSERT_FALSE(err);
+  EXPECT_EQ(testing::runsProblem(withRuns, testing::readParts(apart, &err, dumpDialectMySQL)), "");
+}
+
 TEST(Parser, SetAssignments) {
   const struct {
     std::string input;

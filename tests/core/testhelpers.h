@@ -206,6 +206,92 @@ inline std::vector<commandLine> commandLinesOf(const std::vector<queryPart>& par
   return lines;
 }
 
+// The quote rules that SET statements of sql_mode leave, read by the rules alone: a statement
+// (its text, lower-cased, after blanks and a versioned comment's opener) that begins with SET
+// assigns, piece by piece between its commas, sql_mode (in any scope but GLOBAL) a text of mode
+// names, DEFAULT, 0, or a variable that saved the mode before («@old = @@sql_mode»); other values
+// change nothing.
+struct referenceSqlMode {
+  bool noBackslashEscapes = false;
+  bool ansiQuotes = false;
+  std::map<std::string, std::pair<bool, bool>> saved;
+
+  static std::string scopeless(std::string v) {
+    for (const char* scope : {"@@session.", "@@local.", "@@", "session ", "local "}) {
+      if (v.rfind(scope, 0) == 0) v = v.substr(std::string(scope).size());
+    }
+    while (!v.empty() && (v[0] == ' ' || v[0] == '\t' || v[0] == '\n' || v[0] == '\r'))
+      v.erase(0, 1);
+    return v;
+  }
+
+  void follow(std::string_view statement) {
+    std::string s;
+    for (char c : statement) s += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t i = 0;
+    while (i < s.size() && blank(s[i])) ++i;
+    if (s.compare(i, 3, "/*!") == 0 || s.compare(i, 4, "/*m!") == 0) {
+      i += s[i + 2] == 'm' ? 4 : 3;
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+      while (i < s.size() && blank(s[i])) ++i;
+    }
+    if (s.compare(i, 3, "set") != 0 || i + 3 >= s.size() || !blank(s[i + 3])) return;
+    i += 4;
+    std::vector<std::string> pieces(1);
+    for (char quote = 0; i < s.size(); ++i) {
+      const char c = s[i];
+      if (quote != 0) {
+        pieces.back() += c;
+        if (c == '\\' && quote != '`' && !noBackslashEscapes && i + 1 < s.size()) {
+          pieces.back() += s[++i];
+        } else if (c == quote) {
+          quote = 0;
+        }
+      } else if (c == ';' || s.compare(i, 2, "*/") == 0) {
+        break;
+      } else if (c == ',') {
+        pieces.emplace_back();
+      } else {
+        if (c == '\'' || c == '"' || c == '`') quote = c;
+        pieces.back() += c;
+      }
+    }
+    for (std::string& piece : pieces) {
+      const std::size_t eq = piece.find('=');
+      if (eq == std::string::npos) continue;
+      std::string left = piece.substr(0, eq), right = scopeless(piece.substr(eq + 1));
+      if (!left.empty() && left.back() == ':') left.pop_back();
+      while (!left.empty() && blank(left.back())) left.pop_back();
+      while (!right.empty() && blank(right.back())) right.pop_back();
+      left = scopeless(left);
+      if (left == "sql_mode") {
+        if (right.size() >= 2 && (right[0] == '\'' || right[0] == '"') &&
+            right.back() == right[0]) {
+          std::string names = "," + right.substr(1, right.size() - 2) + ",";
+          std::erase_if(names, blank);
+          noBackslashEscapes = names.find(",no_backslash_escapes,") != std::string::npos;
+          ansiQuotes = false;
+          for (const char* m :
+               {"ansi_quotes", "ansi", "db2", "maxdb", "mssql", "oracle", "postgresql"}) {
+            ansiQuotes |= names.find("," + std::string(m) + ",") != std::string::npos;
+          }
+        } else if (right == "default" || right == "0") {
+          noBackslashEscapes = ansiQuotes = false;
+        } else if (saved.count(right) > 0) {
+          std::tie(noBackslashEscapes, ansiQuotes) = saved[right];
+        }
+      } else if (!left.empty() && left[0] == '@') {
+        if (right == "sql_mode") {
+          saved[left] = {noBackslashEscapes, ansiQuotes};
+        } else {
+          saved.erase(left);
+        }
+      }
+    }
+  }
+};
+
 // The input less the line comments that stand between statements, byte for byte, read by the
 // rules alone: «#», and «--» with a blank after it, start a line comment wherever they stand
 // outside a quoted text and a block comment; the comment goes up to its line feed. Inside a
@@ -217,7 +303,9 @@ inline std::vector<commandLine> commandLinesOf(const std::vector<queryPart>& par
 // next byte, and `…`, where it does not; a quote opens one wherever it stands. «/* … */» is a block
 // comment, but «/*!», «/*M!» and «/*+» open nothing. The delimiter in force is taken first wherever
 // it stands outside those; it changes at the DELIMITER lines in `lines`, which, like the sandbox
-// line, stand as they are and end a statement. Nothing when the input ends inside a quoted text.
+// line and the client's command lines, stand as they are and end a statement. After a statement
+// that sets sql_mode (referenceSqlMode), a backslash escapes nothing under NO_BACKSLASH_ESCAPES,
+// nor in "…" under ANSI_QUOTES. Nothing when the input ends inside a quoted text.
 inline std::optional<std::string> lessLineCommentsBetweenStatements(
     std::string_view in, const std::vector<commandLine>& lines) {
   const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -226,6 +314,8 @@ inline std::optional<std::string> lessLineCommentsBetweenStatements(
   std::size_t i = 0;
   std::size_t line = 0;  // the next of `lines`
   bool inStatement = false;
+  referenceSqlMode mode;
+  std::size_t statement = 0;  // where the statement being read begins in `out`
   while (i < in.size()) {
     const std::string_view at = in.substr(i);
     if (line < lines.size() && out.size() == lines[line].offset) {
@@ -240,11 +330,13 @@ inline std::optional<std::string> lessLineCommentsBetweenStatements(
       i += rest.size();
       ++line;
       inStatement = false;
+      statement = out.size();
       continue;
     }
     const char c = at[0];
     const bool lineComment =
         c == '#' || (at.substr(0, 2) == "--" && at.size() > 2 && isBlank(at[2]));
+    bool ended = false;         // the bytes kept end a statement
     std::size_t keep = 1;       // bytes that stand as they are
     bool statementByte = true;  // a byte of a statement, not of the blanks and comments around
     if (delimiter != ";" && at.substr(0, delimiter.size()) == delimiter) {
@@ -252,12 +344,14 @@ inline std::optional<std::string> lessLineCommentsBetweenStatements(
     } else if (delimiter == ";" && c == ';' && inStatement) {
       inStatement = false;
       statementByte = false;
+      ended = true;
     } else if (lineComment && inStatement) {
       const std::size_t lf = at.find('\n');
       keep = lf == std::string_view::npos ? at.size() : lf + 1;
     } else if (c == '\'' || c == '"' || c == '`') {
+      const bool escapes = c != '`' && !mode.noBackslashEscapes && !(c == '"' && mode.ansiQuotes);
       std::size_t j = 1;
-      while (j < at.size() && at[j] != c) j += at[j] == '\\' && c != '`' ? 2 : 1;
+      while (j < at.size() && at[j] != c) j += at[j] == '\\' && escapes ? 2 : 1;
       if (j >= at.size()) return std::nullopt;
       keep = j + 1;
     } else if (lineComment && std::string_view(out).ends_with("--")) {
@@ -285,9 +379,14 @@ inline std::optional<std::string> lessLineCommentsBetweenStatements(
       const bool ends = delimiter != ";" && keep == delimiter.size() && inStatement &&
                         at.substr(0, delimiter.size()) == delimiter;
       inStatement = !ends;
+      ended |= ends;
     }
     out += at.substr(0, keep);
     i += keep;
+    if (ended) {
+      mode.follow(std::string_view(out).substr(statement));
+      statement = out.size();
+    }
   }
   return out;
 }

@@ -52,6 +52,9 @@ reading = {
     b"`localhost` SQL SECURITY DEFINER */\n/*!50001 VIEW `v` AS select `t`.`item#` AS `item#`,"
     b"`t`.`a-- b` from `t` */;\nSELECT 1;\n",
     # A backslash ends nothing inside grave accents.
+    "sql-mode-quotes.sql": b"SET sql_mode='NO_BACKSLASH_ESCAPES';\nSELECT 'a\\', '\\';\n"
+    b"SET sql_mode='ANSI_QUOTES';\nSELECT \"b\\\", 'c\\'';\nSET sql_mode=DEFAULT;\nSELECT 'd\\'';\n",
+    "client-commands.sql": b"use db\ncharset utf8mb4\n\\u other -- c\nUSE x;\nsource f.sql\nSELECT 1;\n",
     "backslash-in-grave-accents.sql": b"CREATE TABLE `dir\\` (`a\\` int);\n"
     b"INSERT INTO `dir\\` VALUES (1),(2);\nSELECT 1;\n",
 }
@@ -139,8 +142,40 @@ def one_row_inserts():
                     for i in range(600))
 
 
+def sql_mode():
+    """Strings read by the sql_mode that a SET of any form sets: a backslash that escapes nothing
+    under NO_BACKSLASH_ESCAPES, "…" as names under ANSI_QUOTES, and the mode saved and restored."""
+    plain = b",".join(b"(%d,'C:\\dir %d\\','it''s')" % (i, i) for i in range(70))
+    escaped = b",".join(b"(%d,'it\\'s %d','\\\\')" % (i, i) for i in range(70))
+    return (
+        b"/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_BACKSLASH_ESCAPES' */;\n"
+        b"INSERT INTO t VALUES " + plain + b";\nSELECT 'a\\';\n"
+        b"/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\nINSERT INTO t VALUES " + escaped + b";\n"
+        b"SET @@SESSION.sql_mode := 'ANSI';\nCREATE TABLE \"q\\\" (\"a;\" INT);\n"
+        b"INSERT INTO \"q\\\" VALUES " + escaped + b";\nSET LOCAL sql_mode = DEFAULT;\n"
+        b"INSERT INTO t VALUES " + escaped + b";\n"
+    )
+
+
+def session_state():
+    """Session state that later parts replay or cannot have: roles, variables set by SELECT or from
+    a query, the client's use and charset lines, a temporary table and a prepared statement."""
+    rows = b",".join(b"(%d,@label,'%s')" % (i, b"r" * 30) for i in range(60))
+    return (
+        b"SET ROLE import_role;\nSELECT COALESCE(CURRENT_ROLE(),'NONE') INTO @current_role;\n"
+        b"SELECT 'x' INTO @label;\nSET @base := (SELECT COUNT(*) FROM t);\nuse shop\n"
+        b"charset utf8mb4\nCREATE TEMPORARY TABLE tmp (a INT);\nPREPARE st FROM 'SELECT 1';\n"
+        b"INSERT INTO t VALUES " + rows + b";\nSET ROLE NONE;\n\\u other\n"
+        b"INSERT INTO t VALUES " + rows + b";\nINSERT INTO tmp VALUES (1);\nEXECUTE st;\n"
+        b"SELECT @v := MAX(id) FROM t;\n  USE third\nINSERT INTO t VALUES " + rows + b";\n"
+        b"/*M!100203 EXECUTE IMMEDIATE CONCAT('SET ROLE ', @current_role) */;\n"
+    )
+
+
 split = {
     "mysqldump.sql": mysqldump(),
+    "sql-mode.sql": sql_mode(),
+    "session-state.sql": session_state(),
     "mariadb-dump.sql": mariadb_dump(),
     "crlf-dump.sql": mysqldump().replace(b"\n", b"\r\n"),
     "row-larger-than-the-maximum.sql": b"SET NAMES utf8;\nINSERT INTO t VALUES (1,'"

@@ -72,6 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    ", " + std::to_string(files.size()) + " files)",
                dump);
   }
+  // Every file of a MySQL or MariaDB dump reads to its end outside a quoted text by the
+  // reference's own rules, the quote rules of the sql_mode it sets included: a split that read a
+  // backslash by the wrong rules cuts inside a text.
+  if (complete && core::dialectOf(dump) == core::dumpDialectMySQL) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (core::dialectOf(files[i]) != core::dumpDialectMySQL) continue;
+      const auto lines = core::testing::commandLinesOf(core::testing::partsOf(files[i]));
+      if (!core::testing::lessLineCommentsBetweenStatements(files[i], lines)) {
+        fuzz::fail(
+            "file " + std::to_string(i) + " ends inside a quoted text, read by the rules alone",
+            dump);
+      }
+    }
+  }
   // The run reads a one-row statement after the same head as one part where it can; fed its
   // head and row apart, the same placement must write the same files.
   if (complete) {

@@ -187,7 +187,8 @@ write_upsert_dump "$work/upsert.sql"
 # rows to be cut at 64 KiB, and its rows read the state.
 # rows_of TABLE FROM TO EXPRESSION: one INSERT of rows (id, EXPRESSION, padding).
 rows_of() {
-  awk -v t="$1" -v from="$2" -v to="$3" -v e="$4" 'BEGIN {
+  e=$4 awk -v t="$1" -v from="$2" -v to="$3" 'BEGIN {
+    e = ENVIRON["e"]
     printf "INSERT INTO `%s` VALUES\n", t
     for (i = from; i <= to; i++)
       printf "(%d,%s,'\''row %d; padding padding padding padding padding padding padding padding'\'')%s\n",
@@ -228,6 +229,19 @@ write_session_dumps() {
     echo "  USE client_commands"
     rows_of u 1501 3000 "'ñandú'"
   } >"$1/client-commands.sql"
+  # sql_mode sets how texts read: under NO_BACKSLASH_ESCAPES «'C:\dir\'» ends at its last quote,
+  # under ANSI_QUOTES "…" is a name.
+  {
+    echo "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_BACKSLASH_ESCAPES' */;"
+    echo "CREATE TABLE p (id INT PRIMARY KEY, what VARCHAR(80), pad VARCHAR(100));"
+    rows_of p 1 1500 "'C:\\dir\\'"
+    echo "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;"
+    rows_of p 1501 2200 "'it\\'s; \\\\'"
+    echo "SET @@SESSION.sql_mode = 'ANSI_QUOTES';"
+    echo 'CREATE TABLE "q" ("id" INT PRIMARY KEY, "what" VARCHAR(80), pad VARCHAR(100));'
+    rows_of q 1 1500 "'a \"quoted\" text; it\\'s'"
+    echo "SET sql_mode = DEFAULT;"
+  } >"$1/sql-mode.sql"
 }
 mkdir -p "$work/hand"
 write_session_dumps "$work/hand"
@@ -335,6 +349,7 @@ variants=(
   "set-role|set_role|set_role|0|0|4KB|"
   "select-into-variables|select_into_variables|select_into_variables|0|0|4KB|"
   "client-commands|client_commands|-|0|0|4KB|"
+  "sql-mode|sql_mode|sql_mode|0|0|4KB|"
 )
 # HALVORIX_ROUNDTRIP_VARIANTS="default big-rows" runs only those (while hunting a fault).
 if [ -n "${HALVORIX_ROUNDTRIP_VARIANTS:-}" ]; then
@@ -353,7 +368,7 @@ size_names=("64 KiB" "256 KiB" "1 MiB" "one part" "64 KiB gz" "1 MiB gz")
 
 mkdir -p "$work/dumps" "$work/expected"
 declare -A create_db
-for db in shop archive bigrows upsert many set_role select_into_variables client_commands; do
+for db in shop archive bigrows upsert many set_role select_into_variables client_commands sql_mode; do
   create_db[$db]=$("${query[@]}" -e "SHOW CREATE DATABASE \`$db\`" | cut -f2-) || die "SHOW CREATE DATABASE $db failed"
 done
 

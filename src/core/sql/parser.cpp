@@ -259,7 +259,7 @@ MaybeError parser::parseNextPart(queryPart& part) {
   }
   keep(part, t, begin);
   MaybeError err = parseQueryPart(part, versionedOpener);
-  if (!err && part.Type == queryPartTypeSetQuery) recordAssignments(part);
+
   // «SELECT … INTO @v» and «SELECT @v := …» set session state like SET @v.
   if (!err && select && part.Type == queryPartTypeQuery && assignsUserVariables(part)) {
     part.Type = queryPartTypeSetQuery;
@@ -296,7 +296,7 @@ bool parser::reuseLastHead(queryPart& part) {
 // After a reused head: its row, when the read buffer holds it whole and «;» right after it, joins
 // the head's part, with the tokens the row's own part would have had.
 void parser::takeWholeRow(queryPart& part) {
-  if (dialect_ == dumpDialectSQLite) return;  // its rows go through the token rules
+  if (!S.rowRulesApply()) return;  // SQLite's rows, and an sql_mode's, go through the token rules
   const std::size_t n = wholeRowLength(S.bufferedInput(), ";");
   if (n == std::string_view::npos) return;
   const std::size_t begin = part.Size();
@@ -516,6 +516,16 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
     if (inQueryPartTypeInsertFinish) part.Type = queryPartTypeInsertFinish;
   }
 
+  if (part.Type == queryPartTypeSetQuery) {
+    recordAssignments(part);
+    // The quote rules of sql_mode hold from the token after the statement on.
+    if (dialect_ != dumpDialectSQLite && sqlMode_.follow(part)) {
+      S.setBackslashEscapes(!sqlMode_.rules().noBackslashEscapes);
+      S.setAnsiQuotes(sqlMode_.rules().ansiQuotes);
+      lastHeadHeld = false;  // its tokens were read by the rules before
+    }
+  }
+
   // What directly follows the end belongs to the part: whitespace, and after a row its «,» or «;».
   // Comments there lie between statements unless the statement goes on.
   S.setKeepComments(inStatement_);
@@ -525,7 +535,7 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
     keep(part, tokenTypeComma, begin);
     awaitingRow = true;
     // A long row gains nothing from a run, and may be held only in part (queryPart::holdLittle).
-    if (wholeRuns_ && dialect_ != dumpDialectSQLite && part.Size() < heldTokenLimit) {
+    if (wholeRuns_ && S.rowRulesApply() && part.Size() < heldTokenLimit) {
       takeRowRun(part);
     }
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include "core/sql/dialect.h"
 #include "core/sql/querypart.h"
 #include "core/sql/scanner.h"
+#include "core/sql/sqlmode.h"
 #include "errors/error.h"
 
 namespace halvorix::core {
@@ -30,7 +31,9 @@ class parser {
   bool endsInsideInsert() const noexcept { return endedInsideInsert; }
 
   // The dump's dialect, decided by its beginning at the first parseNext; a PostgreSQL dump is
-  // refused there with ErrorPostgreSQLDump. SQLite's string rules then apply.
+  // refused there with ErrorPostgreSQLDump. SQLite's string rules then apply; in the others, those
+  // of the sql_mode that a SET statement sets (NO_BACKSLASH_ESCAPES, ANSI_QUOTES) from the
+  // statement after it on.
   dumpDialect dialect() const noexcept { return dialect_; }
   // Lets the parser take what the read buffer holds whole in fewer parts:
   // - a one-row INSERT statement that begins with the head read last comes as one part of type
@@ -90,6 +93,7 @@ class parser {
   bool inStatement_ = false;
   bool dialectDecided = false;
   dumpDialect dialect_ = dumpDialectMySQL;
+  sqlModeFollower sqlMode_;
 
   // The INSERT head parsed last, when its text was its input's own bytes and «(» came after it:
   // a dump of one-row statements repeats it before every row, and the same bytes give the same

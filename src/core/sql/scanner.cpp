@@ -291,7 +291,9 @@ void scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, token
 // grave accents it is an ordinary character (the server reads `dir\` as a name), and only a
 // doubled grave accent stands for one, which reads as two quoted names in a row.
 MaybeError scanner::scanString(char quote, std::string& out) {
-  if (quote == '`' || !backslashEscapes_) return scanPlainQuoted(quote, out);
+  if (quote == '`' || !backslashEscapes_ || (quote == '"' && ansiQuotes_)) {
+    return scanPlainQuoted(quote, out);
+  }
   out.push_back(quote);
   r.Consume(1);
   bool escaped = false;
@@ -385,7 +387,7 @@ MaybeError scanner::scanAppend(std::string& out, tokenType& type) {
       }
       case classQuote:
         lineStart_ = false;
-        type = c == '`' ? tokenTypeLexeme : tokenTypeString;
+        type = c == '`' || (c == '"' && ansiQuotes_) ? tokenTypeLexeme : tokenTypeString;
         return scanString(static_cast<char>(c), out);
       case classPound:
         if (keepComments_) {
@@ -428,8 +430,9 @@ MaybeError scanner::scanAppend(std::string& out, tokenType& type) {
 }
 
 std::size_t scanner::scanRowRun(std::string& out, std::int64_t& depth) {
-  // Under another delimiter, or SQLite's string rules, rows go through the token rules.
-  if (delimiter_ != ";" || !backslashEscapes_) return 0;
+  // Under another delimiter, SQLite's string rules or an sql_mode's, rows go through the token
+  // rules.
+  if (!rowRulesApply()) return 0;
   std::size_t total = 0;
   for (;;) {
     holdLittle(out);

@@ -90,6 +90,13 @@ class scanner {
   // Whether what is scanned next lies inside a statement, where line comments are kept; the parser
   // says so once a statement's first token is read, and takes it back after its terminator.
   void setKeepComments(bool on) noexcept { keepComments_ = on; }
+  // Whether "…" quotes a name, as grave accents do, without escapes (sql_mode ANSI_QUOTES).
+  void setAnsiQuotes(bool on) noexcept { ansiQuotes_ = on; }
+  // Whether value rows read by the rules of rowRun: backslash escapes and "…" as texts, under
+  // the delimiter «;».
+  bool rowRulesApply() const noexcept {
+    return backslashEscapes_ && !ansiQuotes_ && delimiter_.size() == 1 && delimiter_[0] == ';';
+  }
   // Tells the scanner the byte that stands before the text it appends to next, when that text
   // starts empty (the parser's new part after the last one's end).
   void setByteBefore(unsigned char c) noexcept { lastByte_ = c; }
@@ -137,6 +144,7 @@ class scanner {
   std::string delimiter_ = ";";
   bool backslashEscapes_ = true;
   bool keepComments_ = false;
+  bool ansiQuotes_ = false;
   // The byte before what is scanned into an empty text: what stands before a line comment that
   // opens a token or a part. The start of the input counts as a blank.
   unsigned char lastByte_ = '\n';
