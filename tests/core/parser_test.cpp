@@ -370,6 +370,39 @@ TEST(Parser, SqlModeSetsTheQuoteRules) {
   EXPECT_EQ(testing::runsProblem(withRuns, testing::readParts(apart, &err, dumpDialectMySQL)), "");
 }
 
+// In a SQLite dump a trigger's body holds «;»: CREATE [TEMP] TRIGGER ends only at «; END;», as
+// sqlite3_complete reads it; a CASE … END inside it ends nothing.
+TEST(Parser, SqliteTriggersAreReadWhole) {
+  const std::string head = "PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\n";
+  const ParseCase cases[] = {
+      {head + "CREATE TRIGGER t1 AFTER INSERT ON a BEGIN UPDATE b SET n = n + 1; SELECT "
+              "RAISE(IGNORE); END;\nCOMMIT;\n",
+       {"Query:CREATE TRIGGER t1 AFTER INSERT ON a BEGIN UPDATE b SET n = n + 1; SELECT "
+        "RAISE(IGNORE); END;\n",
+        "Query:COMMIT;\n"}},
+      {head + "CREATE TEMP TRIGGER \"t;2\" BEFORE DELETE ON a BEGIN\n  SELECT CASE WHEN 1 THEN 2 "
+              "END;\n  -- ; END\n  DELETE FROM b WHERE x = 'END;';\nend\n;\nCOMMIT;\n",
+       {"Query:CREATE TEMP TRIGGER \"t;2\" BEFORE DELETE ON a BEGIN\n  SELECT CASE WHEN 1 THEN 2 "
+        "END;\n    DELETE FROM b WHERE x = 'END;';\nend\n;\n",
+        "Query:COMMIT;\n"}},
+      // Other statements end at their «;», CREATE TABLE included.
+      {head + "CREATE TABLE trigger (a);\nINSERT INTO trigger VALUES(1);\nCOMMIT;\n",
+       {"Query:CREATE TABLE trigger (a);\n", "InsertStart:INSERT INTO trigger VALUES",
+        "InsertValue:(1);", "Query:\nCOMMIT;\n"}},
+  };
+  for (const auto& c : cases) {
+    V got = parseAll(c.input);
+    ASSERT_GE(got.size(), 3u) << c.input;
+    got.erase(got.begin(), got.begin() + 2);  // the PRAGMA and BEGIN
+    got.pop_back();                           // EOFParse
+    EXPECT_EQ(got, c.want) << c.input;
+  }
+  // In MySQL's dumps a trigger's body comes under another delimiter: «;» ends the statement.
+  EXPECT_EQ(
+      parseAll("CREATE TRIGGER t1 AFTER INSERT ON a FOR EACH ROW BEGIN SET @n = 1; END;\n")[0],
+      "Query:CREATE TRIGGER t1 AFTER INSERT ON a FOR EACH ROW BEGIN SET @n = 1; ");
+}
+
 TEST(Parser, SetAssignments) {
   const struct {
     std::string input;

@@ -206,6 +206,67 @@ inline std::vector<commandLine> commandLinesOf(const std::vector<queryPart>& par
   return lines;
 }
 
+// Whether `z` ends with a whole statement as sqlite3_complete reads it: a «;» ends a statement,
+// except inside CREATE [TEMP] TRIGGER, which ends only at «; END;». Its words and quoted texts
+// ('…', "…", `…`) are SQLite's; its comments are the scanner's («#» and «-- » to the line's end,
+// «/* … */» but not «/*!», «/*M!», «/*+»), so that only the trigger rule is put to the test.
+inline bool sqliteComplete(std::string_view z) {
+  enum { semi, ws, other, explain, create, temp, trigger, end };
+  static const int trans[8][8] = {
+      {1, 0, 2, 3, 4, 2, 2, 2}, {1, 1, 2, 3, 4, 2, 2, 2}, {1, 2, 2, 2, 2, 2, 2, 2},
+      {1, 3, 3, 2, 4, 2, 2, 2}, {1, 4, 2, 2, 2, 4, 5, 2}, {6, 5, 5, 5, 5, 5, 5, 5},
+      {6, 6, 5, 5, 5, 5, 5, 7}, {1, 7, 5, 5, 5, 5, 5, 5},
+  };
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  int state = 0;
+  std::size_t i = 0;
+  while (i < z.size()) {
+    const char c = z[i];
+    int token = other;
+    if (c == ';') {
+      token = semi;
+      ++i;
+    } else if (blank(c)) {
+      token = ws;
+      ++i;
+    } else if (c == '#' || (z.substr(i, 2) == "--" && i + 2 < z.size() && blank(z[i + 2]))) {
+      const std::size_t lf = z.find('\n', i);
+      if (lf == std::string_view::npos) return state == 1;
+      token = ws;
+      i = lf + 1;
+    } else if (z.substr(i, 2) == "/*" && z.substr(i, 3) != "/*!" && z.substr(i, 3) != "/*+" &&
+               z.substr(i, 4) != "/*M!") {
+      const std::size_t close = z.find("*/", i + 2);
+      if (close == std::string_view::npos) return false;
+      token = ws;
+      i = close + 2;
+    } else if (c == '\'' || c == '"' || c == '`') {
+      const std::size_t close = z.find(c, i + 1);
+      if (close == std::string_view::npos) return false;
+      i = close + 1;
+    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+      std::size_t j = i;
+      std::string word;
+      while (j < z.size() && ((z[j] >= 'a' && z[j] <= 'z') || (z[j] >= 'A' && z[j] <= 'Z') ||
+                              (z[j] >= '0' && z[j] <= '9') || z[j] == '_' || z[j] == '$')) {
+        word += static_cast<char>(z[j] | 0x20);
+        ++j;
+      }
+      i = j;
+      token = word == "create"                        ? create
+              : word == "trigger"                     ? trigger
+              : word == "temp" || word == "temporary" ? temp
+              : word == "end"                         ? end
+              : word == "explain"                     ? explain
+                                                      : other;
+    } else {
+      ++i;
+    }
+    state = trans[state][token];
+  }
+  return state == 1;
+}
+
 // The quote rules that SET statements of sql_mode leave, read by the rules alone: a statement
 // (its text, lower-cased, after blanks and a versioned comment's opener) that begins with SET
 // assigns, piece by piece between its commas, sql_mode (in any scope but GLOBAL) a text of mode

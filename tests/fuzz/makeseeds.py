@@ -172,8 +172,25 @@ def session_state():
     )
 
 
+def sqlite_triggers():
+    """sqlite3's .dump of a table with triggers whose bodies hold «;», one of them longer than a
+    file: a trigger is read whole, up to «; END;». Without the dump's transaction, which the
+    check of the files does not follow across them."""
+    rows = b"".join(b"INSERT INTO a VALUES(%d,'C:\\x %d\\');\n" % (i, i) for i in range(60))
+    steps = b"".join(b"  UPDATE b SET n = n + %d, note = 'step %d; END' WHERE id = NEW.id;\n" % (i, i)
+                     for i in range(40))
+    return (
+        b"PRAGMA foreign_keys=OFF;\nCREATE TABLE a(id INTEGER PRIMARY KEY, p TEXT);\n"
+        + rows + b"CREATE TABLE b(id INTEGER PRIMARY KEY, n INTEGER, note TEXT);\n"
+        b"CREATE TRIGGER a_ignore BEFORE INSERT ON a WHEN NEW.p IS NULL BEGIN UPDATE b SET n = n + 1; "
+        b"SELECT RAISE(IGNORE); END;\nCREATE TEMP TRIGGER a_count AFTER INSERT ON a BEGIN\n" + steps
+        + b"  SELECT CASE WHEN NEW.id < 0 THEN RAISE(ABORT, 'x') END;\nEND;\n" + rows
+    )
+
+
 split = {
     "mysqldump.sql": mysqldump(),
+    "sqlite-triggers.sql": sqlite_triggers(),
     "sql-mode.sql": sql_mode(),
     "session-state.sql": session_state(),
     "mariadb-dump.sql": mariadb_dump(),

@@ -86,6 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+  // Every file of a SQLite dump ends a statement as sqlite3_complete reads it: none ends inside a
+  // trigger's body (the last one only when the dump itself ends a statement).
+  if (complete && core::dialectOf(dump) == core::dumpDialectSQLite) {
+    const bool dumpComplete = core::testing::sqliteComplete(dump);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if ((i + 1 < files.size() || dumpComplete) && !core::testing::sqliteComplete(files[i])) {
+        fuzz::fail("file " + std::to_string(i) +
+                       " does not end a statement as sqlite3_complete "
+                       "reads it",
+                   dump);
+      }
+    }
+  }
   // The run reads a one-row statement after the same head as one part where it can; fed its
   // head and row apart, the same placement must write the same files.
   if (complete) {

@@ -446,9 +446,55 @@ MaybeError parser::parseClientCommand(queryPart& part, queryPartType type) {
   return std::nullopt;
 }
 
+// The transitions of sqlite3_complete: CREATE [TEMP] TRIGGER opens a body in which a «;» ends the
+// statement only when END and then «;» follow it; every other statement ends at its «;».
+parser::sqliteState parser::sqliteStep(sqliteState state, tokenType type,
+                                       std::string_view literal) const {
+  if (type == tokenTypeWhitespace) return state;
+  const bool semi = type == tokenTypeQueryTerminator;
+  const auto is = [&](std::string_view lower) {
+    return type == tokenTypeLexeme && equalsIgnoringCase(literal, lower);
+  };
+  switch (state) {
+    case sqliteStart:
+      if (semi) return sqliteStart;
+      if (is("create")) return sqliteCreate;
+      return is("explain") ? sqliteExplain : sqliteNormal;
+    case sqliteExplain:  // EXPLAIN [QUERY PLAN] CREATE ...
+      if (semi) return sqliteStart;
+      if (is("create")) return sqliteCreate;
+      return is("explain") || is("temp") || is("temporary") || is("trigger") || is("end")
+                 ? sqliteNormal
+                 : sqliteExplain;
+    case sqliteNormal:
+      return semi ? sqliteStart : sqliteNormal;
+    case sqliteCreate:
+      if (semi) return sqliteStart;
+      if (is("temp") || is("temporary")) return sqliteCreate;
+      return is("trigger") ? sqliteTrigger : sqliteNormal;
+    case sqliteTrigger:
+      return semi ? sqliteSemi : sqliteTrigger;
+    case sqliteSemi:
+      if (semi) return sqliteSemi;
+      return is("end") ? sqliteEnd : sqliteTrigger;
+    case sqliteEnd:
+      return semi ? sqliteStart : sqliteTrigger;
+  }
+  return sqliteNormal;
+}
+
 MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
   // Recognises «/*!40101 SET ...» (or «/*M!...»): a SET statement inside a versioned comment.
   int opener = versionedOpener ? 1 : 0;  // tokens of the opener seen so far, 0 when no opener
+  // In a SQLite dump, a statement that begins with CREATE or EXPLAIN may be a trigger, whose body
+  // holds «;»: its tokens go through sqlite3_complete's steps.
+  sqliteState sqlite = sqliteNormal;
+  if (dialect_ == dumpDialectSQLite && !inInsert && !part.Tokens.empty()) {
+    sqlite = sqliteStart;
+    for (std::size_t i = 0; i < part.Tokens.size(); ++i) {
+      sqlite = sqliteStep(sqlite, part.Tokens[i].Type, part.Literal(i));
+    }
+  }
   tokenType t;
   for (;;) {
     std::size_t begin = part.Size();
@@ -466,6 +512,13 @@ MaybeError parser::parseQueryPart(queryPart& part, bool versionedOpener) {
       t = tokenTypeRBrace;
     } else if (auto err = scan(part, t)) {
       return err;
+    }
+    if (sqlite != sqliteNormal && t != tokenTypeEOF) {
+      sqlite = sqliteStep(sqlite, t, part.TextFrom(begin));
+      if (sqlite == sqliteSemi) {
+        keep(part, t, begin);  // a «;» inside a trigger's body
+        continue;
+      }
     }
     if (t == tokenTypeQueryTerminator || t == tokenTypeEOF) {
       if (t == tokenTypeEOF && scanningValues && awaitingRow) endedInsideInsert = true;

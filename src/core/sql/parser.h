@@ -69,6 +69,18 @@ class parser {
   void takeStatementRun(queryPart& part);
   void takeRowRun(queryPart& part);
   MaybeError parseQueryPart(queryPart& part, bool versionedOpener);
+  // SQLite's reading of where a statement ends (sqlite3_complete): the state after the tokens so
+  // far; inside CREATE TRIGGER a «;» ends the statement only after «; END».
+  enum sqliteState : std::uint8_t {
+    sqliteStart,
+    sqliteNormal,
+    sqliteExplain,
+    sqliteCreate,
+    sqliteTrigger,
+    sqliteSemi,
+    sqliteEnd,
+  };
+  sqliteState sqliteStep(sqliteState state, tokenType type, std::string_view literal) const;
   MaybeError parseClientCommand(queryPart& part, queryPartType type);
   // At the first word of a statement: takes the line as a command of the mysql client when the
   // client reads it as one. False, with nothing consumed, otherwise.
