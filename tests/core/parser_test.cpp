@@ -383,7 +383,7 @@ TEST(Parser, SqliteTriggersAreReadWhole) {
       {head + "CREATE TEMP TRIGGER \"t;2\" BEFORE DELETE ON a BEGIN\n  SELECT CASE WHEN 1 THEN 2 "
               "END;\n  -- ; END\n  DELETE FROM b WHERE x = 'END;';\nend\n;\nCOMMIT;\n",
        {"Query:CREATE TEMP TRIGGER \"t;2\" BEFORE DELETE ON a BEGIN\n  SELECT CASE WHEN 1 THEN 2 "
-        "END;\n    DELETE FROM b WHERE x = 'END;';\nend\n;\n",
+        "END;\n  -- ; END\n  DELETE FROM b WHERE x = 'END;';\nend\n;\n",
         "Query:COMMIT;\n"}},
       // Other statements end at their «;», CREATE TABLE included.
       {head + "CREATE TABLE trigger (a);\nINSERT INTO trigger VALUES(1);\nCOMMIT;\n",
