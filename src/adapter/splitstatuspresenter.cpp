@@ -4,6 +4,8 @@ namespace halvorix::adapter {
 
 void SplitStatusPresenter::Progress(std::int64_t current, std::int64_t total) {
   ViewModel.Progress = total < 0 ? -1.0 : static_cast<double>(current) / static_cast<double>(total);
+  ViewModel.Current = current;
+  ViewModel.Total = total;
   Renderer.RenderSplitStatus(ViewModel);
 }
 

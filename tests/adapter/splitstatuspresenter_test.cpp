@@ -34,6 +34,8 @@ TEST(SplitStatusPresenterTest, ProgressIsTheQuotientOfEveryReport) {
     SCOPED_TRACE(i);
     const SplitStatusViewModel& vm = renderer.rendered[i];
     EXPECT_EQ(vm.Progress, reports[i].expected);
+    EXPECT_EQ(vm.Current, reports[i].current);  // the bytes, for "MB done of the total"
+    EXPECT_EQ(vm.Total, reports[i].total);
     EXPECT_EQ(vm.TargetPath, "");
     EXPECT_FALSE(vm.Done);
     EXPECT_FALSE(vm.Err.has_value());

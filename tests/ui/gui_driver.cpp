@@ -68,12 +68,12 @@ void closeWhileSplitting() {
 // The system's dialogs, but a question is answered "yes" at once and printed.
 class confirmingDialogs final : public gui::Dialogs {
  public:
-  Result<std::string> ChooseFile(QWidget* parent,
-                                 const std::vector<gui::fileFilter>& filters) override {
-    return native->ChooseFile(parent, filters);
+  Result<std::string> ChooseFile(QWidget* parent, const std::vector<gui::fileFilter>& filters,
+                                 const QString& startFolder) override {
+    return native->ChooseFile(parent, filters, startFolder);
   }
-  Result<std::string> ChooseDirectory(QWidget* parent) override {
-    return native->ChooseDirectory(parent);
+  Result<std::string> ChooseDirectory(QWidget* parent, const QString& startFolder) override {
+    return native->ChooseDirectory(parent, startFolder);
   }
   void ShowErrorDialog(const Error& err, QWidget* parent) override {
     native->ShowErrorDialog(err, parent);
@@ -81,6 +81,10 @@ class confirmingDialogs final : public gui::Dialogs {
   void ShowInfoDialog(const QString& title, const QString& message, const QString& folder,
                       QWidget* parent) override {
     native->ShowInfoDialog(title, message, folder, parent);
+  }
+  void ShowWarningDialog(const QString& title, const QString& message, const QString& folder,
+                         QWidget* parent) override {
+    native->ShowWarningDialog(title, message, folder, parent);
   }
   bool Confirm(const QString& title, const QString& /*question*/, const QString& /*confirm*/,
                const QString& /*keep*/, QWidget* /*parent*/) override {

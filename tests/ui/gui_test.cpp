@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -31,6 +32,7 @@
 #include "ui/gui/card.h"
 #include "ui/gui/dialogs.h"
 #include "ui/gui/gui.h"
+#include "ui/gui/progresstext.h"
 #include "ui/gui/theme.h"
 #include "ui/gui/utils.h"
 
@@ -43,18 +45,26 @@ namespace {
 // Answers the choosers from queues and records the dialogs instead of showing them.
 class fakeDialogs final : public Dialogs {
  public:
-  Result<std::string> ChooseFile(QWidget* /*parent*/,
-                                 const std::vector<fileFilter>& filters) override {
+  Result<std::string> ChooseFile(QWidget* /*parent*/, const std::vector<fileFilter>& filters,
+                                 const QString& startFolder) override {
     lastFilters = filters;
+    startFolders << startFolder;
     return next(files);
   }
-  Result<std::string> ChooseDirectory(QWidget* /*parent*/) override { return next(directories); }
+  Result<std::string> ChooseDirectory(QWidget* /*parent*/, const QString& startFolder) override {
+    startFolders << startFolder;
+    return next(directories);
+  }
   void ShowErrorDialog(const Error& err, QWidget* /*parent*/) override {
     errors.push_back(QString::fromStdString(err.Message()));
   }
   void ShowInfoDialog(const QString& title, const QString& message, const QString& folder,
                       QWidget* /*parent*/) override {
     infos.push_back({title, message, folder});
+  }
+  void ShowWarningDialog(const QString& title, const QString& message, const QString& folder,
+                         QWidget* /*parent*/) override {
+    infos.push_back({title, message, folder, true});
   }
   bool Confirm(const QString& /*title*/, const QString& question, const QString& confirm,
                const QString& keep, QWidget* /*parent*/) override {
@@ -75,11 +85,13 @@ class fakeDialogs final : public Dialogs {
   std::deque<Result<std::string>> files;
   std::deque<Result<std::string>> directories;
   std::vector<fileFilter> lastFilters;
+  QStringList startFolders;  // where each chooser opened
   QStringList errors;
   struct info {
     QString title;
     QString message;
     QString folder;  // offered to be opened
+    bool warning = false;
   };
   std::vector<info> infos;
   QStringList questions;
@@ -118,6 +130,13 @@ struct capturedRun {
   std::uint64_t maxFileSize;
   adapter::SplitStatusRenderer* renderer;
   core::SplitOptions options;
+};
+
+// The settings the window keeps between sessions, in the test's own folder (see main).
+class windowSettings final : public QSettings {
+ public:
+  windowSettings()
+      : QSettings(QSettings::IniFormat, QSettings::UserScope, "halvorix", "halvorix") {}
 };
 
 // Log lines written through Qt, kept for the tests that look for "Error".
@@ -232,6 +251,7 @@ class GuiTest : public QObject {
   void initTestCase() { testLog = qInstallMessageHandler(keepLog); }
 
   void init() {
+    windowSettings().clear();  // every test starts as a first session
     sink.done = 0;
     temp = std::make_unique<QTemporaryDir>();
     QVERIFY(temp->isValid());
@@ -259,7 +279,8 @@ class GuiTest : public QObject {
     QCOMPARE(window->windowTitle(), QStringLiteral("Halvorix"));
     QCOMPARE(window->size(), QSize(485, 478).expandedTo(window->layout()->totalMinimumSize()));
     qInfo() << "window size" << window->size();
-    QCOMPARE(window->minimumSize(), window->maximumSize());  // the user cannot resize it
+    QCOMPARE(window->minimumSize(), window->size());  // the first size is the smallest
+    QCOMPARE(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     QCOMPARE(find<QLabel>("versionLabel")->text(), QStringLiteral("Version 1.1.0"));
     QVERIFY(find<QLabel>("supportLink")->text().contains("href=\"mailto:support@halvorix.app\""));
     QVERIFY(find<QLabel>("supportLink")->text().contains(">Support<"));
@@ -293,11 +314,73 @@ class GuiTest : public QObject {
                                "buttonTargetDirectorySelector",
                                "entryMaximumFileSize",
                                "checkCompressParts",
-                               "buttonSplit"};  // enabled now: /tmp exists
+                               "buttonSplit",  // enabled now: /tmp exists
+                               "supportLink",  // the links next, with nothing unseen before them
+                               "homepage",
+                               "entrySQLFile"};
     for (const QString& name : order) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget()->objectName(), name);
+      if (auto* label = qobject_cast<QLabel*>(QApplication::focusWidget())) {
+        QVERIFY2(label->hasSelectedText(), qPrintable(name));  // its link shows the focus
+      }
     }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("homepage"));
+    QVERIFY(find<QLabel>("homepage")->hasSelectedText());
+  }
+
+  void keyboard() {
+    makeWindow(true);
+    QVERIFY(QTest::qWaitForWindowActive(gui->Window()));
+    writeDump(dir() / "dump.sql", 1);
+    // "Browse…" by name, for screen readers too; Enter on it opens its chooser.
+    for (const char* name : {"buttonSQLFileSelector", "buttonTargetDirectorySelector"}) {
+      auto* browse = find<QPushButton>(name);
+      QCOMPARE(browse->text(), QStringLiteral("Browse…"));
+      QCOMPARE(browse->accessibleName(), QStringLiteral("Browse…"));
+      QVERIFY(browse->toolTip().startsWith(QStringLiteral("Browse… for the ")));
+    }
+    find<QPushButton>("buttonTargetDirectorySelector")->setFocus();
+    QTest::keyClick(find<QPushButton>("buttonTargetDirectorySelector"), Qt::Key_Return);
+    QCOMPARE(dialogs->startFolders.size(), 1);
+    // Enter on the focused Split button splits.
+    entrySQLFile()->setText(path("dump.sql"));
+    buttonSplit()->setFocus();
+    QTest::keyClick(buttonSplit(), Qt::Key_Return);
+    QCOMPARE(captured.size(), std::size_t(1));
+    QVERIFY(inSplittingView());
+    QCOMPARE(QApplication::focusWidget(), find<QWidget>("splittingUI"));  // not Cancel
+    // Esc cancels the split.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(inControlsView());
+    QCOMPARE(QApplication::focusWidget(), buttonSplit());
+    QTRY_COMPARE(sink.done.load(), 1);
+    captured[0].renderer->RenderSplitStatus(
+        {(dir() / "dump_split").string(), 1.0, true, core::ErrorCanceled});
+    QTRY_VERIFY(logged("Error: canceled"));
+    // Esc in the controls does nothing; Ctrl+Q closes the window.
+    QTest::keyClick(buttonSplit(), Qt::Key_Escape);
+    QCOMPARE(captured.size(), std::size_t(1));
+    QVERIFY(gui->Window()->isVisible());
+    QTest::keyClick(buttonSplit(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!gui->Window()->isVisible());
+  }
+
+  void ctrlQDuringASplitAsksFirst() {
+    makeWindow(true);
+    QVERIFY(QTest::qWaitForWindowActive(gui->Window()));
+    writeDump(dir() / "dump.sql", 1);
+    split(path("dump.sql"), path("out"));
+    QTest::keyClick(gui->Window(), Qt::Key_Q, Qt::ControlModifier);  // "Keep Splitting"
+    QCOMPARE(dialogs->questions.size(), 1);
+    QVERIFY(inSplittingView());
+    QTRY_COMPARE(sink.done.load(), 1);
+    captured[0].renderer->RenderSplitStatus({path("out").toStdString(), 1.0, true, std::nullopt});
+    QTRY_VERIFY(inControlsView());
+    QTest::keyClick(gui->Window(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!gui->Window()->isVisible());
+    QCOMPARE(dialogs->questions.size(), 1);
   }
 
   void enterInAnEntryPressesSplitWhenItIsEnabled() {
@@ -321,6 +404,131 @@ class GuiTest : public QObject {
     QCOMPARE(captured[0].targetPath, (dir() / "dump_split").string());
   }
 
+  void windowResizesAndItsFieldsWiden_data() {
+    QTest::addColumn<int>("extraWidth");
+    QTest::addColumn<int>("extraHeight");
+    QTest::newRow("smallest") << 0 << 0;
+    QTest::newRow("wider") << 300 << 0;
+    QTest::newRow("maximised") << 1000 << 400;
+  }
+  void windowResizesAndItsFieldsWiden() {
+    QFETCH(int, extraWidth);
+    QFETCH(int, extraHeight);
+    makeWindow(false);
+    QWidget* window = gui->Window();
+    const QSize smallest = window->minimumSize();
+    QCOMPARE(smallest, QSize(485, 478).expandedTo(window->layout()->totalMinimumSize()));
+    const int entryAtSmallest = entrySQLFile()->width();
+    window->resize(smallest + QSize(extraWidth, extraHeight));
+    QTRY_COMPARE(window->size(), smallest + QSize(extraWidth, extraHeight));
+    QTRY_COMPARE(entrySQLFile()->width(), entryAtSmallest + extraWidth);  // all of the new room
+    QCOMPARE(entryTargetDirectory()->width(), entrySQLFile()->width());
+    QCOMPARE(entryMaximumFileSize()->width(), entryAtSmallest + extraWidth +
+                                                  find<QWidget>("buttonSQLFileSelector")->width() +
+                                                  8);  // under the row of field and button
+    // Nothing falls off the right edge.
+    for (QWidget* w : {static_cast<QWidget*>(find<QPushButton>("buttonSQLFileSelector")),
+                       static_cast<QWidget*>(buttonSplit())}) {
+      QVERIFY(w->mapTo(window, QPoint(w->width(), 0)).x() <= window->width());
+    }
+    // A path longer than its field is read whole in its tooltip.
+    const QString longPath = "/home/me/" + QString(300, 'x') + "/dump.sql";
+    entrySQLFile()->setText(longPath);
+    QCOMPARE(entrySQLFile()->toolTip(), longPath);
+    QCOMPARE(entryTargetDirectory()->toolTip(), entryTargetDirectory()->text());
+    // Never smaller than the first size.
+    window->resize(100, 100);
+    QCOMPARE(window->size(), smallest);
+  }
+
+  // The window opens as it was left: size, maximum, gzip choice, and the folder that targets
+  // went to.
+  void settingsAreRemembered_data() {
+    QTest::addColumn<QString>("target");        // of the first session's split
+    QTest::addColumn<QString>("nextProposal");  // for a dump in the folder "later"
+    QTest::newRow("target elsewhere") << "mine/shop_parts"
+                                      << "mine/next_split";
+    QTest::newRow("target beside the dump") << "shop_split"
+                                            << "later/next_split";
+    QTest::newRow("target's folder gone") << "gone/shop_split"
+                                          << "later/next_split";
+  }
+  void settingsAreRemembered() {
+    QFETCH(QString, target);
+    QFETCH(QString, nextProposal);
+    makeWindow(true);
+    QCOMPARE(entryMaximumFileSize()->text(), QStringLiteral("2"));  // a first session's
+    writeDump(dir() / "shop.sql", 1);
+    fs::create_directories(dir() / "mine");
+    fs::create_directories(dir() / "later");
+    writeDump(dir() / "later" / "next.sql", 1);
+    const QSize size = gui->Window()->minimumSize() + QSize(120, 40);
+    gui->Window()->resize(size);
+    find<QCheckBox>("checkCompressParts")->setChecked(true);
+    split(path("shop.sql"), path(qPrintable(target)), "1.5");
+    QTRY_COMPARE(sink.done.load(), 1);
+    captured[0].renderer->RenderSplitStatus(
+        {path(qPrintable(target)).toStdString(), 1.0, true, std::nullopt});
+    QTRY_VERIFY(inControlsView());
+    find<QCheckBox>("checkCompressParts")->setChecked(false);  // after the split: not kept
+    gui->Window()->close();
+    if (target.startsWith("gone")) {
+      fs::remove_all(dir() / "gone");
+    }
+
+    makeWindow(false);
+    QCOMPARE(gui->Window()->size(), size);
+    QCOMPARE(entryMaximumFileSize()->text(), QStringLiteral("1.5"));
+    QVERIFY(find<QCheckBox>("checkCompressParts")->isChecked());
+    entrySQLFile()->setText(path("later/next.sql"));
+    QCOMPARE(entryTargetDirectory()->text(), path(qPrintable(nextProposal)));
+  }
+
+  void choosersOpenAtTheFolderInTheirField_data() {
+    QTest::addColumn<QString>("sqlFile");  // the fields' texts, in the test's folder
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("fileStart");  // where each chooser opens
+    QTest::addColumn<QString>("targetStart");
+    QTest::newRow("both there") << "dumps/shop.sql"
+                                << "parts"
+                                << "dumps"
+                                << "parts";
+    QTest::newRow("target not made yet") << "dumps/shop.sql"
+                                         << "parts/shop/new"
+                                         << "dumps"
+                                         << "parts";
+    QTest::newRow("empty target: the dump's folder") << "dumps/shop.sql"
+                                                     << ""
+                                                     << "dumps"
+                                                     << "dumps";
+    QTest::newRow("a folder in the dump's field") << "dumps"
+                                                  << ""
+                                                  << "dumps"
+                                                  << "dumps";
+    QTest::newRow("nothing yet") << ""
+                                 << ""
+                                 << "-"
+                                 << "-";
+  }
+  void choosersOpenAtTheFolderInTheirField() {
+    QFETCH(QString, sqlFile);
+    QFETCH(QString, target);
+    QFETCH(QString, fileStart);
+    QFETCH(QString, targetStart);
+    makeWindow(false);
+    fs::create_directories(dir() / "dumps");
+    fs::create_directories(dir() / "parts");
+    writeDump(dir() / "dumps" / "shop.sql", 1);
+    auto inTemp = [this](const QString& name) {
+      return name.isEmpty() ? QString() : name == "-" ? QString() : path(qPrintable(name));
+    };
+    entrySQLFile()->setText(inTemp(sqlFile));
+    entryTargetDirectory()->setText(inTemp(target));
+    find<QPushButton>("buttonSQLFileSelector")->click();
+    find<QPushButton>("buttonTargetDirectorySelector")->click();
+    QCOMPARE(dialogs->startFolders, (QStringList{inTemp(fileStart), inTemp(targetStart)}));
+  }
+
   void typedPathProposesTheTarget() {
     makeWindow(false);
     writeDump(dir() / "a.sql", 1);
@@ -337,10 +545,12 @@ class GuiTest : public QObject {
     // A directory proposes nothing, and leaves the proposal there.
     entrySQLFile()->setText(path("folder.sql"));
     QCOMPARE(entryTargetDirectory()->text(), path("b_split"));
-    // A target the user typed stays, until the user empties it.
+    // A target the user typed after the dump stays for that dump; the next dump takes the
+    // target along (targetFollowsTheDump has the cases).
     entryTargetDirectory()->setText("/mine");
-    entrySQLFile()->setText(path("a.sql"));
     QCOMPARE(entryTargetDirectory()->text(), QStringLiteral("/mine"));
+    entrySQLFile()->setText(path("a.sql"));
+    QCOMPARE(entryTargetDirectory()->text(), path("a_split"));
     entryTargetDirectory()->clear();
     entrySQLFile()->setText(path("b.dump"));
     QCOMPARE(entryTargetDirectory()->text(), path("b_split"));
@@ -351,6 +561,53 @@ class GuiTest : public QObject {
     QCOMPARE(entryTargetDirectory()->text(), path("a_split"));
     entrySQLFile()->setText(path("b.dump"));
     QCOMPARE(entryTargetDirectory()->text(), path("b_split"));
+  }
+
+  // Steps: "dump NAME" types a dump path, "choose NAME" takes one from the chooser, "target X"
+  // types a target, "pick X" takes one from the chooser. NAMEs lie in the test's folder.
+  void targetFollowsTheDump_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("typed after the dump: kept")
+        << QStringList{"dump a.sql", "target /mine"} << "/mine";
+    QTest::newRow("typed, then another dump: follows it")
+        << QStringList{"dump a.sql", "target /mine", "dump b.sql"} << "b_split";
+    QTest::newRow("typed before the dump: follows it")
+        << QStringList{"target /mine", "dump a.sql"} << "a_split";
+    QTest::newRow("picked after the dump: kept")
+        << QStringList{"dump a.sql", "pick /picked"} << "/picked";
+    QTest::newRow("picked, then a chosen dump: follows it")
+        << QStringList{"dump a.sql", "pick /picked", "choose b.sql"} << "b_split";
+    QTest::newRow("picked, then a typed dump: follows it")
+        << QStringList{"choose a.sql", "pick /picked", "dump b.sql"} << "b_split";
+    QTest::newRow("a path that names no file proposes nothing")
+        << QStringList{"dump a.sql", "target /mine", "dump missing.sql"} << "/mine";
+    QTest::newRow("... until it names one")
+        << QStringList{"dump a.sql", "target /mine", "dump missing.sql", "dump b.sql"} << "b_split";
+  }
+  void targetFollowsTheDump() {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, target);
+    makeWindow(false);
+    writeDump(dir() / "a.sql", 1);
+    writeDump(dir() / "b.sql", 1);
+    for (const QString& step : steps) {
+      const QString what = step.section(' ', 0, 0);
+      const QString value = step.section(' ', 1);
+      if (what == "dump") {
+        entrySQLFile()->setText(path(qPrintable(value)));
+      } else if (what == "choose") {
+        dialogs->files.push_back(path(qPrintable(value)).toStdString());
+        find<QPushButton>("buttonSQLFileSelector")->click();
+      } else if (what == "target") {
+        entryTargetDirectory()->setText(value);
+      } else {
+        dialogs->directories.push_back(value.toStdString());
+        find<QPushButton>("buttonTargetDirectorySelector")->click();
+      }
+    }
+    QCOMPARE(entryTargetDirectory()->text(),
+             target.startsWith('/') ? target : path(qPrintable(target)));
   }
 
   void dumpFromTheCommandLineFillsTheEntry() {
@@ -556,6 +813,99 @@ class GuiTest : public QObject {
     QVERIFY(logged("Error: " + message));
   }
 
+  // A dump of one comment: its runs write nothing, however small the parts.
+  void manyPartsAreAskedAbout_data() {
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("1,000 parts") << qint64(1048000) << "0.001" << false << false;
+    QTest::newRow("1,001 parts, split") << qint64(1048001) << "0.001" << true << true;
+    QTest::newRow("1,001 parts, size changed") << qint64(1048001) << "0.001" << true << false;
+    QTest::newRow("at 1 MB") << qint64(1048001) << "1" << false << false;
+  }
+  void manyPartsAreAskedAbout() {
+    QFETCH(qint64, bytes);
+    QFETCH(QString, size);
+    QFETCH(bool, asked);
+    QFETCH(bool, answer);
+    makeWindow(true);
+    QVERIFY(QTest::qWaitForWindowActive(gui->Window()));
+    std::ofstream(dir() / "shop.sql") << "-- " << std::string(std::size_t(bytes) - 4, 'x') << "\n";
+    QCOMPARE(fs::file_size(dir() / "shop.sql"), std::uintmax_t(bytes));
+    dialogs->answers.push_back(answer);
+    split(path("shop.sql"), path("out"), size);
+    QCOMPARE(dialogs->questions.size(), asked ? 1 : 0);
+    if (asked) {
+      QCOMPARE(dialogs->questions[0],
+               "At 0.001 MB each, shop.sql makes about 1,001 part files. Split it into that many "
+               "files?");
+      QCOMPARE(dialogs->buttons[0], QStringLiteral("Split into 1,001 Files / Change the Size"));
+    }
+    const bool runs = !asked || answer;
+    QCOMPARE(captured.size(), std::size_t(runs ? 1 : 0));
+    QCOMPARE(inSplittingView(), runs);
+    if (!runs) {
+      QCOMPARE(QApplication::focusWidget(), entryMaximumFileSize());
+    } else {
+      QTRY_COMPARE(sink.done.load(), 1);
+    }
+  }
+
+  void progressText_data() {
+    QTest::addColumn<qint64>("parts");
+    QTest::addColumn<qint64>("current");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    const qint64 mb = 1048576;
+    QTest::newRow("start") << qint64(0) << qint64(0) << 290 * mb << 0.0
+                           << "0 part files so far · 0.0 of 290.0 MB";
+    QTest::newRow("too soon for the time left")
+        << qint64(1) << 10 * mb << 290 * mb << 0.4 << "1 part file so far · 10.0 of 290.0 MB";
+    QTest::newRow("a quarter in 7 s") << qint64(12) << 72 * mb + mb / 2 << 290 * mb << 7.0
+                                      << "12 part files so far · 72.5 of 290.0 MB · 00:21 left";
+    QTest::newRow("minutes") << qint64(3) << mb << 100 * mb << 10.0
+                             << "3 part files so far · 1.0 of 100.0 MB · 16:30 left";
+    QTest::newRow("hours") << qint64(3) << mb << 1000 * mb << 10.0
+                           << "3 part files so far · 1.0 of 1000.0 MB · 2:46:30 left";
+    QTest::newRow("all read") << qint64(40) << 290 * mb << 290 * mb << 9.0
+                              << "40 part files so far · 290.0 of 290.0 MB · 00:00 left";
+    QTest::newRow("empty dump") << qint64(0) << qint64(0) << qint64(0) << 1.0
+                                << "0 part files so far · 0.0 of 0.0 MB · 00:00 left";
+    QTest::newRow("a pipe") << qint64(5) << 24 * mb << qint64(-1) << 3.0
+                            << "5 part files so far · 24.0 MB read";
+  }
+  void progressText() {
+    QFETCH(qint64, parts);
+    QFETCH(qint64, current);
+    QFETCH(qint64, total);
+    QFETCH(double, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(ProgressText(parts, current, total, seconds), text);
+  }
+
+  void progressShowsPartsMegabytesAndPercentInTheTitle() {
+    makeWindow(true);
+    writeDump(dir() / "dump.sql", 1);
+    split(path("dump.sql"), path("out"));
+    QCOMPARE(gui->Window()->windowTitle(), QStringLiteral("0% — Halvorix"));
+    adapter::SplitStatusRenderer* run = captured.at(0).renderer;
+    adapter::SplitStatusViewModel report{"",           0.42,         false,
+                                         std::nullopt, 42 * 1048576, 100 * 1048576};
+    run->RenderSplitStatus(report);
+    QTRY_COMPARE(gui->Window()->windowTitle(), QStringLiteral("42% — Halvorix"));
+    QTRY_VERIFY(find<QLabel>("labelSplitStatus")->text().contains(" · 42.0 of 100.0 MB"));
+    // Without a total: busy, with the megabytes read.
+    run->RenderSplitStatus({"", -1.0, false, std::nullopt, 3 * 1048576, -1});
+    QTRY_COMPARE(gui->Window()->windowTitle(), QStringLiteral("Splitting — Halvorix"));
+    QTRY_VERIFY(find<QLabel>("labelSplitStatus")->text().endsWith(" · 3.0 MB read"));
+    QTRY_COMPARE(sink.done.load(), 1);
+    run->RenderSplitStatus({path("out").toStdString(), 1.0, true, std::nullopt});
+    QTRY_VERIFY(inControlsView());
+    QCOMPARE(gui->Window()->windowTitle(), QStringLiteral("Halvorix"));
+  }
+
   void barMovesOnlyBySteps() {
     makeWindow(false);
     struct step {
@@ -654,10 +1004,14 @@ class GuiTest : public QObject {
     std::ofstream(dir() / "big.sql") << "SELECT '" << std::string(3000, 'x') << "';\nSELECT 1;\n";
     split(path("big.sql"), path("out"), "0.0015");
     QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(2), 30000);
+    // Oversized parts are a warning, not "All done!".
+    QCOMPARE(dialogs->infos[1].title, QStringLiteral("Finished with a Warning"));
+    QVERIFY(dialogs->infos[1].warning);
     QCOMPARE(dialogs->infos[1].message,
-             "All done!\n2 part files were written to\n" + path("out") + importAdvice +
+             "2 part files were written to\n" + path("out") + importAdvice +
                  "\n\n3 part files of an earlier run were removed."
-                 "\n\nLarger than the maximum, because a single statement or row does not fit:"
+                 "\n\nWarning: larger than the maximum, because a single statement or row does "
+                 "not fit in one part:"
                  "\nbig_0.sql (3011 bytes)"
                  "\n\nThe readme is big_README.md: the README.md in the folder is not from a split "
                  "and was kept.");
@@ -951,6 +1305,10 @@ class GuiTest : public QObject {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The windows remember their settings here, not in the user's.
+  QTemporaryDir settingsHome;
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsHome.path());
+  qputenv("XDG_CONFIG_HOME", settingsHome.path().toUtf8());  // for gui_driver
   InstallTheme(app);
   GuiTest test;
   return QTest::qExec(&test, argc, argv);

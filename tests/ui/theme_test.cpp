@@ -1,10 +1,13 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QFont>
 #include <QPalette>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QtTest>
+#include <algorithm>
 
 #include "ui/gui/theme.h"
 
@@ -60,6 +63,39 @@ class ThemeTest : public QObject {
     auto* layout = new QVBoxLayout(&window);
     QCOMPARE(layout->spacing(), uiPadding);
     QCOMPARE(layout->contentsMargins(), QMargins(8, 8, 8, 8));
+  }
+
+  // An unchecked box must be seen on the dark window: its edge stands out from the background.
+  void checkBoxIsVisibleUnchecked_data() {
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("unchecked") << false << true;
+    QTest::newRow("checked") << true << true;
+    QTest::newRow("unchecked, disabled") << false << false;
+  }
+  void checkBoxIsVisibleUnchecked() {
+    QFETCH(bool, checked);
+    QFETCH(bool, enabled);
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    InstallTheme(*app);
+    QCheckBox box(QStringLiteral("Compress parts (gzip)"));
+    box.setChecked(checked);
+    box.setEnabled(enabled);
+    box.resize(box.sizeHint());
+    const QImage image = box.grab().toImage();
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect indicator =
+        box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    const int background = ThemeColor(themeColorNameBackground, themeVariantDark).lightness();
+    int brightest = 0;
+    for (int x = indicator.left(); x <= indicator.right(); ++x) {
+      for (int y = indicator.top(); y <= indicator.bottom(); ++y) {
+        brightest = std::max(brightest, image.pixelColor(x, y).lightness());
+      }
+    }
+    QVERIFY2(brightest - background >= (enabled ? 70 : 40),
+             qPrintable(QStringLiteral("edge %1, background %2").arg(brightest).arg(background)));
   }
 
   void iconsAreDrawn() {

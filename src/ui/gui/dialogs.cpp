@@ -25,22 +25,23 @@ QMessageBox* openMessageBox(QMessageBox::Icon icon, const QString& title, const 
 
 class nativeDialogs final : public Dialogs {
  public:
-  Result<std::string> ChooseFile(QWidget* parent, const std::vector<fileFilter>& filters) override {
+  Result<std::string> ChooseFile(QWidget* parent, const std::vector<fileFilter>& filters,
+                                 const QString& startFolder) override {
     QStringList nameFilters;
     for (const fileFilter& filter : filters) {
       nameFilters << filter.Name + QStringLiteral(" (") + filter.Patterns.join(QLatin1Char(' ')) +
                          QLatin1Char(')');
     }
     const QString fileName =
-        QFileDialog::getOpenFileName(parent, QString(), QString(), nameFilters.join(";;"));
+        QFileDialog::getOpenFileName(parent, QString(), startFolder, nameFilters.join(";;"));
     if (fileName.isEmpty()) {
       return ErrorDialogCanceled;
     }
     return fileName.toStdString();
   }
 
-  Result<std::string> ChooseDirectory(QWidget* parent) override {
-    const QString directoryName = QFileDialog::getExistingDirectory(parent);
+  Result<std::string> ChooseDirectory(QWidget* parent, const QString& startFolder) override {
+    const QString directoryName = QFileDialog::getExistingDirectory(parent, QString(), startFolder);
     if (directoryName.isEmpty()) {
       return ErrorDialogCanceled;
     }
@@ -54,7 +55,17 @@ class nativeDialogs final : public Dialogs {
 
   void ShowInfoDialog(const QString& title, const QString& message, const QString& folder,
                       QWidget* parent) override {
-    QMessageBox* box = openMessageBox(QMessageBox::Information, title, message, parent);
+    showNotice(QMessageBox::Information, title, message, folder, parent);
+  }
+
+  void ShowWarningDialog(const QString& title, const QString& message, const QString& folder,
+                         QWidget* parent) override {
+    showNotice(QMessageBox::Warning, title, message, folder, parent);
+  }
+
+  void showNotice(QMessageBox::Icon icon, const QString& title, const QString& message,
+                  const QString& folder, QWidget* parent) {
+    QMessageBox* box = openMessageBox(icon, title, message, parent);
     if (folder.isEmpty()) {
       return;
     }

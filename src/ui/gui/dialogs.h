@@ -23,17 +23,22 @@ struct fileFilter {
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  // The native open-file chooser; ErrorDialogCanceled when the user dismisses it.
-  virtual Result<std::string> ChooseFile(QWidget* parent,
-                                         const std::vector<fileFilter>& filters) = 0;
-  // The native chooser in directory mode; ErrorDialogCanceled when dismissed.
-  virtual Result<std::string> ChooseDirectory(QWidget* parent) = 0;
+  // The native open-file chooser, opened at the folder startFolder (the system's choice when
+  // empty); ErrorDialogCanceled when the user dismisses it.
+  virtual Result<std::string> ChooseFile(QWidget* parent, const std::vector<fileFilter>& filters,
+                                         const QString& startFolder) = 0;
+  // The native chooser in directory mode, opened at startFolder; ErrorDialogCanceled when
+  // dismissed.
+  virtual Result<std::string> ChooseDirectory(QWidget* parent, const QString& startFolder) = 0;
   // Window-modal dialogs that return at once and stay until the user closes them.
   virtual void ShowErrorDialog(const Error& err, QWidget* parent) = 0;
   // With a folder, the dialog also has a button "Open Folder" that opens it in the desktop's file
   // manager.
   virtual void ShowInfoDialog(const QString& title, const QString& message, const QString& folder,
                               QWidget* parent) = 0;
+  // The same with a warning's icon: the run did what it was asked, but not all as the user meant.
+  virtual void ShowWarningDialog(const QString& title, const QString& message,
+                                 const QString& folder, QWidget* parent) = 0;
   // A modal question that blocks until answered: true when the user chose `confirm`, false when
   // they chose `keep` (the button that leaves things as they are, also Esc) or the question was
   // dismissed.

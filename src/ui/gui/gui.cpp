@@ -8,14 +8,18 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +35,8 @@
 #include "ui/gui/card.h"
 #include "ui/gui/dialogs.h"
 #include "ui/gui/headline.h"
+#include "ui/gui/linklabel.h"
+#include "ui/gui/progresstext.h"
 #include "ui/gui/theme.h"
 #include "ui/gui/utils.h"
 
@@ -42,6 +48,28 @@ namespace {
 constexpr int progressSteps = 10000;
 // The bar moves only when the share has grown by more than this: at most about 400 redraws.
 constexpr double progressStep = 0.0025;
+// The line under the bar (parts, megabytes, time left) is redrawn at most this often, and with
+// every step of the bar.
+constexpr std::chrono::milliseconds statusInterval{250};
+// A run that would write more part files than this is asked about first: a size typed a thousand
+// times too small fills a folder with tens of thousands of files.
+constexpr std::uint64_t manyParts = 1000;
+// The window's size when nothing is remembered, and its smallest.
+constexpr QSize windowSize{485, 478};
+
+// The settings the window keeps between sessions: on Linux ~/.config/halvorix/halvorix.ini.
+class windowSettings final : public QSettings {
+ public:
+  windowSettings()
+      : QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("halvorix"),
+                  QStringLiteral("halvorix")) {}
+};
+const QString keyWindowSize = QStringLiteral("window/size");
+const QString keyMaximumSize = QStringLiteral("split/maximumSize");
+const QString keyCompressParts = QStringLiteral("split/compressParts");
+// The folder in which the last split's target was, when that was not the dump's own folder: the
+// next dumps' targets are proposed there.
+const QString keyTargetParent = QStringLiteral("split/targetParent");
 
 // An image drawn inside its area with its aspect ratio kept, centred.
 class fittedImage final : public QWidget {
@@ -77,12 +105,8 @@ QPushButton* narrowButton(const QString& text, const QString& name) {
 }
 
 QLabel* link(const QString& text, const QString& target, const QString& name) {
-  auto* label =
-      new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(target, text.toHtmlEscaped()));
+  auto* label = new LinkLabel(text, target);
   label->setObjectName(name);
-  label->setTextFormat(Qt::RichText);
-  label->setOpenExternalLinks(true);
-  label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   return label;
 }
 
@@ -92,14 +116,18 @@ QVBoxLayout* column(QWidget* owner) {
   return layout;
 }
 
-// Stands between the window and its close button: lets Gui decide whether it closes now.
+// Stands between the window and its close button: lets Gui decide whether it closes now, and
+// remembers the size of a window that closes.
 class closeGuard final : public QObject {
  public:
-  closeGuard(Gui& gui_, QObject* parent) : QObject(parent), gui(gui_) {}
+  closeGuard(Gui& gui_, QWidget* parent) : QObject(parent), gui(gui_) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close && !gui.allowClose()) {
-      event->ignore();
-      return true;
+    if (event->type() == QEvent::Close) {
+      if (!gui.allowClose()) {
+        event->ignore();
+        return true;
+      }
+      windowSettings().setValue(keyWindowSize, static_cast<QWidget*>(watched)->size());
     }
     return QObject::eventFilter(watched, event);
   }
@@ -119,6 +147,39 @@ std::filesystem::path toPath(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.constData()),
                                              static_cast<std::size_t>(utf8.size())));
+}
+
+QString fromPath(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()),
+                           static_cast<qsizetype>(utf8.size()));
+}
+
+// The folder a chooser opens at for the path in a field: the path itself when it is a folder,
+// else the nearest folder above it that exists; empty when there is none (the system decides).
+QString existingFolder(const QString& field) {
+  if (field.isEmpty()) {
+    return {};
+  }
+  std::filesystem::path path = std::filesystem::absolute(toPath(field)).lexically_normal();
+  std::error_code ec;
+  while (!std::filesystem::is_directory(path, ec)) {
+    if (!path.has_relative_path()) {
+      return {};
+    }
+    path = path.parent_path();
+  }
+  return fromPath(path);
+}
+
+// The folder that holds path, as written: "/data/out" gives "/data".
+std::filesystem::path parentOf(const std::string& path) {
+  std::filesystem::path normal =
+      std::filesystem::absolute(toPath(QString::fromStdString(path))).lexically_normal();
+  if (!normal.has_filename()) {
+    normal = normal.parent_path();  // "/data/out/"
+  }
+  return normal.parent_path();
 }
 
 }  // namespace
@@ -147,6 +208,7 @@ class runReporter final : public adapter::SplitStatusRenderer {
   // The bar's value as last posted by this run, and whether it shows a busy bar instead.
   double shownProgress = 0.0;
   bool busyShown = false;
+  std::chrono::steady_clock::time_point statusPosted;  // the line under the bar, last posted
   // The maximum part size as the user typed it, for the readme («1.5 MB»).
   std::string maxSize;
   bool compressed = false;  // the parts are .sql.gz files
@@ -203,10 +265,17 @@ void Gui::Build(const std::string& version_) {
   controlsUI->setObjectName(QStringLiteral("controlsUI"));
   QVBoxLayout* controls = column(controlsUI);
   auto addPathRow = [controls](QLineEdit*& entry, QPushButton*& button, const QString& entryName,
-                               const QString& buttonName) {
+                               const QString& buttonName, const QString& what) {
     entry = new QLineEdit;
     entry->setObjectName(entryName);
-    button = narrowButton(QStringLiteral("..."), buttonName);
+    // A path longer than the field is read whole in its tooltip.
+    QObject::connect(entry, &QLineEdit::textChanged, entry,
+                     [entry](const QString& text) { entry->setToolTip(text); });
+    button = narrowButton(QStringLiteral("Browse…"), buttonName);
+    button->setAccessibleName(QStringLiteral("Browse…"));
+    button->setAccessibleDescription(what);
+    button->setToolTip(QStringLiteral("Browse… ") + what);
+    button->setAutoDefault(true);  // Enter presses it, like Space
     auto* row = new QHBoxLayout;
     row->addWidget(entry, 1);
     row->addWidget(button);
@@ -215,22 +284,21 @@ void Gui::Build(const std::string& version_) {
   controls->addWidget(NewCard(ThemeIcon(themeIconNameFile), QStringLiteral("SQL File"),
                               QStringLiteral("The SQL file to split."), nullptr));
   addPathRow(entrySQLFile, buttonSQLFileSelector, QStringLiteral("entrySQLFile"),
-             QStringLiteral("buttonSQLFileSelector"));
+             QStringLiteral("buttonSQLFileSelector"), QStringLiteral("for the SQL file to split"));
   controls->addWidget(NewCard(ThemeIcon(themeIconNameFolder), QStringLiteral("Target Directory"),
-                              QStringLiteral("The target directory for the splitted files."),
-                              nullptr));
+                              QStringLiteral("The folder for the part files."), nullptr));
   addPathRow(entryTargetDirectory, buttonTargetDirectorySelector,
              QStringLiteral("entryTargetDirectory"),
-             QStringLiteral("buttonTargetDirectorySelector"));
+             QStringLiteral("buttonTargetDirectorySelector"),
+             QStringLiteral("for the folder of the part files"));
   Card* headlineMaximumFileSize =
       NewCard(ThemeIcon(themeIconNameGrid), QStringLiteral("Split File Size"),
-              QStringLiteral("The maximum size in MB of the splitted files."), nullptr);
+              QStringLiteral("The maximum size in MB of each part file."), nullptr);
   headlineMaximumFileSize->setObjectName(QStringLiteral("headlineMaximumFileSize"));
   headlineSplittingWidth = static_cast<float>(headlineMaximumFileSize->MinimumSize().width());
   controls->addWidget(headlineMaximumFileSize);
   entryMaximumFileSize = NewNumericalEntry();
   entryMaximumFileSize->setObjectName(QStringLiteral("entryMaximumFileSize"));
-  entryMaximumFileSize->setText(QStringLiteral("2"));
   controls->addWidget(entryMaximumFileSize);
   checkCompressParts = new QCheckBox(QStringLiteral("Compress parts (gzip)"));
   checkCompressParts->setObjectName(QStringLiteral("checkCompressParts"));
@@ -241,6 +309,7 @@ void Gui::Build(const std::string& version_) {
   buttonSplit = new QPushButton(QStringLiteral("Split"));
   buttonSplit->setObjectName(QStringLiteral("buttonSplit"));
   buttonSplit->setEnabled(false);
+  buttonSplit->setAutoDefault(true);  // Enter on the focused button splits
   controls->addWidget(buttonSplit);
   labelSplitDisabled = new QLabel;
   labelSplitDisabled->setObjectName(QStringLiteral("labelSplitDisabled"));
@@ -268,7 +337,11 @@ void Gui::Build(const std::string& version_) {
   splitting->addWidget(labelSplitStatus);
   buttonCancel = new QPushButton(QStringLiteral("Cancel"));
   buttonCancel->setObjectName(QStringLiteral("buttonCancel"));
+  buttonCancel->setToolTip(QStringLiteral("Stop the split (Esc)"));
   splitting->addWidget(buttonCancel);
+  // The view itself takes the focus when it shows, so that a second Enter or Space meant for
+  // Split does not cancel; Tab reaches Cancel.
+  splittingUI->setFocusPolicy(Qt::ClickFocus);
 
   // The meta column: the background, and over it the logo, the version and the links.
   auto* metaUI = new QWidget;
@@ -313,13 +386,25 @@ void Gui::Build(const std::string& version_) {
   splitterUI->addWidget(metaUI);
   splitterUI->addWidget(applicationUI, 1);
   splittingUI->hide();
-  // The requested content size; like any window it is never smaller than what its content needs,
-  // which with a wide system font is a little more.
-  halvorixWindow->setFixedSize(QSize(485, 478).expandedTo(splitterUI->totalMinimumSize()));
+  // The requested content size is the smallest; like any window it is never smaller than what its
+  // content needs, which with a wide system font is a little more. It opens at the size it had
+  // when it was last closed.
+  const QSize smallest = windowSize.expandedTo(splitterUI->totalMinimumSize());
+  halvorixWindow->setMinimumSize(smallest);
+  const windowSettings settings;
+  halvorixWindow->resize(settings.value(keyWindowSize).toSize().expandedTo(smallest));
+  entryMaximumFileSize->setText(settings.value(keyMaximumSize, QStringLiteral("2")).toString());
+  checkCompressParts->setChecked(settings.value(keyCompressParts, false).toBool());
 
   halvorixWindow->installEventFilter(new closeGuard(*this, halvorixWindow));
   QObject::connect(entrySQLFile, &QLineEdit::textChanged, halvorixWindow,
                    [this](const QString& content) { entrySQLFileOnChanged(content); });
+  // A target that differs from the proposal was put there by the user, after the dump.
+  QObject::connect(entryTargetDirectory, &QLineEdit::textChanged, halvorixWindow,
+                   [this](const QString& content) {
+                     targetIsUsers =
+                         !content.isEmpty() && content.toStdString() != proposedTargetDirectory;
+                   });
   QObject::connect(buttonSQLFileSelector, &QPushButton::clicked, halvorixWindow,
                    [this] { buttonClickSelectSQLFile(); });
   QObject::connect(buttonTargetDirectorySelector, &QPushButton::clicked, halvorixWindow,
@@ -332,6 +417,18 @@ void Gui::Build(const std::string& version_) {
        {entrySQLFile, entryTargetDirectory, static_cast<QLineEdit*>(entryMaximumFileSize)}) {
     QObject::connect(entry, &QLineEdit::returnPressed, halvorixWindow, [this] { pressSplit(); });
   }
+  // Esc cancels a split as the Cancel button does; Ctrl+Q closes the window as its close button
+  // does, asking first during a split.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), splittingUI);
+  escape->setContext(Qt::WindowShortcut);
+  QObject::connect(escape, &QShortcut::activated, halvorixWindow, [this] {
+    if (buttonCancel->isEnabled()) {
+      buttonClickCancel();
+    }
+  });
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), halvorixWindow);
+  QObject::connect(quit, &QShortcut::activated, halvorixWindow,
+                   [this] { halvorixWindow->close(); });
 
   // Tab goes through the controls in the order they are read, the links of the meta column last;
   // typing goes to the SQL file entry from the start.
@@ -359,7 +456,8 @@ void Gui::buttonClickSelectSQLFile() {
       {{QStringLiteral("SQL files"),
         {QStringLiteral("*.sql"), QStringLiteral("*.sql.gz"), QStringLiteral("*.sql.bz2"),
          QStringLiteral("*.sql.xz"), QStringLiteral("*.sql.zst")}},
-       {QStringLiteral("All files"), {QStringLiteral("*")}}});
+       {QStringLiteral("All files"), {QStringLiteral("*")}}},
+      existingFolder(entrySQLFile->text()));
   if (!fileName) {
     ShowError(*dialogs, fileName.error(), ErrorDialogCanceled, halvorixWindow);
     return;
@@ -370,11 +468,23 @@ void Gui::buttonClickSelectSQLFile() {
 
 void Gui::proposeTargetDirectory(const std::string& sqlFile) {
   proposedTargetDirectory = core::proposeTargetDirectory(sqlFile);
+  const QString parent = windowSettings().value(keyTargetParent).toString();
+  std::error_code ec;
+  if (!parent.isEmpty() && std::filesystem::is_directory(toPath(parent), ec)) {
+    proposedTargetDirectory =
+        (toPath(parent) / toPath(QString::fromStdString(core::getPureFilename(sqlFile) + "_split")))
+            .string();
+  }
   entryTargetDirectory->setText(QString::fromStdString(proposedTargetDirectory));
 }
 
 void Gui::buttonClickSelectTargetDirectory() {
-  const Result<std::string> directoryName = dialogs->ChooseDirectory(halvorixWindow);
+  // At the target's folder, or the nearest above it that exists; for an empty field, at the dump's.
+  QString start = existingFolder(entryTargetDirectory->text());
+  if (start.isEmpty()) {
+    start = existingFolder(entrySQLFile->text());
+  }
+  const Result<std::string> directoryName = dialogs->ChooseDirectory(halvorixWindow, start);
   if (!directoryName) {
     ShowError(*dialogs, directoryName.error(), ErrorDialogCanceled, halvorixWindow);
     return;
@@ -398,11 +508,10 @@ void Gui::entrySQLFileOnChanged(const QString& content) {
     labelSplitDisabled->setText(QStringLiteral("This path cannot be examined: ") +
                                 QString::fromStdString(ec.message()));
   }
-  // A typed or pasted dump gets its target as a chosen one does, unless the user has put another
-  // target there.
-  const std::string target = entryTargetDirectory->text().toStdString();
-  if (std::filesystem::is_regular_file(status) &&
-      (target.empty() || target == proposedTargetDirectory)) {
+  // The target follows the dump, chosen or typed, unless the user has typed or chosen a target
+  // since the dump last changed: a target put there before belonged to the dump before.
+  targetIsUsers = false;
+  if (std::filesystem::is_regular_file(status)) {
     proposeTargetDirectory(content.toStdString());
   }
 }
@@ -414,17 +523,21 @@ void Gui::pressSplit() {
 }
 
 void Gui::buttonClickSplit() {
-  toSplittingUI();
   setProgress(0);
   const Result<std::uint64_t> maxFileSize =
       ParseMegabytes(entryMaximumFileSize->text().toStdString());
   if (!maxFileSize) {
     ShowError(*dialogs, maxFileSize.error(), core::ErrorCanceled, halvorixWindow);
-    toControlsUI();
     return;
   }
   const std::string file = entrySQLFile->text().toStdString();
   const std::string targetDirectory = entryTargetDirectory->text().toStdString();
+  if (!confirmPartCount(file, *maxFileSize)) {
+    entryMaximumFileSize->setFocus();
+    return;
+  }
+  rememberChoices(file, targetDirectory);
+  toSplittingUI();
 
   auto run = std::make_unique<runReporter>(*this);
   run->maxSize = entryMaximumFileSize->text().toStdString() + " MB";
@@ -436,7 +549,42 @@ void Gui::buttonClickSplit() {
   runs.push_back(std::move(run));
   runActive = true;
   closeWhenRunEnds = false;
+  runStart = std::chrono::steady_clock::now();
   splitController->ClearAndSplit();
+}
+
+bool Gui::confirmPartCount(const std::string& file, std::uint64_t maxFileSize) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(toPath(QString::fromStdString(file)), ec);
+  if (ec) {
+    return true;  // a pipe or a folder: the run itself says what it makes of it
+  }
+  const std::uint64_t parts = size / maxFileSize + (size % maxFileSize != 0 ? 1 : 0);
+  if (parts <= manyParts) {
+    return true;
+  }
+  const QString count = QLocale(QLocale::English).toString(static_cast<qulonglong>(parts));
+  return dialogs->Confirm(
+      QStringLiteral("Write %1 part files?").arg(count),
+      QStringLiteral("At %1 MB each, %2 makes about %3 part files. Split it into that many files?")
+          .arg(entryMaximumFileSize->text(),
+               fromPath(toPath(QString::fromStdString(file)).filename()), count),
+      QStringLiteral("Split into %1 Files").arg(count), QStringLiteral("Change the Size"),
+      halvorixWindow);
+}
+
+void Gui::rememberChoices(const std::string& file, const std::string& targetDirectory) {
+  windowSettings settings;
+  settings.setValue(keyMaximumSize, entryMaximumFileSize->text());
+  settings.setValue(keyCompressParts, checkCompressParts->isChecked());
+  // Targets beside their dumps need no folder remembered; a target elsewhere makes its folder
+  // the home of the next dumps' targets.
+  const std::filesystem::path parent = parentOf(targetDirectory);
+  if (parent == parentOf(file)) {
+    settings.remove(keyTargetParent);
+  } else {
+    settings.setValue(keyTargetParent, fromPath(parent));
+  }
 }
 
 bool Gui::allowClose() {
@@ -508,16 +656,29 @@ void Gui::renderRunStatus(runReporter& run, const adapter::SplitStatusViewModel&
     return;
   }
   if (!viewModel.Err) {
+    bool stepped = false;
     if (viewModel.Progress < 0) {
       if (!run.busyShown) {
         run.busyShown = true;
         post(run, [this] { setBusy(); });
+        stepped = true;
       }
     } else if (viewModel.Progress - run.shownProgress > progressStep) {
       run.shownProgress = viewModel.Progress;
       post(run, [this, progress = viewModel.Progress] { setProgress(progress); });
+      stepped = true;
     }
     if (!viewModel.Done) {
+      const auto now = std::chrono::steady_clock::now();
+      if (stepped || now - run.statusPosted >= statusInterval) {
+        run.statusPosted = now;
+        // Progress comes from the run's worker, between its steps: the count it keeps holds still.
+        const auto controller = run.controller.lock();
+        const std::int64_t parts = controller ? controller->PartFileCount() : 0;
+        post(run, [this, parts, current = viewModel.Current, total = viewModel.Total] {
+          showStatus(parts, current, total);
+        });
+      }
       return;
     }
   }
@@ -582,7 +743,9 @@ void Gui::showFinished(const std::string& targetPath, const runOutcome& outcome)
   if (outcome.parts == 0) {
     message = QStringLiteral("The dump holds no statements: no part files were written.");
   } else {
-    message = QStringLiteral("All done!\n%1%2 %3 written to\n")
+    // Parts over the maximum may be refused where they are to go: no "All done!" then.
+    message = QStringLiteral("%1%2%3 %4 written to\n")
+                  .arg(outcome.oversized.empty() ? QStringLiteral("All done!\n") : QString())
                   .arg(partFiles(outcome.parts))
                   .arg(outcome.compressed ? QStringLiteral(" (.sql.gz)") : QString())
                   .arg(outcome.parts == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
@@ -602,8 +765,8 @@ void Gui::showFinished(const std::string& targetPath, const runOutcome& outcome)
   }
   if (!outcome.oversized.empty()) {
     message += QStringLiteral(
-        "\n\nLarger than the maximum, because a single statement or row "
-        "does not fit:");
+        "\n\nWarning: larger than the maximum, because a single statement or row does not fit "
+        "in one part:");
     for (const auto& [path, size] : outcome.oversized) {
       message +=
           QStringLiteral("\n%1 (%2 bytes)")
@@ -618,7 +781,12 @@ void Gui::showFinished(const std::string& targetPath, const runOutcome& outcome)
                    .arg(QString::fromStdString(
                        toPath(QString::fromStdString(*outcome.readme)).filename().string()));
   }
-  ShowInfo(*dialogs, QStringLiteral("Finished"), message, halvorixWindow, target);
+  if (outcome.oversized.empty()) {
+    ShowInfo(*dialogs, QStringLiteral("Finished"), message, halvorixWindow, target);
+  } else {
+    dialogs->ShowWarningDialog(QStringLiteral("Finished with a Warning"), message, target,
+                               halvorixWindow);
+  }
 }
 
 void Gui::post(runReporter& run, std::function<void()> show) {
@@ -635,22 +803,48 @@ void Gui::post(runReporter& run, std::function<void()> show) {
 void Gui::setProgress(double value) {
   progressBar->setRange(0, progressSteps);
   progressBar->setValue(static_cast<int>(std::lround(value * progressSteps)));
+  if (!splittingUI->isHidden()) {
+    halvorixWindow->setWindowTitle(ProgressTitle(value));
+  }
 }
 
 void Gui::setBusy() {
   progressBar->setRange(0, 0);  // Qt draws a busy indicator for an empty range
+  if (!splittingUI->isHidden()) {
+    halvorixWindow->setWindowTitle(ProgressTitle(-1));
+  }
+}
+
+void Gui::showStatus(std::int64_t parts, std::int64_t current, std::int64_t total) {
+  if (closeWhenRunEnds || splittingUI->isHidden()) {
+    return;  // the view says that the run is stopping, or shows the controls after Cancel
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+  labelSplitStatus->setText(ProgressText(parts, current, total, seconds));
 }
 
 void Gui::toSplittingUI() {
   buttonCancel->setEnabled(true);
   labelSplitStatus->clear();
+  const bool hadFocus = controlsUI->isAncestorOf(QApplication::focusWidget());
   controlsUI->hide();
   splittingUI->show();
+  halvorixWindow->setWindowTitle(ProgressTitle(0));
+  if (hadFocus) {
+    splittingUI->setFocus();
+  }
 }
 
 void Gui::toControlsUI() {
+  const bool hadFocus = splittingUI->isAncestorOf(QApplication::focusWidget()) ||
+                        QApplication::focusWidget() == splittingUI;
   controlsUI->show();
   splittingUI->hide();
+  halvorixWindow->setWindowTitle(QStringLiteral("Halvorix"));
+  if (hadFocus) {
+    buttonSplit->setFocus();
+  }
 }
 
 std::unique_ptr<Gui> NewGui() {

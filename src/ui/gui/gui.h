@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,6 +84,13 @@ class Gui final : public ui::UI, public adapter::SplitStatusRenderer {
   bool endRun();
   // The user chose to close during the run: the splitting view says that it is being stopped.
   void showStopping();
+  // The line under the bar: part files so far, megabytes read of the total, time left.
+  void showStatus(std::int64_t parts, std::int64_t current, std::int64_t total);
+  // Asks before a run that would write more than manyParts part files: false when the user
+  // would rather change the size.
+  bool confirmPartCount(const std::string& file, std::uint64_t maxFileSize);
+  // Keeps the size, the gzip choice and the target's folder for the next session.
+  void rememberChoices(const std::string& file, const std::string& targetDirectory);
   void showFinished(const std::string& targetPath, const runOutcome& outcome);
   // Enter in an entry presses Split, when Split can be pressed.
   void pressSplit();
@@ -110,12 +118,14 @@ class Gui final : public ui::UI, public adapter::SplitStatusRenderer {
   bool runActive = false;         // the latest run has not sent its last report yet
   bool closeWhenRunEnds = false;  // the user chose to close the window during the run
   bool askingToStop = false;      // the question whether to stop the run for closing is open
+  std::chrono::steady_clock::time_point runStart;  // of the latest run, for the time left
 
   std::string version;
   std::string initialSQLFile;
   // The target directory last proposed. A target entry that holds something else was typed or
-  // chosen by the user, and a typed dump path leaves it alone.
+  // chosen by the user (targetIsUsers), and stays until the dump changes.
   std::string proposedTargetDirectory;
+  bool targetIsUsers = false;
   float headlineSplittingWidth = 0;  // the "Split File Size" card's minimum width
   const std::unique_ptr<Dialogs> dialogs;
   const SplitControllerFactory newSplitController;

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace halvorix::gui {
 
@@ -161,6 +162,23 @@ int Theme::pixelMetric(PixelMetric metric, const QStyleOption* option,
     default:
       return QProxyStyle::pixelMetric(metric, option, widget);
   }
+}
+
+void Theme::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                          const QWidget* widget) const {
+  QProxyStyle::drawPrimitive(element, option, painter, widget);
+  if (element != PE_IndicatorCheckBox) {
+    return;
+  }
+  // Fusion draws the edge a little darker than the window, which on a dark window is no edge.
+  const bool enabled = (option->state & State_Enabled) != 0;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, false);
+  painter->setBrush(Qt::NoBrush);
+  painter->setPen(enabled ? ThemeColor(themeColorNameDisabled, themeVariantDark)
+                          : ThemeColor(themeColorNameButton, themeVariantDark).lighter(140));
+  painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+  painter->restore();
 }
 
 void InstallTheme(QApplication& app) {

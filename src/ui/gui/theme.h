@@ -57,6 +57,9 @@ class Theme final : public QProxyStyle {
   Theme();
   int pixelMetric(PixelMetric metric, const QStyleOption* option,
                   const QWidget* widget) const override;
+  // Fusion's check box, with an edge that stands out from the dark window even when unchecked.
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
 };
 
 // Makes Theme, its palette and its font the application's, for every widget built afterwards.
