@@ -29,6 +29,10 @@ Result<std::string> SplitController::CreateReadme(const std::string& maxSize,
 
 std::int64_t SplitController::PartFileCount() const { return splitInteractor->PartFileCount(); }
 
+Result<std::int64_t> SplitController::RemoveWrittenParts() const {
+  return splitInteractor->RemoveWrittenParts();
+}
+
 std::int64_t SplitController::RemovedEarlierParts() const {
   return splitInteractor->RemovedEarlierParts();
 }

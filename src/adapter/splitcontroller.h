@@ -34,6 +34,9 @@ class SplitController : public std::enable_shared_from_this<SplitController> {
   // earlier run removed, and the part files over the maximum with their sizes.
   std::int64_t PartFileCount() const;
   std::int64_t RemovedEarlierParts() const;
+  // After a run the user stopped: removes the part files it left (an incomplete set), on the
+  // calling thread, and returns how many went.
+  [[nodiscard]] Result<std::int64_t> RemoveWrittenParts() const;
   std::vector<std::pair<std::string, std::uint64_t>> OversizedParts() const;
 
  private:

@@ -27,6 +27,10 @@ Result<std::string> SplitInteractor::CreateReadme(const std::string& maxSize,
 
 std::int64_t SplitInteractor::PartFileCount() const { return splitter->PartFileCount(); }
 
+Result<std::int64_t> SplitInteractor::RemoveWrittenParts() const {
+  return splitter->RemoveWrittenParts();
+}
+
 std::int64_t SplitInteractor::RemovedEarlierParts() const {
   return splitter->RemovedEarlierParts();
 }

@@ -36,6 +36,8 @@ class SplitInteractor {
   // removed, and the paths and sizes of the part files over the maximum.
   std::int64_t PartFileCount() const;
   std::int64_t RemovedEarlierParts() const;
+  // After a stopped run: removes the part files it left; see Splitter::RemoveWrittenParts.
+  [[nodiscard]] Result<std::int64_t> RemoveWrittenParts() const;
   std::vector<std::pair<std::string, std::uint64_t>> OversizedParts() const;
 
  private:

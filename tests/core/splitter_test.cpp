@@ -619,6 +619,34 @@ TEST_F(SplitterTest, TheManifestSurvivesAStoppedRun) {
   EXPECT_EQ(*afterCrash->EarlierPartsToRemove(), 1);
 }
 
+// After Cancel the window offers to remove the stopped run's parts: they go with their manifest
+// and the folder the run made; a file of the user's keeps the folder, and changes nothing else.
+TEST_F(SplitterTest, AStoppedRunsPartsCanBeRemoved) {
+  std::string dump;
+  for (int i = 0; i < 3000; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
+  auto stopAt500 = [](testing::RecordingPort& port, Splitter& s) {
+    port.onProgress = [&port, &s] {
+      if (port.progressCount == 500) s.CancelSplitting();
+    };
+  };
+  auto stopped = split(dump, 1101, "dump.sql", stopAt500);
+  ASSERT_EQ(stopped.doneErr, ErrorCanceled);
+  const auto parts = static_cast<std::int64_t>(stopped.files.size());
+  ASSERT_GT(parts, 1);
+  const auto removed = stopped.splitter->RemoveWrittenParts();
+  ASSERT_TRUE(removed) << removed.error().Message();
+  EXPECT_EQ(*removed, parts);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out"));  // made by the run, now empty
+
+  auto again = split(dump, 1101, "dump.sql", stopAt500);
+  ASSERT_EQ(again.doneErr, ErrorCanceled);
+  writeFile(dir + "/out/notes.txt", "mine");
+  const auto removedAgain = again.splitter->RemoveWrittenParts();
+  ASSERT_TRUE(removedAgain) << removedAgain.error().Message();
+  EXPECT_EQ(*removedAgain, static_cast<std::int64_t>(again.files.size()));
+  EXPECT_EQ(namesInTarget(), (V{"notes.txt"}));
+}
+
 // One run at a time per target: a second run is refused while the first holds the directory.
 TEST_F(SplitterTest, OneRunAtATimePerTarget) {
   std::filesystem::create_directories(dir + "/out");

@@ -4,23 +4,29 @@
 //       starts a split of <dump> with 1 MB parts and closes the window as soon as the bar moves,
 //       answering "Stop and Close" when asked; the program must then end with status 0 once the
 //       run has stopped.
-//   gui_driver splitting
-//       shows the splitting view with the bar at 42 %, for scripts/screenshot; runs until killed.
+//   gui_driver splitting <dump> <target directory>
+//       splits <dump> into 0.25 MB parts, slowed down, and leaves the window as it was at the
+//       first report of 42 % or more of the dump read (the read-ahead reads in large blocks): the
+//       bar, the parts so far, the megabytes and the time left, for scripts/screenshot; runs
+//       until killed.
 //   gui_driver typed <dump>
 //       puts <dump> into the SQL file entry as if typed, so that the target is proposed, for
 //       scripts/screenshot; runs until killed.
 //   gui_driver finished <dump> <target directory>
 //       splits <dump> into 1 MB parts and shows the "Finished" dialog, for scripts/screenshot;
-//       runs until killed.
+//       runs until killed. With a target that holds files no split wrote, the window shows the
+//       refusal instead.
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adapter/splitcontroller.h"
@@ -98,17 +104,30 @@ class confirmingDialogs final : public gui::Dialogs {
   std::unique_ptr<gui::Dialogs> native = gui::NewNativeDialogs();
 };
 
-// Reports go nowhere: the picture's bar is set by hand.
-class silentRenderer final : public adapter::SplitStatusRenderer {
+// Passes a run's reports on to the window, each a little late so that the run takes a few
+// seconds, up to the first with 42 % of the dump read or more; the window then stays as it was.
+class pausingRenderer final : public adapter::SplitStatusRenderer {
  public:
-  void RenderSplitStatus(adapter::SplitStatusViewModel /*viewModel*/) override {}
+  explicit pausingRenderer(adapter::SplitStatusRenderer& window_) : window(window_) {}
+  void RenderSplitStatus(adapter::SplitStatusViewModel viewModel) override {
+    if (paused || viewModel.Done) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    window.RenderSplitStatus(viewModel);
+    paused = viewModel.Progress >= 0.42;
+  }
+
+ private:
+  adapter::SplitStatusRenderer& window;
+  bool paused = false;
 };
 
 void showSplitting() {
-  find<QLineEdit>("entrySQLFile")->setText(QStringLiteral("/home/me/dumps/shop.sql"));
-  find<QLineEdit>("entryTargetDirectory")->setText(QStringLiteral("/home/me/dumps/shop_split"));
-  window->buttonClickSplit();
-  window->RenderSplitStatus({"", 0.42, false, std::nullopt});
+  find<QLineEdit>("entrySQLFile")->setText(QString::fromStdString(sqlFile));
+  find<QLineEdit>("entryTargetDirectory")->setText(QString::fromStdString(targetDirectory));
+  find<QLineEdit>("entryMaximumFileSize")->setText(QStringLiteral("0.25"));
+  find<QPushButton>("buttonSplit")->click();
 }
 
 }  // namespace
@@ -120,12 +139,16 @@ int main(int argc, char** argv) {
     window = std::make_unique<gui::Gui>(std::make_unique<confirmingDialogs>(),
                                         adapter::NewSplitController);
     qAddPreRoutine([] { QTimer::singleShot(0, closeWhileSplitting); });
-  } else if (argc == 2 && std::strcmp(argv[1], "splitting") == 0) {
-    static silentRenderer silent;
+  } else if (argc == 4 && std::strcmp(argv[1], "splitting") == 0) {
+    sqlFile = argv[2];
+    targetDirectory = argv[3];
+    static std::unique_ptr<pausingRenderer> pausing;
     window = std::make_unique<gui::Gui>(
-        gui::NewNativeDialogs(), [](std::string file, std::string target, std::uint64_t size,
-                                    adapter::SplitStatusRenderer&, core::SplitOptions options) {
-          return adapter::NewSplitController(std::move(file), std::move(target), size, silent,
+        gui::NewNativeDialogs(),
+        [](std::string file, std::string target, std::uint64_t size,
+           adapter::SplitStatusRenderer& renderer, core::SplitOptions options) {
+          pausing = std::make_unique<pausingRenderer>(renderer);
+          return adapter::NewSplitController(std::move(file), std::move(target), size, *pausing,
                                              options);
         });
     qAddPreRoutine([] { QTimer::singleShot(0, showSplitting); });
@@ -144,8 +167,8 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(
         stderr,
-        "usage: gui_driver close-while-splitting <dump> <target> | splitting | typed <dump> "
-        "| finished <dump> <target>\n");
+        "usage: gui_driver close-while-splitting <dump> <target> | splitting <dump> <target> "
+        "| typed <dump> | finished <dump> <target>\n");
     return 2;
   }
   window->BuildAndRun(config::version);

@@ -393,6 +393,7 @@ class GuiTest : public QObject {
     QVERIFY(inControlsView());
     // Enabled: Enter in any of the three entries starts the run.
     entrySQLFile()->setText(path("dump.sql"));
+    dialogs->answers = {true, true};  // remove the part of the run before
     const char* const entries[] = {"entrySQLFile", "entryTargetDirectory", "entryMaximumFileSize"};
     for (const char* name : entries) {
       QTest::keyClick(find<QLineEdit>(name), Qt::Key_Return);
@@ -843,10 +844,11 @@ class GuiTest : public QObject {
       QCOMPARE(dialogs->buttons[0], QStringLiteral("Split into 1,001 Files / Change the Size"));
     }
     const bool runs = !asked || answer;
-    QCOMPARE(captured.size(), std::size_t(runs ? 1 : 0));
     QCOMPARE(inSplittingView(), runs);
     if (!runs) {
       QCOMPARE(QApplication::focusWidget(), entryMaximumFileSize());
+      QTest::qWait(50);
+      QCOMPARE(sink.done.load(), 0);  // never started
     } else {
       QTRY_COMPARE(sink.done.load(), 1);
     }
@@ -1002,6 +1004,7 @@ class GuiTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(1), 30000);
     QVERIFY(fs::exists(dir() / "out" / "big_2.sql"));
     std::ofstream(dir() / "big.sql") << "SELECT '" << std::string(3000, 'x') << "';\nSELECT 1;\n";
+    dialogs->answers.push_back(true);  // "Remove and Split"
     split(path("big.sql"), path("out"), "0.0015");
     QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(2), 30000);
     // Oversized parts are a warning, not "All done!".
@@ -1091,7 +1094,7 @@ class GuiTest : public QObject {
     // A later split asks again, and "Stop and Close" closes once it has stopped.
     dialogs->whileAsked = nullptr;
     window->show();
-    split(path("dump.sql"), path("out"));
+    split(path("dump.sql"), path("out2"));
     window->close();  // "Keep Splitting"
     QCOMPARE(dialogs->questions.size(), 2);
     QVERIFY(window->isVisible());
@@ -1106,7 +1109,7 @@ class GuiTest : public QObject {
     QCOMPARE(dialogs->questions.size(), 3);
     QTRY_COMPARE(sink.done.load(), 2);
     captured.at(1).renderer->RenderSplitStatus(
-        {(dir() / "out").string(), 1.0, true, core::ErrorCanceled});
+        {(dir() / "out2").string(), 1.0, true, core::ErrorCanceled});
     QTRY_VERIFY(!window->isVisible());
     QCOMPARE(dialogs->infos.size(), std::size_t(1));  // no "Canceled" over a closing window
   }
@@ -1200,32 +1203,115 @@ class GuiTest : public QObject {
     QVERIFY(dialogs->infos.empty());
   }
 
-  void cancelReturnsAtOnceWithoutDialog() {
+  void cancelReturnsAtOnceAndOffersToRemoveTheParts_data() {
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("Keep Them") << false;
+    QTest::newRow("Remove Part Files") << true;
+  }
+  void cancelReturnsAtOnceAndOffersToRemoveTheParts() {
+    QFETCH(bool, remove);
     makeWindow(false);
     writeDump(dir() / "dump.sql", longRunRows);
+    fs::create_directories(dir() / "out");
+    std::ofstream(dir() / "out" / "notes.txt") << "mine\n";
     split(path("dump.sql"), path("out"), "4");
     QVERIFY(inSplittingView());
     // A request made while Split still checks the dump is overwritten when the worker starts,
     // so wait for the worker's first visible step.
     QTRY_VERIFY_WITH_TIMEOUT(bar() > 0, 30000);
+    dialogs->answers.push_back(remove);
     buttonCancel()->click();
     QVERIFY(inControlsView());  // at once, before the run has stopped
     QTRY_VERIFY_WITH_TIMEOUT(logged("Error: canceled"), 30000);
-    // No error, but the folder's state is said: its parts are whole, the set is not.
-    QTRY_COMPARE(dialogs->infos.size(), std::size_t(1));
+    // No error, but the folder's state is said, its parts whole, the set not, and the question
+    // whether they go.
+    QTRY_COMPARE(dialogs->questions.size(), 1);
     QVERIFY(dialogs->errors.isEmpty());
-    QCOMPARE(dialogs->infos[0].title, QStringLiteral("Canceled"));
-    QVERIFY2(dialogs->infos[0].message.startsWith(
+    QVERIFY(dialogs->infos.empty());
+    QVERIFY2(dialogs->questions[0].startsWith(
                  QStringLiteral("Canceled — the folder holds an incomplete set:\n")),
-             qPrintable(dialogs->infos[0].message));
-    QVERIFY(dialogs->infos[0].message.endsWith(" in\n" + path("out")));
+             qPrintable(dialogs->questions[0]));
+    QVERIFY(dialogs->questions[0].endsWith(" in\n" + path("out") + "\n\nRemove them?"));
+    QCOMPARE(dialogs->buttons[0], QStringLiteral("Remove Part Files / Keep Them"));
     QVERIFY(!fs::exists(dir() / "out" / "README.md"));
-    QVERIFY(fs::exists(dir() / "out" / "dump_00.sql"));  // the parts stay as written
+    QCOMPARE(fs::exists(dir() / "out" / "dump_00.sql"), !remove);
+    int parts = 0;
     for (const auto& part : fs::directory_iterator(dir() / "out")) {
-      if (part.path().extension() != ".sql") continue;  // the manifest of the parts
+      if (part.path().extension() != ".sql") continue;  // the manifest of the parts, the notes
+      ++parts;
       const std::string text = slurp(part.path());
       QVERIFY2(text[text.find_last_not_of('\n')] == ';', part.path().c_str());
     }
+    QVERIFY(remove ? parts == 0 : parts > 0);
+    QCOMPARE(slurp(dir() / "out" / "notes.txt"), std::string("mine\n"));  // not the run's
+    if (remove) {
+      QCOMPARE(std::distance(fs::directory_iterator(dir() / "out"), fs::directory_iterator()), 1);
+    }
+  }
+
+  // The target holds files named like parts that no split wrote: refused before anything is
+  // written, in the words of the CLI.
+  void userFilesInTheTargetAreRefused() {
+    makeWindow(true);
+    writeDump(dir() / "shop.sql", 10);
+    fs::create_directories(dir() / "out");
+    std::ofstream(dir() / "out" / "shop_0.sql") << "-- my backup\n";
+    std::ofstream(dir() / "out" / "shop_99.sql") << "-- cut by hand\n";
+    split(path("shop.sql"), path("out"));
+    QCOMPARE(dialogs->errors,
+             QStringList{path("out") + "/shop_0.sql and 1 more file named like parts were not "
+                                       "written by a split: choose another folder, or move them "
+                                       "away"});
+    QVERIFY(dialogs->questions.isEmpty());
+    QVERIFY(inControlsView());
+    QCOMPARE(QApplication::focusWidget() == nullptr || entryTargetDirectory()->hasFocus(), true);
+    QTest::qWait(50);
+    QCOMPARE(sink.done.load(), 0);  // never started
+    QCOMPARE(slurp(dir() / "out" / "shop_0.sql"), std::string("-- my backup\n"));
+    QCOMPARE(slurp(dir() / "out" / "shop_99.sql"), std::string("-- cut by hand\n"));
+    QCOMPARE(std::distance(fs::directory_iterator(dir() / "out"), fs::directory_iterator()), 2);
+  }
+
+  // A second split into the same folder asks before the first one's parts go.
+  void earlierSplitIsRemovedOnlyWhenAllowed_data() {
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("Don't Split") << false;
+    QTest::newRow("Remove and Split") << true;
+  }
+  void earlierSplitIsRemovedOnlyWhenAllowed() {
+    QFETCH(bool, remove);
+    makeWindow(false);
+    writeDump(dir() / "shop.sql", 20000);
+    split(path("shop.sql"), path("out"), "0.1");
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(1), 30000);
+    const auto first = QDir(path("out")).entryList({"shop_*.sql"}, QDir::Files, QDir::Name);
+    QVERIFY(first.size() > 1);
+    const auto stamp = fs::last_write_time(dir() / "out" / "shop_00.sql");
+
+    dialogs->answers.push_back(remove);
+    split(path("shop.sql"), path("out"), "0.2");
+    QCOMPARE(dialogs->questions,
+             QStringList{QStringLiteral("Remove the %1 part files of the earlier split?\n\n%2 "
+                                        "holds them, from an earlier split of the same name; the "
+                                        "new split replaces them.")
+                             .arg(first.size())
+                             .arg(path("out"))});
+    QCOMPARE(dialogs->buttons, QStringList{"Remove and Split / Don't Split"});
+    if (!remove) {
+      QVERIFY(inControlsView());
+      QTest::qWait(50);
+      QCOMPARE(QDir(path("out")).entryList({"shop_*.sql"}, QDir::Files, QDir::Name), first);
+      QCOMPARE(fs::last_write_time(dir() / "out" / "shop_00.sql"), stamp);
+      QCOMPARE(dialogs->infos.size(), std::size_t(1));
+      return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(2), 30000);
+    QVERIFY2(
+        dialogs->infos[1].message.endsWith(
+            QStringLiteral("\n\n%1 part files of an earlier run were removed.").arg(first.size())),
+        qPrintable(dialogs->infos[1].message));
+    const auto second = QDir(path("out")).entryList({"shop_*.sql"}, QDir::Files, QDir::Name);
+    QVERIFY(second.size() < first.size());
   }
 
   void readmeFailureShowsTheErrorInstead() {

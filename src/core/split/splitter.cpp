@@ -192,6 +192,15 @@ void Splitter::CancelSplitting() { canceled.request(); }
 
 void Splitter::RemoveUnfinishedFiles() noexcept { partFile::removeUnfinished(); }
 
+Result<std::int64_t> Splitter::RemoveWrittenParts() const {
+  // The run's own parts are now the «earlier» parts its manifest lists.
+  auto removed = names_.removeEarlierParts();
+  if (!removed) return removed.error();
+  if (auto err = names_.recordParts(0)) return *err;
+  removeCreatedDirs();
+  return *removed;
+}
+
 MaybeError Splitter::createTargetDir() {
   std::string prefix;
   std::size_t pos = 0;

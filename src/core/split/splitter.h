@@ -80,6 +80,10 @@ class Splitter : public std::enable_shared_from_this<Splitter> {
   std::string getFileName(std::int64_t number) const { return names_.getFileName(number); }
   // How many part files of an earlier run Split removed.
   std::int64_t RemovedEarlierParts() const noexcept { return removedEarlierParts_; }
+  // After Done, for a run the user stopped: removes the part files the run left, as its manifest
+  // lists them and unchanged, with the manifest and the folders the run made, and returns how
+  // many part files went.
+  [[nodiscard]] Result<std::int64_t> RemoveWrittenParts() const;
 
   const std::string& TargetPath() const noexcept { return targetPath; }
 

@@ -532,18 +532,38 @@ void Gui::buttonClickSplit() {
   }
   const std::string file = entrySQLFile->text().toStdString();
   const std::string targetDirectory = entryTargetDirectory->text().toStdString();
+
+  auto run = std::make_unique<runReporter>(*this);
+  run->maxSize = entryMaximumFileSize->text().toStdString() + " MB";
+  run->compressed = checkCompressParts->isChecked();
+  // Built, not started: the run's questions come first, and a run not started is dropped.
+  const std::shared_ptr<adapter::SplitController> controller = newSplitController(
+      file, targetDirectory, *maxFileSize, *run, {.CompressParts = run->compressed});
+  // A folder that holds the user's own files named like parts is refused, in the CLI's words.
+  const Result<std::int64_t> earlierParts = controller->EarlierPartsToRemove();
+  if (!earlierParts) {
+    ShowError(*dialogs, earlierParts.error(), core::ErrorCanceled, halvorixWindow);
+    entryTargetDirectory->setFocus();
+    return;
+  }
   if (!confirmPartCount(file, *maxFileSize)) {
     entryMaximumFileSize->setFocus();
+    return;
+  }
+  if (*earlierParts > 0 &&
+      !dialogs->Confirm(
+          QStringLiteral("Remove the earlier split?"),
+          QStringLiteral("Remove the %1 of the earlier split?\n\n%2 holds them, from an earlier "
+                         "split of the same name; the new split replaces them.")
+              .arg(*earlierParts == 1 ? QStringLiteral("part file") : partFiles(*earlierParts),
+                   entryTargetDirectory->text()),
+          QStringLiteral("Remove and Split"), QStringLiteral("Don't Split"), halvorixWindow)) {
     return;
   }
   rememberChoices(file, targetDirectory);
   toSplittingUI();
 
-  auto run = std::make_unique<runReporter>(*this);
-  run->maxSize = entryMaximumFileSize->text().toStdString() + " MB";
-  run->compressed = checkCompressParts->isChecked();
-  splitController = newSplitController(file, targetDirectory, *maxFileSize, *run,
-                                       {.CompressParts = run->compressed});
+  splitController = controller;
   run->controller = splitController;
   latestRun = run.get();
   runs.push_back(std::move(run));
@@ -692,22 +712,20 @@ void Gui::renderRunStatus(runReporter& run, const adapter::SplitStatusViewModel&
   }
   outcome.compressed = run.compressed;
   if (viewModel.Err) {
-    post(run, [this, err = *viewModel.Err, outcome, targetPath = viewModel.TargetPath] {
+    post(run, [this, err = *viewModel.Err, outcome, targetPath = viewModel.TargetPath, controller] {
       if (endRun()) {
         return;
       }
       const QString incomplete = QStringLiteral("the folder holds an incomplete set");
       if (err == core::ErrorCanceled) {
         ShowError(*dialogs, err, core::ErrorCanceled, halvorixWindow);  // logged only
+        toControlsUI();
         if (outcome.parts > 0) {
-          const QString target = QString::fromStdString(targetPath);
-          ShowInfo(
-              *dialogs, QStringLiteral("Canceled"),
-              QStringLiteral("Canceled — %1:\n%2 in\n").arg(incomplete, partFiles(outcome.parts)) +
-                  target,
-              halvorixWindow, target);
+          offerToRemoveParts(controller, targetPath, outcome.parts);
         }
-      } else if (outcome.parts > 0) {
+        return;
+      }
+      if (outcome.parts > 0) {
         ShowError(
             *dialogs,
             Error(err.Message() + "\n\nThe split stopped after " +
@@ -735,6 +753,23 @@ void Gui::renderRunStatus(runReporter& run, const adapter::SplitStatusViewModel&
     }
     toControlsUI();
   });
+}
+
+void Gui::offerToRemoveParts(const std::shared_ptr<adapter::SplitController>& controller,
+                             const std::string& targetPath, std::int64_t parts) {
+  const QString target = QString::fromStdString(targetPath);
+  if (!dialogs->Confirm(QStringLiteral("Canceled"),
+                        QStringLiteral("Canceled — the folder holds an incomplete set:\n%1 in\n")
+                                .arg(partFiles(parts)) +
+                            target + QStringLiteral("\n\nRemove them?"),
+                        QStringLiteral("Remove Part Files"), QStringLiteral("Keep Them"),
+                        halvorixWindow)) {
+    return;
+  }
+  const Result<std::int64_t> removed = controller->RemoveWrittenParts();
+  if (!removed) {
+    ShowError(*dialogs, removed.error(), core::ErrorCanceled, halvorixWindow);
+  }
 }
 
 void Gui::showFinished(const std::string& targetPath, const runOutcome& outcome) {

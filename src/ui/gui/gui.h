@@ -92,6 +92,9 @@ class Gui final : public ui::UI, public adapter::SplitStatusRenderer {
   // Keeps the size, the gzip choice and the target's folder for the next session.
   void rememberChoices(const std::string& file, const std::string& targetDirectory);
   void showFinished(const std::string& targetPath, const runOutcome& outcome);
+  // After Cancel: asks whether the incomplete set of parts goes, and removes it if so.
+  void offerToRemoveParts(const std::shared_ptr<adapter::SplitController>& controller,
+                          const std::string& targetPath, std::int64_t parts);
   // Enter in an entry presses Split, when Split can be pressed.
   void pressSplit();
   // Puts the proposed target directory for the dump sqlFile into its entry.
