@@ -93,6 +93,11 @@ class nativeDialogs final : public Dialogs {
     openQuestion = &box;
     box.exec();
     openQuestion = outer;
+    // The keys go back to the window: without a window manager to hand them back, they would go
+    // nowhere (Esc would not cancel the split that the answer started).
+    if (parent != nullptr) {
+      parent->window()->activateWindow();
+    }
     return box.clickedButton() == yes;
   }
 

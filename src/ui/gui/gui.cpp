@@ -419,10 +419,9 @@ void Gui::Build(const std::string& version_) {
   }
   // Esc cancels a split as the Cancel button does; Ctrl+Q closes the window as its close button
   // does, asking first during a split.
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), splittingUI);
-  escape->setContext(Qt::WindowShortcut);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), halvorixWindow);
   QObject::connect(escape, &QShortcut::activated, halvorixWindow, [this] {
-    if (buttonCancel->isEnabled()) {
+    if (!splittingUI->isHidden() && buttonCancel->isEnabled()) {
       buttonClickCancel();
     }
   });
@@ -862,24 +861,21 @@ void Gui::showStatus(std::int64_t parts, std::int64_t current, std::int64_t tota
 void Gui::toSplittingUI() {
   buttonCancel->setEnabled(true);
   labelSplitStatus->clear();
-  const bool hadFocus = controlsUI->isAncestorOf(QApplication::focusWidget());
-  controlsUI->hide();
+  // The focus goes to the view, also when a question had it (it comes back when the question's
+  // window has gone): left to Qt, it lands on a link, which keeps Esc from the shortcut.
   splittingUI->show();
+  splittingUI->setFocus();
+  controlsUI->hide();
   halvorixWindow->setWindowTitle(ProgressTitle(0));
-  if (hadFocus) {
-    splittingUI->setFocus();
-  }
 }
 
 void Gui::toControlsUI() {
-  const bool hadFocus = splittingUI->isAncestorOf(QApplication::focusWidget()) ||
-                        QApplication::focusWidget() == splittingUI;
   controlsUI->show();
-  splittingUI->hide();
-  halvorixWindow->setWindowTitle(QStringLiteral("Halvorix"));
-  if (hadFocus) {
+  if (!splittingUI->isHidden()) {
     buttonSplit->setFocus();
   }
+  splittingUI->hide();
+  halvorixWindow->setWindowTitle(QStringLiteral("Halvorix"));
 }
 
 std::unique_ptr<Gui> NewGui() {
