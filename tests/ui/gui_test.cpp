@@ -1177,8 +1177,9 @@ class GuiTest : public QObject {
         buttonCancel()->click();
         QVERIFY(inControlsView());
         QTRY_VERIFY_WITH_TIMEOUT(logged("Error: canceled"), 1000);
-        QTRY_COMPARE(dialogs->infos.size(), std::size_t(1));
-        QCOMPARE(dialogs->infos[0].title, QStringLiteral("Canceled"));
+        // The question whether the incomplete parts go; none answered: they stay.
+        QTRY_COMPARE(dialogs->questions.size(), 1);
+        QVERIFY(dialogs->questions[0].startsWith(QStringLiteral("Canceled — ")));
       }
       QVERIFY(dialogs->errors.isEmpty());
       QVERIFY(fs::exists(dir() / target / "stalled_0.sql"));
