@@ -37,6 +37,10 @@ std::int64_t SplitController::RemovedEarlierParts() const {
   return splitInteractor->RemovedEarlierParts();
 }
 
+std::vector<std::string> SplitController::SessionWarnings() const {
+  return splitInteractor->SessionWarnings();
+}
+
 std::vector<std::pair<std::string, std::uint64_t>> SplitController::OversizedParts() const {
   return splitInteractor->OversizedParts();
 }

@@ -38,6 +38,7 @@ class SplitController : public std::enable_shared_from_this<SplitController> {
   // calling thread, and returns how many went.
   [[nodiscard]] Result<std::int64_t> RemoveWrittenParts() const;
   std::vector<std::pair<std::string, std::uint64_t>> OversizedParts() const;
+  std::vector<std::string> SessionWarnings() const;
 
  private:
   const std::shared_ptr<application::SplitInteractor> splitInteractor;

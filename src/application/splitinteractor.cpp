@@ -35,6 +35,10 @@ std::int64_t SplitInteractor::RemovedEarlierParts() const {
   return splitter->RemovedEarlierParts();
 }
 
+std::vector<std::string> SplitInteractor::SessionWarnings() const {
+  return splitter->SessionWarnings();
+}
+
 std::vector<std::pair<std::string, std::uint64_t>> SplitInteractor::OversizedParts() const {
   std::vector<std::pair<std::string, std::uint64_t>> parts;
   for (const core::oversizedFile& f : splitter->OversizedFiles()) {

@@ -39,6 +39,9 @@ class SplitInteractor {
   // After a stopped run: removes the part files it left; see Splitter::RemoveWrittenParts.
   [[nodiscard]] Result<std::int64_t> RemoveWrittenParts() const;
   std::vector<std::pair<std::string, std::uint64_t>> OversizedParts() const;
+  // After the run: what later part files run otherwise than the dump's one session would; see
+  // Splitter::SessionWarnings.
+  std::vector<std::string> SessionWarnings() const;
 
  private:
   const std::shared_ptr<core::Splitter> splitter;

@@ -1032,6 +1032,27 @@ class GuiTest : public QObject {
     QVERIFY(!fs::exists(dir() / "empty_out" / "README.md"));
   }
 
+  // What later parts run otherwise than the dump would is a warning in the window too, not
+  // "All done!".
+  void sessionWarningsAreShown() {
+    makeWindow(false);
+    {
+      std::ofstream dump(dir() / "state.sql");
+      dump << "SET @base := (SELECT COUNT(*) FROM t);\n";
+      for (int i = 0; i < 3; ++i) dump << "SELECT '" << std::string(1400, 'x') << "';\n";
+    }
+    split(path("state.sql"), path("out"), "0.0015");  // 1572 bytes
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(1), 30000);
+    QCOMPARE(dialogs->infos[0].title, QStringLiteral("Finished with a Warning"));
+    QVERIFY(dialogs->infos[0].warning);
+    const QString& message = dialogs->infos[0].message;
+    QVERIFY2(!message.startsWith(QStringLiteral("All done!")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("\n\nWarning: state_0.sql sets @base from a query; "
+                                             "state_1.sql to state_3.sql run it again against "
+                                             "the data as it stands then.")),
+             qPrintable(message));
+  }
+
   void closingDuringASplitAsksFirst() {
     makeWindow(false);
     writeDump(dir() / "dump.sql", longRunRows);

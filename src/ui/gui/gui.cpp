@@ -190,6 +190,7 @@ struct runOutcome {
   std::int64_t removedEarlierParts = 0;
   bool compressed = false;
   std::vector<std::pair<std::string, std::uint64_t>> oversized;
+  std::vector<std::string> sessionWarnings;    // what later parts run otherwise than the dump would
   Result<std::string> readme = std::string();  // the readme's path, or why it was not written
 };
 
@@ -739,6 +740,7 @@ void Gui::renderRunStatus(runReporter& run, const adapter::SplitStatusViewModel&
   }
   if (controller && outcome.parts > 0) {
     outcome.oversized = controller->OversizedParts();
+    outcome.sessionWarnings = controller->SessionWarnings();
     outcome.readme = controller->CreateReadme(run.maxSize, version);
   }
   post(run, [this, outcome, targetPath = viewModel.TargetPath] {
@@ -773,13 +775,15 @@ void Gui::offerToRemoveParts(const std::shared_ptr<adapter::SplitController>& co
 
 void Gui::showFinished(const std::string& targetPath, const runOutcome& outcome) {
   const QString target = QString::fromStdString(targetPath);
+  const bool warned = !outcome.oversized.empty() || !outcome.sessionWarnings.empty();
   QString message;
   if (outcome.parts == 0) {
     message = QStringLiteral("The dump holds no statements: no part files were written.");
   } else {
-    // Parts over the maximum may be refused where they are to go: no "All done!" then.
+    // Parts over the maximum may be refused where they are to go, and parts that run otherwise
+    // than the dump would may restore something else: no "All done!" then.
     message = QStringLiteral("%1%2%3 %4 written to\n")
-                  .arg(outcome.oversized.empty() ? QStringLiteral("All done!\n") : QString())
+                  .arg(warned ? QString() : QStringLiteral("All done!\n"))
                   .arg(partFiles(outcome.parts))
                   .arg(outcome.compressed ? QStringLiteral(" (.sql.gz)") : QString())
                   .arg(outcome.parts == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
@@ -808,6 +812,9 @@ void Gui::showFinished(const std::string& targetPath, const runOutcome& outcome)
               .arg(size);
     }
   }
+  for (const std::string& warning : outcome.sessionWarnings) {
+    message += QStringLiteral("\n\nWarning: ") + QString::fromStdString(warning) + '.';
+  }
   if (outcome.parts > 0 && *outcome.readme != targetPath + "/README.md") {
     message += QStringLiteral(
                    "\n\nThe readme is %1: the README.md in the folder is not from a "
@@ -815,7 +822,7 @@ void Gui::showFinished(const std::string& targetPath, const runOutcome& outcome)
                    .arg(QString::fromStdString(
                        toPath(QString::fromStdString(*outcome.readme)).filename().string()));
   }
-  if (outcome.oversized.empty()) {
+  if (!warned) {
     ShowInfo(*dialogs, QStringLiteral("Finished"), message, halvorixWindow, target);
   } else {
     dialogs->ShowWarningDialog(QStringLiteral("Finished with a Warning"), message, target,
