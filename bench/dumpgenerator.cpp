@@ -14,9 +14,9 @@ namespace halvorix::bench {
 namespace {
 
 // xoshiro256**, seeded through splitmix64: fast, and the same sequence on every platform.
-class xoshiro {
+class Xoshiro {
  public:
-  explicit xoshiro(std::uint64_t seed) {
+  explicit Xoshiro(std::uint64_t seed) {
     for (auto& s : s_) {
       seed += 0x9E3779B97F4A7C15ULL;
       std::uint64_t z = seed;
@@ -53,7 +53,7 @@ class xoshiro {
 };
 
 template <std::size_t N>
-std::string_view pick(xoshiro& rnd, const std::array<std::string_view, N>& pool) {
+std::string_view pick(Xoshiro& rnd, const std::array<std::string_view, N>& pool) {
   return pool[rnd.below(static_cast<std::uint32_t>(N))];
 }
 
@@ -97,12 +97,12 @@ constexpr std::array<std::string_view, 5> statuses = {"new", "paid", "shipped", 
 constexpr std::array<std::string_view, 4> currencies = {"EUR", "USD", "JPY", "CHF"};
 constexpr std::array<std::string_view, 6> languages = {"en", "de", "ja", "fr", "zh-CN", "pt-BR"};
 
-struct tableSchema {
+struct TableSchema {
   std::string_view name;
   std::string_view columns;  // the body of CREATE TABLE, between the parentheses
 };
 
-constexpr std::array<tableSchema, 3> schemas = {{
+constexpr std::array<TableSchema, 3> schemas = {{
     {"customers",
      "  `id` int unsigned NOT NULL AUTO_INCREMENT,\n"
      "  `name` varchar(100) NOT NULL,\n"
@@ -184,9 +184,9 @@ constexpr std::string_view trailer =
 // reach it.
 constexpr std::size_t netBufferLength = 1024 * 1024 - 1025;
 
-class dumpWriter {
+class DumpWriter {
  public:
-  dumpWriter(int fd, std::uint64_t size, std::uint64_t seed) : fd_(fd), size_(size), rnd_(seed) {
+  DumpWriter(int fd, std::uint64_t size, std::uint64_t seed) : fd_(fd), size_(size), rnd_(seed) {
     out_.reserve(flushThreshold + netBufferLength);
     row_.reserve(1024);
     tail_.reserve(256);
@@ -233,7 +233,7 @@ class dumpWriter {
   }
 
   void writeTable(unsigned index, std::uint64_t end) {
-    const tableSchema& schema = schemas[index % schemas.size()];
+    const TableSchema& schema = schemas[index % schemas.size()];
     std::string name(schema.name);
     if (index >= schemas.size()) name += "_" + std::to_string(index / schemas.size() + 1);
     const std::string quoted = "`" + name + "`";
@@ -445,7 +445,7 @@ class dumpWriter {
 
   int fd_;
   std::uint64_t size_;
-  xoshiro rnd_;
+  Xoshiro rnd_;
   std::string out_;  // unwritten output; flushed once it holds flushThreshold bytes
   std::uint64_t flushed_ = 0;
   std::string row_;   // the row being built
@@ -456,7 +456,7 @@ class dumpWriter {
 }  // namespace
 
 MaybeError GenerateDump(int fd, std::uint64_t size, std::uint64_t seed) {
-  dumpWriter w(fd, size, seed);
+  DumpWriter w(fd, size, seed);
   return w.run();
 }
 

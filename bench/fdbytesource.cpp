@@ -8,7 +8,7 @@
 
 namespace halvorix::bench {
 
-runereader::ReadResult FdByteSource::ReadSome(char* buf, std::size_t len) {
+input::ReadResult FdByteSource::readSome(char* buf, std::size_t len) {
   for (;;) {
     const ssize_t n = ::read(fd_, buf, len);
     if (n >= 0) return {static_cast<std::size_t>(n), std::nullopt};

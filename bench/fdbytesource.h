@@ -2,15 +2,15 @@
 
 #include <cstddef>
 
-#include "runereader/bytesource.h"
+#include "core/input/bytesource.h"
 
 namespace halvorix::bench {
 
 // A byte source over an open POSIX file descriptor, which it does not own. One read(2) per call.
-class FdByteSource final : public runereader::ByteSource {
+class FdByteSource final : public input::ByteSource {
  public:
   explicit FdByteSource(int fd) : fd_(fd) {}
-  runereader::ReadResult ReadSome(char* buf, std::size_t len) override;
+  input::ReadResult readSome(char* buf, std::size_t len) override;
 
  private:
   int fd_;

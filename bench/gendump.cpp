@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     if (arg == "--size" || arg == "-s") {
       auto parsed = halvorix::bench::parseByteSize(value);
       if (!parsed) {
-        std::fprintf(stderr, "halvorix-gendump: %s\n", parsed.error().Message().c_str());
+        std::fprintf(stderr, "halvorix-gendump: %s\n", parsed.error().message().c_str());
         return 2;
       }
       size = *parsed;
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     err = halvorix::Error(std::string("close: ") + std::strerror(errno));
   }
   if (err) {
-    std::fprintf(stderr, "halvorix-gendump: %s: %s\n", output.c_str(), err->Message().c_str());
+    std::fprintf(stderr, "halvorix-gendump: %s: %s\n", output.c_str(), err->message().c_str());
     return 1;
   }
   return 0;

@@ -1,5 +1,5 @@
-// The reading chain's throughput: a generated dump read through RuneReader -> scanner -> parser to
-// the end, against a plain sequential read of the same file in 64 KiB blocks.
+// The reading chain's throughput: a generated dump read through LookAheadBuffer -> scanner ->
+// parser to the end, against a plain sequential read of the same file in 64 KiB blocks.
 //
 //   halvorix-readingchain-bench [--size 256MiB] [--seed 1] [--rounds 5] [--dir DIR]
 //                               [--file DUMP] [--no-verify] [--chain-only]
@@ -41,7 +41,7 @@ namespace {
 using halvorix::Error;
 using halvorix::MaybeError;
 using halvorix::Result;
-namespace core = halvorix::core;
+namespace sql = halvorix::sql;
 
 constexpr std::size_t plainBlockSize = 64 * 1024;
 
@@ -119,7 +119,7 @@ Result<std::string> dumpPath(const options& o) {
   MaybeError err;
   const timing t = timed([&] { err = halvorix::bench::GenerateDump(fd, o.size, o.seed); });
   if (::close(fd) != 0 && !err) err = Error(std::string("close: ") + std::strerror(errno));
-  if (err) return Error(partial + ": " + err->Message());
+  if (err) return Error(partial + ": " + err->message());
   std::filesystem::rename(partial, path, ec);
   if (ec) return Error(path + ": " + ec.message());
   std::printf("generated in %.2f s (%.0f MB/s)\n", t.wall, mbPerSecond(o.size, t.wall));
@@ -148,34 +148,34 @@ Result<std::uint64_t> plainRead(const std::string& path) {
 }
 
 // What one pass of the reading chain saw; the sums keep the compiler from dropping the work.
-struct chainCounts {
+struct ChainCounts {
   std::uint64_t parts = 0;
   std::uint64_t tokens = 0;
   std::uint64_t bytes = 0;
-  std::uint64_t rows = 0;  // queryPartTypeInsertValue parts
+  std::uint64_t rows = 0;  // QueryPartType::Row parts
 };
 
-// Reads the file through RuneReader -> scanner -> parser to the end. `onPart` sees every part.
+// Reads the file through LookAheadBuffer -> scanner -> parser to the end. `onPart` sees every part.
 template <class F>
-Result<chainCounts> readingChain(const std::string& path, F&& onPart) {
+Result<ChainCounts> readingChain(const std::string& path, F&& onPart) {
   auto fd = openForReading(path);
   if (!fd) return fd.error();
   halvorix::bench::FdByteSource source(*fd);
-  auto s = core::newScanner(source);
-  core::parser p(*s);
-  core::queryPart part;
-  chainCounts c;
+  auto s = sql::newScanner(source);
+  sql::Parser p(*s);
+  sql::QueryPart part;
+  ChainCounts c;
   for (;;) {
     if (auto err = p.parseNext(part)) {
       ::close(*fd);
-      return Error("part " + std::to_string(c.parts) + ": " + err->Message());
+      return Error("part " + std::to_string(c.parts) + ": " + err->message());
     }
     ++c.parts;
-    c.tokens += part.Tokens.size();
-    c.bytes += part.Size();
-    c.rows += part.Type == core::queryPartTypeInsertValue ? 1 : 0;
+    c.tokens += part.tokens.size();
+    c.bytes += part.size();
+    c.rows += part.type == sql::QueryPartType::Row ? 1 : 0;
     if (!onPart(part)) break;
-    if (part.Type == core::queryPartTypeEOFParse) break;
+    if (part.type == sql::QueryPartType::End) break;
   }
   ::close(*fd);
   return c;
@@ -183,12 +183,12 @@ Result<chainCounts> readingChain(const std::string& path, F&& onPart) {
 
 // The file's bytes less its line comments, for dumps whose comments stand on lines of their own:
 // a line that begins with «#», or with «--» and a blank, is left out with its line feed.
-class uncommentedFile {
+class UncommentedFile {
  public:
-  explicit uncommentedFile(std::FILE* f) : f_(f) {}
-  uncommentedFile(const uncommentedFile&) = delete;
-  uncommentedFile& operator=(const uncommentedFile&) = delete;
-  ~uncommentedFile() { std::free(line_); }
+  explicit UncommentedFile(std::FILE* f) : f_(f) {}
+  UncommentedFile(const UncommentedFile&) = delete;
+  UncommentedFile& operator=(const UncommentedFile&) = delete;
+  ~UncommentedFile() { std::free(line_); }
 
   std::uint64_t commentBytes() const { return commentBytes_; }
   std::uint64_t offset() const { return offset_; }
@@ -235,18 +235,18 @@ class uncommentedFile {
 MaybeError verify(const std::string& path, std::uint64_t fileSize) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return Error(path + ": " + std::strerror(errno));
-  uncommentedFile expected(f);
+  UncommentedFile expected(f);
   std::string mismatch;
-  auto c = readingChain(path, [&](const core::queryPart& part) {
-    const std::string& text = part.String();
+  auto c = readingChain(path, [&](const sql::QueryPart& part) {
+    const std::string& text = part.text();
     const std::uint64_t at = expected.offset();
     const std::string_view want = expected.next(text.size());
     if (want == text) return true;
     std::size_t i = 0;
     while (i < want.size() && i < text.size() && want[i] == text[i]) ++i;
-    mismatch = "part of type " + std::to_string(part.Type) + " differs at uncommented offset " +
-               std::to_string(at + i) + ": part «" + text.substr(i, 80) + "», file «" +
-               std::string(want.substr(i, 80)) + "»";
+    mismatch = "part of type " + std::to_string(static_cast<int>(part.type)) +
+               " differs at uncommented offset " + std::to_string(at + i) + ": part «" +
+               text.substr(i, 80) + "», file «" + std::string(want.substr(i, 80)) + "»";
     return false;
   });
   const bool restEmpty = expected.next(1).empty();
@@ -311,7 +311,7 @@ bool parseArgs(int argc, char** argv, options& o) {
 }
 
 int fail(const Error& err) {
-  std::fprintf(stderr, "halvorix-readingchain-bench: %s\n", err.Message().c_str());
+  std::fprintf(stderr, "halvorix-readingchain-bench: %s\n", err.message().c_str());
   return 1;
 }
 
@@ -345,9 +345,9 @@ int main(int argc, char** argv) {
       plainWall.push_back(plain.wall);
       plainCpu.push_back(plain.cpu);
     }
-    Result<chainCounts> c = chainCounts{};
+    Result<ChainCounts> c = ChainCounts{};
     const timing chain =
-        timed([&] { c = readingChain(*path, [](const core::queryPart&) { return true; }); });
+        timed([&] { c = readingChain(*path, [](const sql::QueryPart&) { return true; }); });
     if (!c) return fail(c.error());
     chainWall.push_back(chain.wall);
     chainCpu.push_back(chain.cpu);

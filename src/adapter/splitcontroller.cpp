@@ -48,7 +48,7 @@ std::vector<std::pair<std::string, std::uint64_t>> SplitController::OversizedPar
 std::shared_ptr<SplitController> NewSplitController(std::string sqlFile, std::string targetPath,
                                                     std::uint64_t maxFileSize,
                                                     SplitStatusRenderer& statusRenderer,
-                                                    core::SplitOptions options) {
+                                                    run::SplitOptions options) {
   auto statusPresenter = NewSplitStatusPresenter(statusRenderer);
   auto interactor = application::NewSplitInteractor(
       std::move(sqlFile), std::move(targetPath), maxFileSize, std::move(statusPresenter), options);

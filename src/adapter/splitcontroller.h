@@ -49,6 +49,6 @@ class SplitController : public std::enable_shared_from_this<SplitController> {
 std::shared_ptr<SplitController> NewSplitController(std::string sqlFile, std::string targetPath,
                                                     std::uint64_t maxFileSize,
                                                     SplitStatusRenderer& statusRenderer,
-                                                    core::SplitOptions options = {});
+                                                    run::SplitOptions options = {});
 
 }  // namespace halvorix::adapter

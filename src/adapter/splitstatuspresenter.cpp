@@ -2,14 +2,14 @@
 
 namespace halvorix::adapter {
 
-void SplitStatusPresenter::Progress(std::int64_t current, std::int64_t total) {
+void SplitStatusPresenter::progress(std::int64_t current, std::int64_t total) {
   ViewModel.Progress = total < 0 ? -1.0 : static_cast<double>(current) / static_cast<double>(total);
   ViewModel.Current = current;
   ViewModel.Total = total;
   Renderer.RenderSplitStatus(ViewModel);
 }
 
-void SplitStatusPresenter::Done(const std::string& targetPath, const MaybeError& err) {
+void SplitStatusPresenter::done(const std::string& targetPath, const MaybeError& err) {
   ViewModel.TargetPath = targetPath;
   ViewModel.Done = true;
   ViewModel.Err = err;

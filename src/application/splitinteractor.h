@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/split/splitstatusport.h"
-#include "core/split/splitter.h"
+#include "core/run/splitstatusport.h"
+#include "core/run/splitter.h"
 #include "errors/error.h"
 
 namespace halvorix::application {
@@ -16,8 +16,8 @@ namespace halvorix::application {
 // starts. Shared by the controller and the controller's thread.
 class SplitInteractor {
  public:
-  SplitInteractor(std::shared_ptr<core::Splitter> splitter,
-                  std::shared_ptr<core::SplitStatusPort> statusPort);
+  SplitInteractor(std::shared_ptr<run::Splitter> splitter,
+                  std::shared_ptr<run::SplitStatusPort> statusPort);
 
   // Before the run, on the calling thread: how many part files of an earlier split the run would
   // remove, or the error it would be refused with; kind Errc::NotWrittenBySplit when the target
@@ -44,13 +44,13 @@ class SplitInteractor {
   std::vector<std::string> SessionWarnings() const;
 
  private:
-  const std::shared_ptr<core::Splitter> splitter;
-  const std::shared_ptr<core::SplitStatusPort> statusPort;
+  const std::shared_ptr<run::Splitter> splitter;
+  const std::shared_ptr<run::SplitStatusPort> statusPort;
 };
 
 // The interactor of one run, with its splitter; both report to statusPort.
 std::shared_ptr<SplitInteractor> NewSplitInteractor(
     std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
-    std::shared_ptr<core::SplitStatusPort> statusPort, core::SplitOptions options = {});
+    std::shared_ptr<run::SplitStatusPort> statusPort, run::SplitOptions options = {});
 
 }  // namespace halvorix::application

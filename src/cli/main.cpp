@@ -16,25 +16,25 @@
 #include "cli/progressbar.h"
 #include "cli/sizeargument.h"
 #include "configproduction.h"
-#include "core/split/splitter.h"
+#include "core/run/splitter.h"
 
 namespace {
 
 using halvorix::MaybeError;
-using halvorix::core::Splitter;
+using halvorix::run::Splitter;
 
 // Reports of the run: a progress bar when wanted, and the end.
-class StatusPort final : public halvorix::core::SplitStatusPort {
+class StatusPort final : public halvorix::run::SplitStatusPort {
  public:
   explicit StatusPort(bool showProgress) {
     if (showProgress) bar_ = std::make_unique<halvorix::cli::ProgressBar>(stderr);
   }
 
-  void Progress(std::int64_t current, std::int64_t total) override {
+  void progress(std::int64_t current, std::int64_t total) override {
     if (bar_) bar_->update(current, total);
   }
 
-  void Done(const std::string& /*targetPath*/, const MaybeError& err) override {
+  void done(const std::string& /*targetPath*/, const MaybeError& err) override {
     if (bar_) bar_->finish(!err);
     std::lock_guard lock(mu_);
     err_ = err;
@@ -56,7 +56,7 @@ class StatusPort final : public halvorix::core::SplitStatusPort {
   MaybeError err_;
 };
 
-// The running split, for the interrupt handler; CancelSplitting only stores an atomic flag and
+// The running split, for the interrupt handler; cancel only stores an atomic flag and
 // writes to the descriptor that wakes a read waiting for a stalled pipe.
 std::atomic<Splitter*> running{nullptr};
 // The signal that stopped the run, 0 while none came.
@@ -66,14 +66,14 @@ extern "C" void onInterrupt(int signal) {
   int none = 0;
   if (!interruptedBy.compare_exchange_strong(none, signal)) {
     // A second Ctrl-C while the run stops: end at once.
-    halvorix::core::Splitter::RemoveUnfinishedFiles();
+    halvorix::run::Splitter::removeUnfinishedFiles();
     static constexpr char message[] =
         "\nhalvorix-split: interrupted again: stopped at once; the part file being written was "
         "removed, the set is incomplete\n";
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, message, sizeof message - 1);
     ::_exit(130);
   }
-  if (Splitter* s = running.load()) s->CancelSplitting();
+  if (Splitter* s = running.load()) s->cancel();
 }
 
 // Ctrl-C, a kill and a closed terminal all stop the run as a cancel does.
@@ -123,15 +123,15 @@ void addOptions(CLI::App& app, options& o) {
 
 void printOversized(const Splitter& splitter, std::uint64_t maxSize) {
   // Every file over the maximum, by name, and why it could not be kept below it.
-  for (const auto& f : splitter.OversizedFiles()) {
+  for (const auto& f : splitter.oversizedFiles()) {
     // An upload limit that refuses the part may take it compressed.
-    const std::string gzip = f.gzipSize ? "; use --gzip: this part compresses to " +
-                                              halvorix::core::sizeText(*f.gzipSize)
-                                        : std::string();
+    const std::string gzip =
+        f.gzipSize ? "; use --gzip: this part compresses to " + halvorix::run::sizeText(*f.gzipSize)
+                   : std::string();
     std::fprintf(
         stderr,
         "halvorix-split: warning: %s holds %llu bytes, more than the maximum of %llu: %s%s\n",
-        splitter.getFileName(f.number).c_str(), static_cast<unsigned long long>(f.size),
+        splitter.fileName(f.number).c_str(), static_cast<unsigned long long>(f.size),
         static_cast<unsigned long long>(maxSize),
         f.becauseOfClause
             ? "the ON DUPLICATE KEY UPDATE clause appended to it is longer than the room "
@@ -170,15 +170,14 @@ int main(int argc, char** argv) {
 
   const auto maxSize = halvorix::cli::parseSize(o.size);
   if (!maxSize) {
-    std::fprintf(stderr, "halvorix-split: %s\n", maxSize.error().Message().c_str());
+    std::fprintf(stderr, "halvorix-split: %s\n", maxSize.error().message().c_str());
     return 2;
   }
-  if (*maxSize < halvorix::core::minimumMaxFileSize) {
+  if (*maxSize < halvorix::split::minimumPartSize) {
     const std::string hint = halvorix::cli::bareNumberHint(o.size);
     const std::string suffix = hint.empty() ? "" : ": " + hint;
     std::fprintf(stderr, "halvorix-split: the maximum part size must be at least %llu bytes%s\n",
-                 static_cast<unsigned long long>(halvorix::core::minimumMaxFileSize),
-                 suffix.c_str());
+                 static_cast<unsigned long long>(halvorix::split::minimumPartSize), suffix.c_str());
     return 2;
   }
   if (o.output.empty()) {
@@ -188,50 +187,50 @@ int main(int argc, char** argv) {
                    "give it with -o\n");
       return 2;
     }
-    o.output = halvorix::core::proposeTargetDirectory(o.dump);
+    o.output = halvorix::run::proposeTargetDirectory(o.dump);
   }
 
   auto port = std::make_shared<StatusPort>(!o.quiet && ::isatty(STDERR_FILENO));
   auto splitter =
-      halvorix::core::NewSplitter(o.dump, o.output, *maxSize, port, {.CompressParts = o.gzip});
-  if (!o.name.empty()) splitter->SetPartName(o.name);
+      halvorix::run::makeSplitter(o.dump, o.output, *maxSize, port, {.CompressParts = o.gzip});
+  if (!o.name.empty()) splitter->setPartName(o.name);
   running.store(splitter.get());
   handleInterrupts();
 
-  MaybeError err = splitter->Split();
+  MaybeError err = splitter->split();
   const bool started = !err;
   if (started) err = port->wait();
   running.store(nullptr);
   // A signal stops the run, whatever the run made of its input: a producer in the same process
   // group (a terminal's Ctrl-C) may have died first, and its end looked like the dump's.
-  if (interruptedBy.load() != 0) err = halvorix::core::ErrorCanceled;
-  const std::int64_t parts = splitter->PartFileCount();
-  if (!o.quiet && started && splitter->RemovedEarlierParts() > 0) {
+  if (interruptedBy.load() != 0) err = halvorix::canceledError;
+  const std::int64_t parts = splitter->partFileCount();
+  if (!o.quiet && started && splitter->removedEarlierParts() > 0) {
     std::printf("removed %s of an earlier run from %s\n",
-                partFiles(splitter->RemovedEarlierParts()).c_str(), o.output.c_str());
+                partFiles(splitter->removedEarlierParts()).c_str(), o.output.c_str());
   }
   if (err) {
-    std::fprintf(stderr, "halvorix-split: %s\n", err->Message().c_str());
+    std::fprintf(stderr, "halvorix-split: %s\n", err->message().c_str());
     // Every part on disk imports; the run ended before the dump did.
     if (parts > 0) {
       std::fprintf(stderr, "halvorix-split: stopped after %lld parts: the set is incomplete\n",
                    static_cast<long long>(parts));
     }
-    return *err == halvorix::core::ErrorCanceled ? 130 : 1;
+    return *err == halvorix::canceledError ? 130 : 1;
   }
   if (parts == 0) {
     if (!o.quiet) std::printf("the dump holds no statements: no part files written\n");
     return 0;
   }
   auto readme =
-      splitter->CreateReadme(halvorix::cli::describeSize(o.size), halvorix::config::version);
+      splitter->createReadme(halvorix::cli::describeSize(o.size), halvorix::config::version);
   if (!readme) {
-    std::fprintf(stderr, "halvorix-split: %s\n", readme.error().Message().c_str());
+    std::fprintf(stderr, "halvorix-split: %s\n", readme.error().message().c_str());
     return 1;
   }
   printOversized(*splitter, *maxSize);
   // Warnings go to standard error, also with -q.
-  const std::vector<std::string> sessionWarnings = splitter->SessionWarnings();
+  const std::vector<std::string> sessionWarnings = splitter->sessionWarnings();
   for (const std::string& w : sessionWarnings) {
     std::fprintf(stderr, "halvorix-split: warning: %s\n", w.c_str());
   }
@@ -239,15 +238,15 @@ int main(int argc, char** argv) {
     std::printf("%s written to %s\n", partFiles(parts).c_str(), o.output.c_str());
   }
   if (!o.quiet && o.gzip) {
-    std::printf("gzip-compressed: %s to %s\n", baseName(splitter->getFileName(0)).c_str(),
-                baseName(splitter->getFileName(parts - 1)).c_str());
+    std::printf("gzip-compressed: %s to %s\n", baseName(splitter->fileName(0)).c_str(),
+                baseName(splitter->fileName(parts - 1)).c_str());
   }
   if (!o.quiet && *readme != o.output + "/README.md") {
     std::printf("the readme is %s: the README.md there is not from a split and was kept\n",
                 readme->c_str());
   }
-  if (o.strict && !splitter->OversizedFiles().empty()) {
-    const auto n = static_cast<std::int64_t>(splitter->OversizedFiles().size());
+  if (o.strict && !splitter->oversizedFiles().empty()) {
+    const auto n = static_cast<std::int64_t>(splitter->oversizedFiles().size());
     std::fprintf(stderr, "halvorix-split: %s over the maximum (--strict)\n", partFiles(n).c_str());
     return 3;
   }

@@ -12,7 +12,7 @@ namespace halvorix::cli {
 
 namespace {
 
-using core::equalsIgnoringCase;
+using sql::equalsIgnoringCase;
 
 // Whether unit is the prefix alone or with "b" or "ib" ("k", "kb", "kib"), in any letter case.
 bool isUnit(std::string_view unit, char prefix) {

@@ -7,23 +7,30 @@
 
 namespace halvorix {
 
-// What kind of error it is, for callers that act on it; most errors are only shown.
+// What kind of error it is, for the callers that act on it (exit statuses, the window's
+// choices). Callers decide by the code, never by the message's text.
 enum class Errc {
-  Other,
+  Other,            // only shown
+  Canceled,         // the user stopped the run
+  BinaryInput,      // the dump is not text
+  PostgreSQLInput,  // a PostgreSQL dump, which is not split
+  Truncated,        // the dump ends inside a statement
+  Io,               // reading, writing or making a file or folder failed
+  Usage,            // an argument the run cannot take (a maximum below the smallest)
   // The target holds a file named like a part that no split wrote, or that was changed since a
   // split wrote it: the run is refused before anything is written.
   NotWrittenBySplit,
 };
 
-// A plain error message, and its kind. Errors are told apart by their text and kind, never by
-// identity.
+// What went wrong: a code for the callers and a message for people. Two errors are equal when
+// both are.
 class Error {
  public:
   explicit Error(std::string message) : message_(std::move(message)) {}
   Error(Errc code, std::string message) : code_(code), message_(std::move(message)) {}
 
-  Errc Code() const noexcept { return code_; }
-  const std::string& Message() const noexcept { return message_; }
+  Errc code() const noexcept { return code_; }
+  const std::string& message() const noexcept { return message_; }
 
   friend bool operator==(const Error&, const Error&) = default;
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/split/splitstatusport.h"
+#include "core/run/splitstatusport.h"
 
 namespace halvorix::adapter {
 namespace {
@@ -71,7 +71,7 @@ TEST_F(SplitControllerTest, BinaryFileGivesExactlyOneViewModelOffTheCallingThrea
   EXPECT_EQ(rendered[0].TargetPath, "");
   EXPECT_EQ(rendered[0].Progress, 0.0);
   EXPECT_TRUE(rendered[0].Done);
-  EXPECT_EQ(rendered[0].Err, core::ErrorIsBinaryFile);
+  EXPECT_EQ(rendered[0].Err, binaryInputError);
   EXPECT_NE(renderer.threads[0], std::this_thread::get_id());
 }
 
@@ -102,7 +102,7 @@ TEST_F(SplitControllerTest, CancelReturnsAtOnceAndTheRunEndsCanceled) {
   ASSERT_FALSE(rendered.empty());
   const SplitStatusViewModel& last = rendered.back();
   EXPECT_TRUE(last.Done);
-  EXPECT_EQ(last.Err, core::ErrorCanceled);
+  EXPECT_EQ(last.Err, canceledError);
   EXPECT_EQ(last.TargetPath, (dir / "out").string());
   EXPECT_LT(last.Progress, 1.0);
   for (std::size_t i = 0; i + 1 < rendered.size(); ++i) {

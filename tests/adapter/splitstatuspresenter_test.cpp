@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/split/splitstatusport.h"
+#include "core/run/splitstatusport.h"
 
 namespace halvorix::adapter {
 namespace {
@@ -27,7 +27,7 @@ TEST(SplitStatusPresenterTest, ProgressIsTheQuotientOfEveryReport) {
   recordingRenderer renderer;
   auto presenter = NewSplitStatusPresenter(renderer);
   for (const report& r : reports) {
-    presenter->Progress(r.current, r.total);
+    presenter->progress(r.current, r.total);
   }
   ASSERT_EQ(renderer.rendered.size(), reports.size());  // every report is rendered
   for (std::size_t i = 0; i < reports.size(); ++i) {
@@ -45,8 +45,8 @@ TEST(SplitStatusPresenterTest, ProgressIsTheQuotientOfEveryReport) {
 TEST(SplitStatusPresenterTest, DoneKeepsTheLastProgressAndPassesTheErrorOnUnchanged) {
   recordingRenderer renderer;
   auto presenter = NewSplitStatusPresenter(renderer);
-  presenter->Progress(37, 100);
-  presenter->Done("/data/dump_split", std::nullopt);
+  presenter->progress(37, 100);
+  presenter->done("/data/dump_split", std::nullopt);
   ASSERT_EQ(renderer.rendered.size(), 2U);
   const SplitStatusViewModel& done = renderer.rendered.back();
   EXPECT_EQ(done.Progress, 0.37);
@@ -56,9 +56,9 @@ TEST(SplitStatusPresenterTest, DoneKeepsTheLastProgressAndPassesTheErrorOnUnchan
 
   recordingRenderer canceled;
   auto other = NewSplitStatusPresenter(canceled);
-  other->Done("/t", core::ErrorCanceled);
+  other->done("/t", canceledError);
   ASSERT_EQ(canceled.rendered.size(), 1U);
-  EXPECT_EQ(canceled.rendered[0].Err, core::ErrorCanceled);
+  EXPECT_EQ(canceled.rendered[0].Err, canceledError);
   EXPECT_EQ(canceled.rendered[0].Progress, 0.0);
 }
 

@@ -16,13 +16,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Records the reports of one run; Wait blocks until Done has arrived.
-class recordingPort final : public core::SplitStatusPort {
+class recordingPort final : public run::SplitStatusPort {
  public:
-  void Progress(std::int64_t current, std::int64_t total) override {
+  void progress(std::int64_t current, std::int64_t total) override {
     std::lock_guard lock(mutex);
-    progress.emplace_back(current, total);
+    progressReports.emplace_back(current, total);
   }
-  void Done(const std::string& targetPath, const MaybeError& err) override {
+  void done(const std::string& targetPath, const MaybeError& err) override {
     std::lock_guard lock(mutex);
     ++doneCount;
     doneTargetPath = targetPath;
@@ -36,7 +36,7 @@ class recordingPort final : public core::SplitStatusPort {
 
   std::mutex mutex;
   std::condition_variable cv;
-  std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+  std::vector<std::pair<std::int64_t, std::int64_t>> progressReports;
   int doneCount = 0;
   std::string doneTargetPath;
   MaybeError doneErr;
@@ -70,7 +70,7 @@ TEST_F(SplitInteractorTest, EarlyFailureIsReportedOnceAsDoneWithEmptyTargetPath)
     MaybeError expected;  // none: any error
   };
   const std::vector<failure> failures = {
-      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), core::ErrorIsBinaryFile},
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), binaryInputError},
       {"missing", "", std::nullopt},
   };
   for (const failure& f : failures) {
@@ -82,7 +82,7 @@ TEST_F(SplitInteractorTest, EarlyFailureIsReportedOnceAsDoneWithEmptyTargetPath)
     interactor->ClearAndSplit();  // Split fails before a worker starts: reported right here
     EXPECT_EQ(port->doneCount, 1);
     EXPECT_EQ(port->doneTargetPath, "");
-    EXPECT_TRUE(port->progress.empty());
+    EXPECT_TRUE(port->progressReports.empty());
     ASSERT_TRUE(port->doneErr.has_value());
     if (f.expected) {
       EXPECT_EQ(*port->doneErr, *f.expected);
@@ -101,12 +101,12 @@ TEST_F(SplitInteractorTest, SuccessfulSplitReportsThroughTheWorkerAndWritesTheRe
   std::lock_guard lock(port->mutex);
   EXPECT_EQ(port->doneCount, 1);
   EXPECT_EQ(port->doneTargetPath, target);
-  EXPECT_FALSE(port->doneErr.has_value()) << port->doneErr->Message();
-  EXPECT_FALSE(port->progress.empty());
+  EXPECT_FALSE(port->doneErr.has_value()) << port->doneErr->message();
+  EXPECT_FALSE(port->progressReports.empty());
   EXPECT_TRUE(fs::exists(dir / "dump_split" / "dump_0.sql"));
 
   const Result<std::string> written = interactor->CreateReadme("1 MB", "1.1.0");
-  ASSERT_TRUE(written) << written.error().Message();
+  ASSERT_TRUE(written) << written.error().message();
   EXPECT_EQ(*written, target + "/README.md");
   std::ifstream readme(dir / "dump_split" / "README.md");
   const std::string text((std::istreambuf_iterator<char>(readme)),
@@ -127,8 +127,8 @@ TEST_F(SplitInteractorTest, TheUsersOwnFilesAreKeptAndTheRunRefused) {
   auto interactor = NewSplitInteractor(sqlFile, target, 1048576, port);
   const Result<std::int64_t> before = interactor->EarlierPartsToRemove();
   ASSERT_FALSE(before);
-  EXPECT_EQ(before.error().Code(), Errc::NotWrittenBySplit);
-  EXPECT_EQ(before.error().Message(), target +
+  EXPECT_EQ(before.error().code(), Errc::NotWrittenBySplit);
+  EXPECT_EQ(before.error().message(), target +
                                           "/shop_0.sql was not written by a split: choose "
                                           "another folder, or move it away");
   interactor->ClearAndSplit();
@@ -159,7 +159,7 @@ TEST_F(SplitInteractorTest, ReadmeFailureIsPassedOnUnchanged) {
       NewSplitInteractor(write("dump.sql", "SELECT 1;\n"), (dir / "out").string(), 1048576, port);
   const Result<std::string> written = interactor->CreateReadme("1 MB", "1.1.0");
   ASSERT_FALSE(written);
-  EXPECT_NE(written.error().Message().find((dir / "out").string()), std::string::npos);
+  EXPECT_NE(written.error().message().find((dir / "out").string()), std::string::npos);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@
 
 namespace {
 
-using halvorix::core::testing::readFile;
-using halvorix::core::testing::writeFile;
+using halvorix::test::testing::readFile;
+using halvorix::test::testing::writeFile;
 
 struct Exit {
   int status;
@@ -47,7 +47,7 @@ Exit run(const std::string& args, const std::string& environment = "") {
   return runShell(environment + HALVORIX_SPLIT + " " + args + " 2>&1");
 }
 
-class HalvorixSplit : public halvorix::core::testing::SplitFixture {};
+class HalvorixSplit : public halvorix::test::testing::SplitFixture {};
 
 TEST_F(HalvorixSplit, SplitsWritesTheReadmeAndSaysWhere) {
   writeFile(dir + "/shop.sql",

@@ -18,7 +18,7 @@ TEST(SizeArgument, Accepted) {
   };
   for (const auto& [text, bytes] : cases) {
     const auto r = parseSize(text);
-    ASSERT_TRUE(r) << text << ": " << r.error().Message();
+    ASSERT_TRUE(r) << text << ": " << r.error().message();
     EXPECT_EQ(*r, bytes) << text;
   }
 }
@@ -34,7 +34,7 @@ TEST(SizeArgument, Described) {
 
 // A bare number reads as bytes: one that looks like megabytes gets a hint.
 TEST(SizeArgument, BareNumberHint) {
-  EXPECT_EQ(parseSize("1.5").error().Message(),
+  EXPECT_EQ(parseSize("1.5").error().message(),
             "invalid size \"1.5\": a number of bytes is whole; did you mean 1.5M?");
   EXPECT_EQ(bareNumberHint("2"), "did you mean 2M?");
   for (const char* text : {"2M", "2 MB", "2B", "1.5x", ""})

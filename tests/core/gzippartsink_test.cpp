@@ -2,7 +2,7 @@
 // that file, below the maximum in compressed bytes, filled close to it, and finished when a
 // finishing clause comes to a file that was ended before it.
 
-#include "core/split/gzippartsink.h"
+#include "core/output/gzippartsink.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "core/split/splitter.h"
+#include "core/run/splitter.h"
 #include "recordingsink.h"
 #include "splitfixture.h"
 #include "testhelpers.h"
+#include "tests/core/rooms.h"
 
-namespace halvorix::core {
+namespace halvorix::test {
 namespace {
 
 // The text of `gz` read as exactly one gzip member (zlib checks its CRC and length), or nothing
@@ -55,9 +56,9 @@ std::optional<std::string> gunzipOneMember(const std::string& gz, std::string* w
 // Places through the gzip sink and, call for call, through an in-memory plain sink, so that the
 // plain files are what the same cuts give; the placement cuts by the gzip sink's sizes. Keeps the
 // last size the gzip sink reported for every file, plus what a finishing clause added to it.
-class teeSink final : public partSink {
+class TeeSink final : public PartSink {
  public:
-  explicit teeSink(gzipPartSink& gz) : gz_(gz) {}
+  explicit TeeSink(GzipPartSink& gz) : gz_(gz) {}
 
   MaybeError beginFile(std::string_view preamble) override {
     plain.files.emplace_back(preamble);
@@ -84,11 +85,11 @@ class teeSink final : public partSink {
   std::uint64_t fileSize() const override { return gz_.fileSize(); }
   MaybeError finish() override { return gz_.finish(); }
 
-  testing::recordingSink plain;
+  testing::RecordingSink plain;
   std::vector<std::uint64_t> bounds;
 
  private:
-  gzipPartSink& gz_;
+  GzipPartSink& gz_;
 };
 
 // The part files' paths in `dir`: dump_0.sql.gz, dump_1.sql.gz, …
@@ -96,33 +97,33 @@ std::function<std::string(std::int64_t)> nameIn(const std::string& dir) {
   return [dir](std::int64_t n) { return dir + "/dump_" + std::to_string(n) + ".sql.gz"; };
 }
 
-class GzipPartSink : public testing::SplitFixture {
+class GzipPartSinkTest : public testing::SplitFixture {
  protected:
-  struct gzipRun {
+  struct GzipRun {
     MaybeError err;
     std::vector<std::string> plain;  // the plain placement's files, cut where the gzip files are
     std::vector<std::string> texts;  // the gzip files' texts
     std::vector<std::uint64_t> sizes, bounds;
-    std::vector<oversizedFile> oversized;
+    std::vector<OversizedFile> oversized;
     std::vector<std::int64_t> waited;  // the files that waited for their statement's end
   };
 
   // Places `dump` with the maximum `max` into gzip files in a fresh directory and reads them back.
-  gzipRun place(const std::string& dump, std::uint64_t max) {
+  GzipRun place(const std::string& dump, std::uint64_t max) {
     std::filesystem::remove_all(dir + "/out");
     std::filesystem::create_directory(dir + "/out");
-    gzipPartSink gz(nameIn(dir + "/out"), max);
-    teeSink tee(gz);
-    gzipRun run;
+    GzipPartSink gz(nameIn(dir + "/out"), max);
+    TeeSink tee(gz);
+    GzipRun run;
     run.err = testing::placeInto(dump, max, tee, &run.oversized);
     run.plain = tee.plain.files;
     run.bounds = tee.bounds;
     run.waited = tee.plain.held;
     for (std::int64_t i = 0; i < gz.fileCount(); ++i) {
-      const std::string bytes = testing::readFile(gz.getFileName(i));
+      const std::string bytes = testing::readFile(gz.fileName(i));
       std::string why;
       const auto text = gunzipOneMember(bytes, &why);
-      EXPECT_TRUE(text) << gz.getFileName(i) << ": " << why;
+      EXPECT_TRUE(text) << gz.fileName(i) << ": " << why;
       run.texts.push_back(text.value_or(""));
       run.sizes.push_back(bytes.size());
     }
@@ -131,12 +132,12 @@ class GzipPartSink : public testing::SplitFixture {
 
   // Every file is at most the maximum, unless the placement names it, and never larger than the
   // size the sink last reported for it, plus the clause put in later.
-  static void expectSizesKept(const gzipRun& run, std::uint64_t max, const std::string& dump) {
+  static void expectSizesKept(const GzipRun& run, std::uint64_t max, const std::string& dump) {
     for (std::size_t i = 0; i < run.sizes.size(); ++i) {
       EXPECT_LE(run.sizes[i], run.bounds[i]) << "file " << i << " of the dump:\n" << dump;
       const bool named = std::any_of(
           run.oversized.begin(), run.oversized.end(),
-          [&](const oversizedFile& f) { return f.number == static_cast<std::int64_t>(i); });
+          [&](const OversizedFile& f) { return f.number == static_cast<std::int64_t>(i); });
       if (!named) {
         EXPECT_LE(run.sizes[i], max) << "file " << i << " of the dump:\n" << dump;
       }
@@ -144,13 +145,13 @@ class GzipPartSink : public testing::SplitFixture {
   }
 };
 
-TEST_F(GzipPartSink, PartsHoldThePlainPlacementsTextCutAtTheSamePlaces) {
+TEST_F(GzipPartSinkTest, PartsHoldThePlainPlacementsTextCutAtTheSamePlaces) {
   std::mt19937 rng(1212);
   for (int round = 0; round < 120; ++round) {
     const std::string dump = testing::generateDump(rng);
     const std::uint64_t max = 1001 + rng() % 700;
-    const gzipRun run = place(dump, max);
-    ASSERT_FALSE(run.err) << run.err->Message();
+    const GzipRun run = place(dump, max);
+    ASSERT_FALSE(run.err) << run.err->message();
     ASSERT_EQ(run.texts, run.plain) << "round " << round << "\n--- dump:\n" << dump;
     // The text limit does not apply: the compressed size is checked instead.
     ASSERT_EQ(testing::splitFilesProblem(dump, run.texts, UINT64_MAX, true), "")
@@ -183,12 +184,12 @@ std::string wordyDump(std::size_t bytes, std::mt19937& rng) {
   return d;
 }
 
-TEST_F(GzipPartSink, FilesAreFilledCloseToTheMaximumAndNoneExceedsIt) {
+TEST_F(GzipPartSinkTest, FilesAreFilledCloseToTheMaximumAndNoneExceedsIt) {
   std::mt19937 rng(64);
   const std::string dump = wordyDump(3 << 20, rng);
   for (const std::uint64_t max : {std::uint64_t{64} << 10, std::uint64_t{300} << 10}) {
-    const gzipRun run = place(dump, max);
-    ASSERT_FALSE(run.err) << run.err->Message();
+    const GzipRun run = place(dump, max);
+    ASSERT_FALSE(run.err) << run.err->message();
     ASSERT_EQ(run.texts, run.plain);
     ASSERT_GE(run.sizes.size(), 3u);
     expectSizesKept(run, max, "(wordy)");
@@ -212,7 +213,7 @@ std::string crossingInsert(const std::string& end, std::mt19937& rng) {
   return d + end + "SELECT 1;\n";
 }
 
-TEST_F(GzipPartSink, FilesThatWaitGetTheFinishingClauseOrKeepTheirSemicolon) {
+TEST_F(GzipPartSinkTest, FilesThatWaitGetTheFinishingClauseOrKeepTheirSemicolon) {
   std::mt19937 rng(7);
   const struct {
     std::string end;
@@ -223,8 +224,8 @@ TEST_F(GzipPartSink, FilesThatWaitGetTheFinishingClauseOrKeepTheirSemicolon) {
   };
   for (const auto& c : cases) {
     const std::string dump = crossingInsert(c.end, rng);
-    const gzipRun run = place(dump, 1000 + 900);
-    ASSERT_FALSE(run.err) << run.err->Message();
+    const GzipRun run = place(dump, 1000 + 900);
+    ASSERT_FALSE(run.err) << run.err->message();
     ASSERT_GE(run.waited.size(), 2u) << dump;
     EXPECT_EQ(run.texts, run.plain);
     for (const std::int64_t i : run.waited) {
@@ -236,13 +237,13 @@ TEST_F(GzipPartSink, FilesThatWaitGetTheFinishingClauseOrKeepTheirSemicolon) {
   }
 }
 
-TEST_F(GzipPartSink, AWaitingFileIsCompleteAfterAStoppedRunAndAMissingOneIsAnError) {
+TEST_F(GzipPartSinkTest, AWaitingFileIsCompleteAfterAStoppedRunAndAMissingOneIsAnError) {
   std::filesystem::create_directory(dir + "/out");
   const auto name = nameIn(dir + "/out");
   std::string why;
   {
     // The run stops while file 0 waits: it keeps its «;».
-    gzipPartSink gz(name, 1 << 20);
+    GzipPartSink gz(name, 1 << 20);
     ASSERT_FALSE(gz.beginFile("USE a;\n"));
     ASSERT_FALSE(gz.append("INSERT INTO t VALUES (1);"));
     ASSERT_FALSE(gz.holdLastByte());
@@ -254,7 +255,7 @@ TEST_F(GzipPartSink, AWaitingFileIsCompleteAfterAStoppedRunAndAMissingOneIsAnErr
         << why;
   }
   {
-    gzipPartSink gz(name, 1 << 20);
+    GzipPartSink gz(name, 1 << 20);
     ASSERT_FALSE(gz.beginFile(""));
     ASSERT_FALSE(gz.append("INSERT INTO t VALUES (1);"));
     ASSERT_FALSE(gz.holdLastByte());
@@ -262,24 +263,24 @@ TEST_F(GzipPartSink, AWaitingFileIsCompleteAfterAStoppedRunAndAMissingOneIsAnErr
     std::filesystem::remove(name(0));
     const MaybeError err = gz.replaceHeldByte(0, "\nON DUPLICATE KEY UPDATE a=a;");
     ASSERT_TRUE(err);
-    EXPECT_NE(err->Message().find(name(0)), std::string::npos) << err->Message();
+    EXPECT_NE(err->message().find(name(0)), std::string::npos) << err->message();
     EXPECT_EQ(gz.finish(), err);
   }
 }
 
-TEST_F(GzipPartSink, ASplitAskedForCompressedPartsWritesSqlGzFilesAndTheirReadme) {
+TEST_F(GzipPartSinkTest, ASplitAskedForCompressedPartsWritesSqlGzFilesAndTheirReadme) {
   std::mt19937 rng(2);
   const std::string dump = wordyDump(600 << 10, rng);
   testing::writeFile(dir + "/shop.sql", dump);
   auto port = std::make_shared<testing::RecordingPort>();
   const std::uint64_t max = 64 << 10;
-  auto splitter = NewSplitter(dir + "/shop.sql", dir + "/out", max, port, {.CompressParts = true});
-  ASSERT_FALSE(splitter->Split());
+  auto splitter = makeSplitter(dir + "/shop.sql", dir + "/out", max, port, {.CompressParts = true});
+  ASSERT_FALSE(splitter->split());
   port->waitForDone();
-  ASSERT_FALSE(port->doneErr) << port->doneErr->Message();
+  ASSERT_FALSE(port->doneErr) << port->doneErr->message();
   std::vector<std::string> texts;
-  for (std::int64_t i = 0; i < splitter->PartFileCount(); ++i) {
-    const std::string name = splitter->getFileName(i);
+  for (std::int64_t i = 0; i < splitter->partFileCount(); ++i) {
+    const std::string name = splitter->fileName(i);
     ASSERT_TRUE(name.ends_with(".sql.gz")) << name;
     const std::string bytes = testing::readFile(name);
     EXPECT_LE(bytes.size(), max) << name;
@@ -288,8 +289,8 @@ TEST_F(GzipPartSink, ASplitAskedForCompressedPartsWritesSqlGzFilesAndTheirReadme
   }
   EXPECT_GE(texts.size(), 2u);
   EXPECT_EQ(testing::splitFilesProblem(dump, texts, UINT64_MAX, true), "");
-  const auto readme = splitter->CreateReadme("64 KB", "1.1.0");
-  ASSERT_TRUE(readme) << readme.error().Message();
+  const auto readme = splitter->createReadme("64 KB", "1.1.0");
+  ASSERT_TRUE(readme) << readme.error().message();
   const std::string text = testing::readFile(*readme);
   EXPECT_NE(text.find("from shop_00.sql.gz to"), std::string::npos) << text;
   EXPECT_NE(text.find("gzip -dc"), std::string::npos) << text;
@@ -297,7 +298,7 @@ TEST_F(GzipPartSink, ASplitAskedForCompressedPartsWritesSqlGzFilesAndTheirReadme
 
 // A plain part over the maximum because of one row is compressed once at the run's end: the
 // warning then says whether --gzip would bring it within the maximum, and how small it gets.
-TEST_F(GzipPartSink, APlainPartOverTheMaximumTellsItsCompressedSize) {
+TEST_F(GzipPartSinkTest, APlainPartOverTheMaximumTellsItsCompressedSize) {
   std::mt19937 rng(25);
   std::string noise;  // 64 kinds of byte: about 6 bits each, however deflate tries
   for (int i = 0; i < 6000; ++i)
@@ -307,21 +308,21 @@ TEST_F(GzipPartSink, APlainPartOverTheMaximumTellsItsCompressedSize) {
   const std::uint64_t max = 4000;
   const auto o = split(dump, max);
   ASSERT_FALSE(o.doneErr);
-  const std::vector<oversizedFile> oversized = o.splitter->OversizedFiles();
+  const std::vector<OversizedFile> oversized = o.splitter->oversizedFiles();
   ASSERT_EQ(oversized.size(), 2u);
   ASSERT_TRUE(oversized[0].gzipSize);
   EXPECT_FALSE(oversized[1].gzipSize) << *oversized[1].gzipSize;
   // The size is the one a compressed split writes for the same text.
   std::filesystem::create_directory(dir + "/gz");
   {
-    gzipPartSink gz(nameIn(dir + "/gz"), UINT64_MAX);
+    GzipPartSink gz(nameIn(dir + "/gz"), UINT64_MAX);
     ASSERT_FALSE(gz.beginFile(o.files[static_cast<std::size_t>(oversized[0].number)]));
     ASSERT_FALSE(gz.finish());
   }
   EXPECT_EQ(*oversized[0].gzipSize, std::filesystem::file_size(dir + "/gz/dump_0.sql.gz"));
   EXPECT_FALSE(
-      gzippedSizeOf(o.splitter->getFileName(oversized[0].number), *oversized[0].gzipSize - 1));
-  const auto readme = o.splitter->CreateReadme("4000 bytes", "1.1.0");
+      gzippedSizeOf(o.splitter->fileName(oversized[0].number), *oversized[0].gzipSize - 1));
+  const auto readme = o.splitter->createReadme("4000 bytes", "1.1.0");
   ASSERT_TRUE(readme);
   EXPECT_NE(testing::readFile(*readme).find(
                 "(" + std::to_string(oversized[0].size) + " bytes; " +
@@ -333,12 +334,12 @@ TEST_F(GzipPartSink, APlainPartOverTheMaximumTellsItsCompressedSize) {
 
   // Parts written compressed are what they are.
   auto port = std::make_shared<testing::RecordingPort>();
-  auto compressed = NewSplitter(dir + "/dump.sql", dir + "/out2", minimumMaxFileSize, port,
-                                {.CompressParts = true});
-  ASSERT_FALSE(compressed->Split());
+  auto compressed = makeSplitter(dir + "/dump.sql", dir + "/out2", minimumPartSize, port,
+                                 {.CompressParts = true});
+  ASSERT_FALSE(compressed->split());
   port->waitForDone();
-  ASSERT_FALSE(compressed->OversizedFiles().empty());
-  for (const oversizedFile& f : compressed->OversizedFiles()) EXPECT_FALSE(f.gzipSize);
+  ASSERT_FALSE(compressed->oversizedFiles().empty());
+  for (const OversizedFile& f : compressed->oversizedFiles()) EXPECT_FALSE(f.gzipSize);
 }
 
 TEST(SizeText, AsUploadLimitsStateIt) {
@@ -349,4 +350,4 @@ TEST(SizeText, AsUploadLimitsStateIt) {
 }
 
 }  // namespace
-}  // namespace halvorix::core
+}  // namespace halvorix::test

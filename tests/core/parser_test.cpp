@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "testhelpers.h"
+#include "tests/core/rooms.h"
 
-namespace halvorix::core {
+namespace halvorix::test {
 namespace {
 
 using testing::parseAll;
@@ -180,18 +181,18 @@ TEST(Parser, ErrorsAndEnd) {
   parseAll("SELECT 'a\n", &err);
   EXPECT_EQ(err, "missing closing ' quote");
 
-  runereader::StringByteSource src("SELECT 1;");
-  scanner s(src);
-  parser p(s);
-  EXPECT_EQ(p.parseNext().first.Type, queryPartTypeQuery);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(p.parseNext().first.Type, queryPartTypeEOFParse);
+  input::StringByteSource src("SELECT 1;");
+  Scanner s(src);
+  Parser p(s);
+  EXPECT_EQ(p.parseNext().first.type, QueryPartType::Statement);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(p.parseNext().first.type, QueryPartType::End);
 }
 
 // A source that delivers some bytes and then fails.
-class FailingSource final : public runereader::ByteSource {
+class FailingSource final : public input::ByteSource {
  public:
   explicit FailingSource(std::string text) : text_(std::move(text)) {}
-  runereader::ReadResult ReadSome(char* buf, std::size_t len) override {
+  input::ReadResult readSome(char* buf, std::size_t len) override {
     if (done_) return {0, Error("read dump.sql: input/output error")};
     done_ = true;
     const std::size_t n = std::min(len, text_.size());
@@ -207,39 +208,39 @@ class FailingSource final : public runereader::ByteSource {
 TEST(Parser, ReadFailureReachesParseNext) {
   for (const std::string text : {"SELECT 1;\nSELECT 2", "SELECT 1;\nSELECT '2", "SELECT 1;\n"}) {
     FailingSource src(text);
-    scanner s(src);
-    parser p(s);
+    Scanner s(src);
+    Parser p(s);
     MaybeError err;
     for (int i = 0; i < 4 && !err; ++i) {
       auto next = p.parseNext();
       err = next.second;
-      ASSERT_TRUE(err || next.first.Type != queryPartTypeEOFParse)
+      ASSERT_TRUE(err || next.first.type != QueryPartType::End)
           << "read failure taken for the end: " << text;
     }
     ASSERT_TRUE(err) << text;
-    EXPECT_EQ(err->Message(), "read dump.sql: input/output error");
+    EXPECT_EQ(err->message(), "read dump.sql: input/output error");
   }
 }
 
-TEST(Parser, TerminateStatement) {
+TEST(Parser, terminateStatement) {
   const std::pair<std::string, std::string> cases[] = {
       {"(1,'a'),", "(1,'a');"}, {"(1) ,", "(1) ;"}, {"(2) ", "(2) "}, {"SELECT 1;", "SELECT 1;"}};
   for (const auto& [row, want] : cases) {
     const std::string input = "INSERT INTO t VALUES " + row + "(9)";
-    runereader::StringByteSource src(input);
-    scanner s(src);
-    parser p(s);
+    input::StringByteSource src(input);
+    Scanner s(src);
+    Parser p(s);
     (void)p.parseNext();
     auto part = p.parseNext().first;
     if (row == "SELECT 1;") {
       part.clear();
-      part.append(tokenTypeLexeme, "SELECT");
-      part.append(tokenTypeWhitespace, " ");
-      part.append(tokenTypeLexeme, "1");
-      part.append(tokenTypeQueryTerminator, ";");
+      part.append(TokenType::Word, "SELECT");
+      part.append(TokenType::Whitespace, " ");
+      part.append(TokenType::Word, "1");
+      part.append(TokenType::Terminator, ";");
     }
-    part.TerminateStatement();
-    EXPECT_EQ(part.String(), want);
+    part.terminateStatement();
+    EXPECT_EQ(part.text(), want);
   }
 }
 
@@ -363,11 +364,11 @@ TEST(Parser, SqlModeSetsTheQuoteRules) {
   const std::string dump =
       "SET sql_mode='NO_BACKSLASH_ESCAPES';\nINSERT INTO t VALUES ('a\\'),('b\\'),('c');\n";
   MaybeError err;
-  runereader::StringByteSource whole(dump), apart(dump);
-  const std::vector<queryPart> withRuns =
-      testing::readParts(whole, &err, dumpDialectMySQL, /*wholeRuns=*/true);
+  input::StringByteSource whole(dump), apart(dump);
+  const std::vector<QueryPart> withRuns =
+      testing::readParts(whole, &err, Dialect::MySQL, /*wholeRuns=*/true);
   ASSERT_FALSE(err);
-  EXPECT_EQ(testing::runsProblem(withRuns, testing::readParts(apart, &err, dumpDialectMySQL)), "");
+  EXPECT_EQ(testing::runsProblem(withRuns, testing::readParts(apart, &err, Dialect::MySQL)), "");
 }
 
 // In a SQLite dump a trigger's body holds «;»: CREATE [TEMP] TRIGGER ends only at «; END;», as
@@ -419,12 +420,12 @@ TEST(Parser, SetAssignments) {
        {"@@GLOBAL.GTID_PURGED=/*!80000 '+'*/ 'abc:1-5'"}},
   };
   for (const auto& c : cases) {
-    const std::vector<queryPart> parts = testing::partsOf(c.input);
+    const std::vector<QueryPart> parts = testing::partsOf(c.input);
     ASSERT_EQ(parts.size(), 1u) << c.input;
     V got;
-    for (const auto& a : parts[0].Assignments) {
-      got.push_back(std::string(parts[0].Variable(a)) +
-                    (a.HasValue ? "=" + std::string(parts[0].Value(a)) : ""));
+    for (const auto& a : parts[0].assignments) {
+      got.push_back(std::string(parts[0].variable(a)) +
+                    (a.hasValue ? "=" + std::string(parts[0].value(a)) : ""));
     }
     EXPECT_EQ(got, c.want) << c.input;
   }
@@ -464,19 +465,19 @@ TEST(Parser, AStatementReadsTheSameAfterTheSameHead) {
       "INSERT INTO `t` VALUES (24,'w')\n;\n",
       "INSERT INTO `t` VALUES (25,'x');\n",
   };
-  const auto describe = [](const std::vector<queryPart>& parts) {
+  const auto describe = [](const std::vector<QueryPart>& parts) {
     V out;
-    for (const queryPart& p : parts) {
-      std::string d = std::string(testing::typeName(p.Type)) + ":" + p.String() + " |";
+    for (const QueryPart& p : parts) {
+      std::string d = std::string(testing::typeName(p.type)) + ":" + p.text() + " |";
       // A row's runs of bytes without tokens of their own end where a read ends: only the tokens
       // of the heads are the same however the dump is read.
-      if (p.Type != queryPartTypeInsertStart) {
+      if (p.type != QueryPartType::InsertHead) {
         out.push_back(d);
         continue;
       }
-      for (const auto& t : p.Tokens) {
-        d += " " + std::string(testing::typeName(t.Type)) + "@" + std::to_string(t.Begin) + "+" +
-             std::to_string(t.Size);
+      for (const auto& t : p.tokens) {
+        d += " " + std::string(testing::typeName(t.type)) + "@" + std::to_string(t.begin) + "+" +
+             std::to_string(t.size);
       }
       out.push_back(d);
     }
@@ -484,11 +485,11 @@ TEST(Parser, AStatementReadsTheSameAfterTheSameHead) {
   };
   // Enough rounds that heads stand across the edges of whole reads.
   std::string dump;
-  while (dump.size() <= 2 * runereader::RuneReader::readBufferSize) {
+  while (dump.size() <= 2 * input::LookAheadBuffer::readBufferSize) {
     for (const std::string& statement : statements) dump += statement;
   }
   MaybeError err, byteErr;
-  runereader::StringByteSource whole(dump);
+  input::StringByteSource whole(dump);
   testing::PiecewiseByteSource bytes(dump, 1);
   EXPECT_EQ(describe(testing::readParts(whole, &err)),
             describe(testing::readParts(bytes, &byteErr)));
@@ -522,24 +523,24 @@ TEST(Parser, RunsHoldThePartsTheyStandFor) {
   };
   // Enough rounds that runs stand across the edges of whole reads.
   std::string dump;
-  while (dump.size() <= 3 * runereader::RuneReader::readBufferSize) {
+  while (dump.size() <= 3 * input::LookAheadBuffer::readBufferSize) {
     for (const std::string& statement : statements) dump += statement;
   }
   MaybeError runsErr, apartErr;
-  runereader::StringByteSource withRuns(dump), apart(dump);
-  const auto runs = testing::readParts(withRuns, &runsErr, dumpDialectMySQL, true);
-  const auto parts = testing::readParts(apart, &apartErr, dumpDialectMySQL, false);
+  input::StringByteSource withRuns(dump), apart(dump);
+  const auto runs = testing::readParts(withRuns, &runsErr, Dialect::MySQL, true);
+  const auto parts = testing::readParts(apart, &apartErr, Dialect::MySQL, false);
   EXPECT_EQ(testing::runsProblem(runs, parts), "");
   EXPECT_FALSE(runsErr);
   EXPECT_FALSE(apartErr);
   std::size_t rowRuns = 0, statementRuns = 0;
-  for (const queryPart& p : runs) {
-    if (p.RunEnds.empty()) continue;
-    ++(p.Type == queryPartTypeInsertValue ? rowRuns : statementRuns);
+  for (const QueryPart& p : runs) {
+    if (p.runEnds.empty()) continue;
+    ++(p.type == QueryPartType::Row ? rowRuns : statementRuns);
   }
   EXPECT_GT(rowRuns, 100u);
   EXPECT_GT(statementRuns, 50u);
 }
 
 }  // namespace
-}  // namespace halvorix::core
+}  // namespace halvorix::test

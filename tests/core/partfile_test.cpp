@@ -1,4 +1,4 @@
-#include "core/split/partfile.h"
+#include "core/output/partfile.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "splitfixture.h"
+#include "tests/core/rooms.h"
 
-namespace halvorix::core {
+namespace halvorix::test {
 namespace {
 
 class PartFileTest : public testing::SplitFixture {
@@ -35,7 +36,7 @@ std::string textOf(std::size_t n, int file) {
 // once `close` or `waitForWrites` returns; each is created, also when nothing is written to it,
 // and closed.
 TEST_F(PartFileTest, FilesClosedInTheBackgroundAreWhole) {
-  constexpr std::size_t block = partFile::writeBufferSize;
+  constexpr std::size_t block = PartFile::writeBufferSize;
   // Sizes around the block, written in pieces small and large (a piece of a block or more is
   // written directly, after what is queued).
   const struct {
@@ -56,7 +57,7 @@ TEST_F(PartFileTest, FilesClosedInTheBackgroundAreWhole) {
       {block - 7, block / 3},
   };
   const std::size_t openBefore = openFiles();
-  partFile f;
+  PartFile f;
   std::vector<std::string> texts;
   for (std::size_t k = 0; k < std::size(files); ++k) {
     texts.push_back(textOf(files[k].size, static_cast<int>(k)));
@@ -65,12 +66,12 @@ TEST_F(PartFileTest, FilesClosedInTheBackgroundAreWhole) {
       ASSERT_FALSE(f.write(std::string_view(texts[k]).substr(at, files[k].piece))) << k;
     }
     EXPECT_EQ(f.bytesWritten(), files[k].size);
-    // Every other file waits to be reopened by another partFile, as a file that waits for the
+    // Every other file waits to be reopened by another PartFile, as a file that waits for the
     // finishing clause of its last statement.
     ASSERT_FALSE(f.closeInBackground()) << k;
     if (k % 2 == 1 && files[k].size > 0) {
       ASSERT_FALSE(f.waitForWrites());
-      partFile earlier;
+      PartFile earlier;
       ASSERT_FALSE(earlier.reopenAtEnd(path(static_cast<int>(k)), 1));
       ASSERT_FALSE(earlier.write("<end>"));
       ASSERT_FALSE(earlier.close());
@@ -88,7 +89,7 @@ TEST_F(PartFileTest, FilesClosedInTheBackgroundAreWhole) {
 // A failure of a file closed in the background comes from the next file's first hand-over or
 // close, or from `waitForWrites`, and no file is created after it.
 TEST_F(PartFileTest, AFailedFileEndsTheFilesAfterIt) {
-  const std::size_t block = partFile::writeBufferSize;
+  const std::size_t block = PartFile::writeBufferSize;
   const std::string noSpace = "No space left on device";
   // What the file after the failed one does, and where the failure shows.
   enum class then { closeIt, closeItInTheBackground, fillABlock, waitForWrites };
@@ -97,7 +98,7 @@ TEST_F(PartFileTest, AFailedFileEndsTheFilesAfterIt) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::filesystem::create_symlink("/dev/full", path(1));
-    partFile f;
+    PartFile f;
     ASSERT_FALSE(f.create(path(0)));
     ASSERT_FALSE(f.write("SELECT 0;\n"));
     ASSERT_FALSE(f.closeInBackground());
@@ -122,7 +123,7 @@ TEST_F(PartFileTest, AFailedFileEndsTheFilesAfterIt) {
         break;
     }
     ASSERT_TRUE(err) << static_cast<int>(next);
-    EXPECT_NE(err->Message().find(noSpace), std::string::npos) << err->Message();
+    EXPECT_NE(err->message().find(noSpace), std::string::npos) << err->message();
     // The failure stays: nothing more is written to the file.
     EXPECT_TRUE(f.write("SELECT 3;\n"));
     (void)f.close();
@@ -135,18 +136,18 @@ TEST_F(PartFileTest, AFailedFileEndsTheFilesAfterIt) {
 
 // A file that cannot be created is reported when it would go to disk; nothing is written.
 TEST_F(PartFileTest, AFileThatCannotBeCreatedIsAnError) {
-  partFile f;
+  PartFile f;
   const std::string missing = dir + "/missing/part.sql";
   ASSERT_FALSE(f.create(missing));
   ASSERT_FALSE(f.write("SELECT 1;\n"));
   MaybeError err = f.close();
   ASSERT_TRUE(err);
-  EXPECT_EQ(err->Message(), "Can't create " + missing + ": No such file or directory");
+  EXPECT_EQ(err->message(), "Can't create " + missing + ": No such file or directory");
 
   ASSERT_FALSE(f.create(missing));
   err = f.closeInBackground();
   ASSERT_TRUE(err);
-  EXPECT_EQ(err->Message(), "Can't create " + missing + ": No such file or directory");
+  EXPECT_EQ(err->message(), "Can't create " + missing + ": No such file or directory");
   EXPECT_FALSE(f.close());
 }
 
@@ -154,7 +155,7 @@ TEST_F(PartFileTest, AFileThatCannotBeCreatedIsAnError) {
 // end and the readme, and only those: files closed stay whole, and one that is closed after the
 // removal is not removed again.
 TEST_F(PartFileTest, RemovingUnfinishedFilesKeepsTheClosedOnes) {
-  partFile closed, reopened, current;
+  PartFile closed, reopened, current;
   ASSERT_FALSE(closed.create(path(0)));
   ASSERT_FALSE(closed.write("SELECT 0;\n"));
   ASSERT_FALSE(closed.close());
@@ -164,8 +165,8 @@ TEST_F(PartFileTest, RemovingUnfinishedFilesKeepsTheClosedOnes) {
   ASSERT_FALSE(reopened.waitForWrites());
   ASSERT_FALSE(reopened.reopenAtEnd(path(1), 2));
   ASSERT_FALSE(current.create(path(2)));
-  ASSERT_FALSE(current.write(textOf(3 * partFile::writeBufferSize, 2)));  // partly on disk
-  partFile::removeUnfinished();
+  ASSERT_FALSE(current.write(textOf(3 * PartFile::writeBufferSize, 2)));  // partly on disk
+  PartFile::removeUnfinished();
   EXPECT_EQ(read(path(0)), "SELECT 0;\n");
   EXPECT_FALSE(std::filesystem::exists(path(1)));
   EXPECT_FALSE(std::filesystem::exists(path(2)));
@@ -174,10 +175,10 @@ TEST_F(PartFileTest, RemovingUnfinishedFilesKeepsTheClosedOnes) {
 
   ASSERT_FALSE(current.create(path(3)));  // the table's places are free again
   ASSERT_FALSE(current.close());
-  partFile::removeUnfinished();
+  PartFile::removeUnfinished();
   EXPECT_TRUE(std::filesystem::exists(path(3)));
   EXPECT_EQ(read(path(0)), "SELECT 0;\n");
 }
 
 }  // namespace
-}  // namespace halvorix::core
+}  // namespace halvorix::test

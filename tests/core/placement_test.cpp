@@ -9,10 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/input/lookaheadbuffer.h"
 #include "recordingsink.h"
-#include "runereader/runereader.h"
+#include "tests/core/rooms.h"
 
-namespace halvorix::core {
+namespace halvorix::test {
 namespace {
 
 using testing::placeAll;
@@ -194,12 +195,12 @@ TEST(Placement, ADropDatabaseGoesWithWhatCreatesOrSelectsOne) {
 TEST(Placement, AFailedFinishIsNeverAppendedTwice) {
   const std::string dump =
       "INSERT INTO t VALUES (1),(2),(3) ON DUPLICATE KEY UPDATE a=1;\nSELECT 1;\n";
-  testing::recordingSink sink;
+  testing::RecordingSink sink;
   auto whole = placeAll(dump, 1000 + 27, &sink);
   ASSERT_FALSE(whole.err);
   ASSERT_EQ(whole.files.size(), 4u);
   // Fail at the second clause: after the files, the holds and the first clause.
-  testing::recordingSink failing;
+  testing::RecordingSink failing;
   failing.failAt = 10;
   auto o = placeAll(dump, 1000 + 27, &failing);
   ASSERT_TRUE(o.err);
@@ -214,10 +215,10 @@ TEST(Placement, NothingIsWrittenAfterAFailure) {
     dump += "INSERT INTO t VALUES (" + std::to_string(i) + ",'" + std::string(200, 'x') +
             "'),(0,'y') ON DUPLICATE KEY UPDATE a=1;\nSELECT " + std::to_string(i) + ";\n";
   }
-  testing::recordingSink whole;
+  testing::RecordingSink whole;
   ASSERT_FALSE(placeAll(dump, 1400, &whole).err);
   for (int failAt = 0; failAt < 120; ++failAt) {
-    testing::recordingSink sink;
+    testing::RecordingSink sink;
     sink.failAt = failAt;
     auto o = placeAll(dump, 1400, &sink);
     ASSERT_TRUE(o.err) << failAt;
@@ -246,7 +247,7 @@ TEST(Placement, RoomForTheLongestFinishingClause) {
   while (o.files[firstStatementFiles].find("(1499,") == std::string::npos) ++firstStatementFiles;
   for (std::size_t i = firstStatementFiles + 1; i < o.files.size(); ++i)
     EXPECT_LE(o.files[i].size(), max) << "file " << i;
-  for (const oversizedFile& f : o.oversized) {
+  for (const OversizedFile& f : o.oversized) {
     EXPECT_LE(static_cast<std::size_t>(f.number), firstStatementFiles);
     EXPECT_TRUE(f.becauseOfClause);
     EXPECT_EQ(f.size, o.files[static_cast<std::size_t>(f.number)].size());
@@ -353,17 +354,17 @@ TEST(Placement, TransactionsAcrossFiles) {
   }
 }
 
-struct partsPlaced {
+struct PartsPlaced {
   std::size_t apart, whole;
 };
 
 // Places `dump` at the maximum `max` twice, from the parts read apart and from the parts read
 // with the parser's runs and whole one-row statements: the files, the files held for a clause,
 // the error and the oversized files must be the same. Gives how many parts each placed.
-partsPlaced expectSameFilesApartAndWhole(const std::string& dump, std::uint64_t max) {
-  testing::recordingSink apart, whole;
-  std::vector<oversizedFile> apartOver, wholeOver;
-  partsPlaced placed{0, 0};
+PartsPlaced expectSameFilesApartAndWhole(const std::string& dump, std::uint64_t max) {
+  testing::RecordingSink apart, whole;
+  std::vector<OversizedFile> apartOver, wholeOver;
+  PartsPlaced placed{0, 0};
   const MaybeError apartErr =
       testing::placeInto(dump, max, apart, &apartOver, false, &placed.apart);
   const MaybeError wholeErr = testing::placeInto(dump, max, whole, &wholeOver, true, &placed.whole);
@@ -380,7 +381,7 @@ TEST(Placement, OneRowStatementsPlacedWholeLandAsTheirHeadAndRowWould) {
   const std::string head = "INSERT INTO `t` VALUES ";
   std::string dump = "SET NAMES utf8mb4;\n";
   // Rows across the edges of whole reads.
-  for (int i = 0; dump.size() <= 2 * runereader::RuneReader::readBufferSize + 4096; ++i) {
+  for (int i = 0; dump.size() <= 2 * input::LookAheadBuffer::readBufferSize + 4096; ++i) {
     const std::string text(static_cast<std::size_t>(i * 7919 % 173),
                            static_cast<char>('a' + i % 26));
     dump += head + "(" + std::to_string(i) + ",'" + text + "','it\\'s (;)',NULL,(1+2));\n";
@@ -412,7 +413,7 @@ TEST(Placement, OneRowStatementsPlacedWholeLandAsTheirHeadAndRowWould) {
   const std::string cut = dump + head + "(10,'q";
   for (const std::string* d : {&std::as_const(dump), &cut}) {
     for (std::uint64_t max = 1001; max < 9000; max += 677) {
-      const partsPlaced placed = expectSameFilesApartAndWhole(*d, max);
+      const PartsPlaced placed = expectSameFilesApartAndWhole(*d, max);
       EXPECT_LT(placed.whole * 3, placed.apart * 2) << "most statements come whole";
     }
   }
@@ -432,7 +433,7 @@ TEST(Placement, RunsPlacedWholeLandAsTheirPartsWould) {
     }
     return text;
   };
-  for (int i = 0; dump.size() <= 3 * runereader::RuneReader::readBufferSize; ++i) {
+  for (int i = 0; dump.size() <= 3 * input::LookAheadBuffer::readBufferSize; ++i) {
     switch (i % 9) {
       case 0:
         dump += head + rows(i, 60, ",") + ";\n";
@@ -468,13 +469,13 @@ TEST(Placement, RunsPlacedWholeLandAsTheirPartsWould) {
   const std::string cutAfterComma = dump + head + rows(0, 30, ",") + ",";
   for (const std::string* d : {&std::as_const(dump), &cut, &cutAfterComma}) {
     for (std::uint64_t max : {1001, 1400, 2100, 2999, 4096, 6000, 9999, 16384, 65536}) {
-      const partsPlaced placed = expectSameFilesApartAndWhole(*d, max);
+      const PartsPlaced placed = expectSameFilesApartAndWhole(*d, max);
       EXPECT_LT(placed.whole * 4, placed.apart) << "most rows come in runs";
     }
   }
   // A failed write inside a run stops the run: nothing is asked of the sink after it.
   for (int failAt = 0; failAt < 200; failAt += 3) {
-    testing::recordingSink sink;
+    testing::RecordingSink sink;
     sink.failAt = failAt;
     EXPECT_TRUE(testing::placeInto(dump, 2100, sink, nullptr, true)) << failAt;
     EXPECT_EQ(sink.callsAfterFailure, 0) << "operation " << failAt;
@@ -483,4 +484,4 @@ TEST(Placement, RunsPlacedWholeLandAsTheirPartsWould) {
 }
 
 }  // namespace
-}  // namespace halvorix::core
+}  // namespace halvorix::test

@@ -1,4 +1,4 @@
-#include "core/split/readahead.h"
+#include "core/input/readahead.h"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +8,22 @@
 #include <string>
 #include <thread>
 
-#include "core/split/dumpinput.h"
-#include "core/split/splitstatusport.h"
-#include "runereader/runereader.h"
+#include "core/input/dumpinput.h"
+#include "core/input/lookaheadbuffer.h"
+#include "core/run/splitstatusport.h"
 #include "stallingproducer.h"
+#include "tests/core/rooms.h"
 
-namespace halvorix::core {
+namespace halvorix::test {
 namespace {
 
 // Gives its text in pieces of at most `piece` bytes, then the end or a failure. Counts what it
 // gave, as the dump's file does.
-class PieceSource final : public runereader::ByteSource {
+class PieceSource final : public input::ByteSource {
  public:
   PieceSource(std::string text, std::size_t piece, bool fails)
       : text_(std::move(text)), piece_(piece), fails_(fails) {}
-  runereader::ReadResult ReadSome(char* buf, std::size_t len) override {
+  input::ReadResult readSome(char* buf, std::size_t len) override {
     if (pos_ == text_.size()) {
       if (fails_) return {0, Error("read dump.sql: input/output error")};
       return {};
@@ -52,7 +53,7 @@ std::string textOf(std::size_t n) {
 // Through the blocks read ahead, a reader gets every byte of the source in order, then its end or
 // its failure; the same when the blocks are copied out instead of lent.
 TEST(ReadAhead, GivesTheSourceWholeAndInOrder) {
-  constexpr std::size_t block = readAhead::blockSize;
+  constexpr std::size_t block = ReadAhead::blockSize;
   for (std::size_t size : {std::size_t{0}, std::size_t{10}, block - 1, block, block + 1,
                            3 * block + 4321, 7 * block}) {
     for (std::size_t piece : {std::size_t{70001}, block}) {
@@ -62,30 +63,30 @@ TEST(ReadAhead, GivesTheSourceWholeAndInOrder) {
                                  std::to_string(piece) + (fails ? " failing" : "");
         {
           PieceSource source(text, piece, fails);
-          auto ahead = readAhead::start(source);
+          auto ahead = ReadAhead::start(source);
           ASSERT_TRUE(ahead);
-          runereader::RuneReader r(*ahead);
+          input::LookAheadBuffer r(*ahead);
           std::string got;
           for (;;) {
-            const std::string_view avail = r.Available();
+            const std::string_view avail = r.available();
             if (avail.empty()) break;
             // Up to a few bytes short of the block's end, then a look past it.
             const std::size_t take = avail.size() > 10 ? avail.size() - 10 : avail.size();
             got.append(avail.substr(0, take));
-            r.Consume(take);
-            (void)r.PeekByte(20);
+            r.consume(take);
+            (void)r.peekByte(20);
           }
           EXPECT_TRUE(got == text) << what;
-          EXPECT_EQ(r.Err().has_value(), fails) << what;
+          EXPECT_EQ(r.error().has_value(), fails) << what;
         }
         {
           PieceSource source(text, piece, fails);
-          auto ahead = readAhead::start(source);
+          auto ahead = ReadAhead::start(source);
           std::string got;
           MaybeError err;
           char buf[40000];
           for (;;) {
-            runereader::ReadResult res = ahead->ReadSome(buf, sizeof buf);
+            input::ReadResult res = ahead->readSome(buf, sizeof buf);
             got.append(buf, res.n);
             if (res.err) err = res.err;
             if (res.err || res.n == 0) break;
@@ -101,32 +102,32 @@ TEST(ReadAhead, GivesTheSourceWholeAndInOrder) {
 // The source is read at most a few blocks ahead of the reader, a cancel ends the input at the next
 // block, and a reader that stops early can let the thread go.
 TEST(ReadAhead, StaysAFewBlocksAheadAndStops) {
-  constexpr std::size_t block = readAhead::blockSize;
+  constexpr std::size_t block = ReadAhead::blockSize;
   const std::string text = textOf(20 * block);
   PieceSource source(text, block, false);
   CancelFlag canceled;
-  auto ahead = readAhead::start(source, &canceled);
-  runereader::LentBlock first = ahead->LendBlock();
+  auto ahead = ReadAhead::start(source, &canceled);
+  input::LentBlock first = ahead->lendBlock();
   ASSERT_EQ(first.n, block);
   EXPECT_TRUE(std::string_view(first.data, first.n) == std::string_view(text).substr(0, block));
   // Wait until the thread has read all it may, then give it time to read more if it would.
-  for (int i = 0; i < 1000 && source.given.load() < readAhead::blockCount * block; ++i) {
+  for (int i = 0; i < 1000 && source.given.load() < ReadAhead::blockCount * block; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(source.given.load(), readAhead::blockCount * block);
+  EXPECT_EQ(source.given.load(), ReadAhead::blockCount * block);
   // The block lent before the last one stays as it was while the thread reads on.
-  runereader::LentBlock second = ahead->LendBlock();
+  input::LentBlock second = ahead->lendBlock();
   ASSERT_EQ(second.n, block);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(std::string_view(first.data, first.n) == std::string_view(text).substr(0, block));
   EXPECT_TRUE(std::string_view(second.data, block) == std::string_view(text).substr(block, block));
 
   canceled.request();
-  runereader::LentBlock next = ahead->LendBlock();
+  input::LentBlock next = ahead->lendBlock();
   EXPECT_EQ(next.n, 0u);
   ASSERT_TRUE(next.err);
-  EXPECT_EQ(*next.err, ErrorCanceled);
+  EXPECT_EQ(*next.err, canceledError);
   ahead.reset();  // returns: the thread is not left waiting for a free block
   EXPECT_LT(source.given.load(), text.size());
 }
@@ -136,12 +137,12 @@ TEST(ReadAhead, StaysAFewBlocksAheadAndStops) {
 TEST(ReadAhead, ACancelWakesTheThreadBehindAStalledPipe) {
   // More than the first block that opening reads, less than a block of the read-ahead.
   std::string start;
-  while (start.size() < dumpInput::firstBlockSize + 1000) start += "SELECT 1;\n";
+  while (start.size() < DumpInput::firstBlockSize + 1000) start += "SELECT 1;\n";
   testing::StallingProducer producer(start);
   CancelFlag canceled;
-  auto in = dumpInput::open(producer.path(), &canceled);
-  ASSERT_TRUE(in) << in.error().Message();
-  auto ahead = readAhead::start(**in, &canceled);
+  auto in = DumpInput::open(producer.path(), &canceled);
+  ASSERT_TRUE(in) << in.error().message();
+  auto ahead = ReadAhead::start(**in, &canceled);
   std::chrono::steady_clock::time_point canceledAt;
   std::thread canceler([&] {
     producer.waitUntilWritten();
@@ -149,14 +150,14 @@ TEST(ReadAhead, ACancelWakesTheThreadBehindAStalledPipe) {
     canceledAt = std::chrono::steady_clock::now();
     canceled.request();
   });
-  runereader::LentBlock block = ahead->LendBlock();  // waits for a full block or the end
+  input::LentBlock block = ahead->lendBlock();  // waits for a full block or the end
   canceler.join();
   EXPECT_LT(std::chrono::steady_clock::now() - canceledAt, std::chrono::seconds(1));
   EXPECT_TRUE(std::string_view(block.data, block.n) == start);
   ASSERT_TRUE(block.err);
-  EXPECT_EQ(*block.err, ErrorCanceled);
+  EXPECT_EQ(*block.err, canceledError);
   ahead.reset();  // returns: the thread is not left in a read
 }
 
 }  // namespace
-}  // namespace halvorix::core
+}  // namespace halvorix::test

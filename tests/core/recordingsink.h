@@ -5,17 +5,18 @@
 #include <string_view>
 #include <vector>
 
+#include "core/input/bytesource.h"
 #include "core/split/partsink.h"
 #include "core/split/placement.h"
 #include "core/sql/parser.h"
 #include "core/sql/scanner.h"
-#include "runereader/bytesource.h"
+#include "tests/core/rooms.h"
 
-namespace halvorix::core::testing {
+namespace halvorix::test::testing {
 
 // A sink that keeps the part files in memory, and can fail its n-th operation as a full disk
 // would.
-class recordingSink final : public partSink {
+class RecordingSink final : public PartSink {
  public:
   MaybeError beginFile(std::string_view preamble) override {
     if (auto err = step()) return err;
@@ -70,26 +71,26 @@ class recordingSink final : public partSink {
 struct placed {
   std::vector<std::string> files;
   MaybeError err;
-  std::vector<oversizedFile> oversized;
+  std::vector<OversizedFile> oversized;
 };
 
 // Reads `dump` and places its parts with the maximum `max` into `sink`, as a split run does.
 // Returns the first error of the placement or of the reading; the files over the maximum go to
 // `oversized`.
 // `wholeRuns` as the parser's option; `partCount`, if given, gets the parts placed.
-inline MaybeError placeInto(const std::string& dump, std::uint64_t max, partSink& sink,
-                            std::vector<oversizedFile>* oversized = nullptr, bool wholeRuns = false,
+inline MaybeError placeInto(const std::string& dump, std::uint64_t max, PartSink& sink,
+                            std::vector<OversizedFile>* oversized = nullptr, bool wholeRuns = false,
                             std::size_t* partCount = nullptr) {
-  placement place(max, sink);
-  runereader::StringByteSource src(dump);
-  scanner sc(src);
-  parser p(sc);
+  Placement place(max, sink);
+  input::StringByteSource src(dump);
+  Scanner sc(src);
+  Parser p(sc);
   p.setWholeRuns(wholeRuns);
-  queryPart part;
+  QueryPart part;
   MaybeError err;
   for (;;) {
     if ((err = p.parseNext(part))) break;
-    if (part.Type == queryPartTypeEOFParse) break;
+    if (part.type == QueryPartType::End) break;
     if ((err = place.addQueryPart(part))) break;
     if (partCount != nullptr) ++*partCount;
   }
@@ -101,13 +102,13 @@ inline MaybeError placeInto(const std::string& dump, std::uint64_t max, partSink
 }
 
 // Reads `dump` and places its parts with the maximum `max`, all in memory, as a split run does.
-inline placed placeAll(const std::string& dump, std::uint64_t max, recordingSink* sink = nullptr) {
-  recordingSink own;
-  recordingSink& s = sink != nullptr ? *sink : own;
+inline placed placeAll(const std::string& dump, std::uint64_t max, RecordingSink* sink = nullptr) {
+  RecordingSink own;
+  RecordingSink& s = sink != nullptr ? *sink : own;
   placed out;
   out.err = placeInto(dump, max, s, &out.oversized);
   out.files = s.files;
   return out;
 }
 
-}  // namespace halvorix::core::testing
+}  // namespace halvorix::test::testing

@@ -1,4 +1,5 @@
 #include "core/sql/rowrun.h"
+#include "tests/core/rooms.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-namespace halvorix::core {
+namespace halvorix::test {
 namespace {
 
 // The rules of a row run, a byte at a time.
-rowRunEnd referenceRun(std::string_view s, std::int64_t& depth) {
+RowRunEnd referenceRun(std::string_view s, std::int64_t& depth) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
@@ -48,10 +49,10 @@ void expectSameRun(const std::string& input, std::int64_t depth) {
   const auto buffer = std::make_unique<char[]>(input.size() + 1);
   input.copy(buffer.get(), input.size());
   std::int64_t wantDepth = depth;
-  const rowRunEnd want = referenceRun(input, wantDepth);
+  const RowRunEnd want = referenceRun(input, wantDepth);
   for (auto* run : {&rowRun, &rowRunPortable}) {
     std::int64_t gotDepth = depth;
-    const rowRunEnd got = run(buffer.get(), input.size(), gotDepth);
+    const RowRunEnd got = run(buffer.get(), input.size(), gotDepth);
     const char* version = run == &rowRun ? "rowRun" : "rowRunPortable";
     EXPECT_EQ(got.length, want.length) << version << ", input «" << input << "», depth " << depth;
     EXPECT_EQ(got.stopped, want.stopped) << version << ", input «" << input << "», depth " << depth;
@@ -163,4 +164,4 @@ TEST(RowRun, MatchesTheByteRulesOnRandomInputs) {
 }
 
 }  // namespace
-}  // namespace halvorix::core
+}  // namespace halvorix::test

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "testhelpers.h"
+#include "tests/core/rooms.h"
 
-namespace halvorix::core {
+namespace halvorix::test {
 namespace {
 
 using testing::scanAll;
@@ -112,22 +113,22 @@ TEST(Scanner, UnterminatedQuotes) {
 }
 
 TEST(Scanner, EOFRepeats) {
-  runereader::StringByteSource src("a");
-  scanner s(src);
-  EXPECT_EQ(s.scan().first.Type, tokenTypeLexeme);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(s.scan().first.Type, tokenTypeEOF);
+  input::StringByteSource src("a");
+  Scanner s(src);
+  EXPECT_EQ(s.scan().first.type, TokenType::Word);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(s.scan().first.type, TokenType::Eof);
 }
 
 TEST(Scanner, OtherDelimiter) {
-  runereader::StringByteSource src("END$$ a;b ;; $x$$");
-  scanner s(src);
+  input::StringByteSource src("END$$ a;b ;; $x$$");
+  Scanner s(src);
   s.setDelimiter("$$");
   V got;
   for (;;) {
     auto [t, err] = s.scan();
     ASSERT_FALSE(err);
-    got.push_back(std::string(testing::typeName(t.Type)) + ":" + t.Literal);
-    if (t.Type == tokenTypeEOF) break;
+    got.push_back(std::string(testing::typeName(t.type)) + ":" + t.literal);
+    if (t.type == TokenType::Eof) break;
   }
   EXPECT_EQ(got, (V{"LEX:END", "TERM:$$", "WS: ", "LEX:a", "LEX:;", "LEX:b", "WS: ", "LEX:;",
                     "LEX:;", "WS: ", "LEX:$x", "TERM:$$", "EOF:"}));
@@ -136,15 +137,15 @@ TEST(Scanner, OtherDelimiter) {
 // Scans `input` under `delimiter`, with the byte source handing out `piece` bytes at a time.
 V scanUnder(const std::string& delimiter, const std::string& input, std::size_t piece) {
   testing::PiecewiseByteSource src(input, piece);
-  scanner s(src);
+  Scanner s(src);
   s.setDelimiter(delimiter);
   V got;
   for (int i = 0; i < 100000; ++i) {
     auto [t, err] = s.scan();
-    if (err) return {err->Message()};
-    if (t.Type == tokenTypeEOF) break;
-    if (t.Literal.empty()) return {"an empty token: the scanner stands still"};
-    got.push_back(std::string(testing::typeName(t.Type)) + ":" + t.Literal);
+    if (err) return {err->message()};
+    if (t.type == TokenType::Eof) break;
+    if (t.literal.empty()) return {"an empty token: the scanner stands still"};
+    got.push_back(std::string(testing::typeName(t.type)) + ":" + t.literal);
   }
   return got;
 }
@@ -190,9 +191,9 @@ TEST(Scanner, KeywordTablesAgreeWithTheScanner) {
     EXPECT_EQ(scanAll(word)[0], std::string(testing::typeName(type)) + ":" + word);
   for (const auto& [r, t] : singleTokens()) {
     const std::string input(1, static_cast<char>(r));
-    EXPECT_EQ(scanAll(input)[0], std::string(testing::typeName(t.Type)) + ":" + t.Literal);
+    EXPECT_EQ(scanAll(input)[0], std::string(testing::typeName(t.type)) + ":" + t.literal);
   }
 }
 
 }  // namespace
-}  // namespace halvorix::core
+}  // namespace halvorix::test

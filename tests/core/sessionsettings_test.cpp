@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "testhelpers.h"
+#include "tests/core/rooms.h"
 
-namespace halvorix::core {
+namespace halvorix::test {
 namespace {
 
 using V = std::vector<std::string>;
 
 // Adds a SET statement as the splitter does: the part the parser makes of it, and its text.
-void add(sessionSettings& s, const std::string& statement) {
-  const std::vector<queryPart> parts = testing::partsOf(statement);
+void add(SessionSettings& s, const std::string& statement) {
+  const std::vector<QueryPart> parts = testing::partsOf(statement);
   ASSERT_EQ(parts.size(), 1u) << statement;
-  ASSERT_EQ(parts[0].Type, queryPartTypeSetQuery) << statement;
+  ASSERT_EQ(parts[0].type, QueryPartType::Set) << statement;
   s.add(parts[0], statement);
 }
 
@@ -103,11 +104,11 @@ TEST(SessionSettings, DroppedOnlyWhenThatChangesNothing) {
        {"SET GLOBAL x = 1;\n", "SET GLOBAL x = 1;\n"}},
   };
   for (const auto& c : cases) {
-    sessionSettings s;
+    SessionSettings s;
     for (const auto& statement : c.added) add(s, statement);
     EXPECT_EQ(s.statements(), c.kept) << c.what;
   }
 }
 
 }  // namespace
-}  // namespace halvorix::core
+}  // namespace halvorix::test

@@ -11,21 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "core/split/splitter.h"
+#include "core/run/splitter.h"
+#include "tests/core/rooms.h"
 
-namespace halvorix::core::testing {
+namespace halvorix::test::testing {
 
 // A status port that records the reports and lets a test wait for Done.
 class RecordingPort final : public SplitStatusPort {
  public:
-  void Done(const std::string& targetPath, const MaybeError& err) override {
+  void done(const std::string& targetPath, const MaybeError& err) override {
     std::lock_guard lock(mu_);
     ++doneCount;
     doneTarget = targetPath;
     doneErr = err;
     cv_.notify_all();
   }
-  void Progress(std::int64_t current, std::int64_t total) override {
+  void progress(std::int64_t current, std::int64_t total) override {
     ++progressCount;
     lastCurrent = current;
     lastTotal = total;
@@ -86,16 +87,16 @@ class SplitFixture : public ::testing::Test {
     writeFile(sql, dump);
     auto port = std::make_shared<RecordingPort>();
     Outcome o;
-    o.splitter = NewSplitter(sql, dir + "/out", maxSize, port);
+    o.splitter = makeSplitter(sql, dir + "/out", maxSize, port);
     if (prepare) prepare(*port, *o.splitter);
-    o.splitErr = o.splitter->Split();
+    o.splitErr = o.splitter->split();
     if (o.splitErr) return o;
     port->waitForDone();
     o.doneErr = port->doneErr;
     o.doneCount = port->doneCount;
     o.progressCount = port->progressCount;
     for (std::int64_t i = 0;; ++i) {
-      const std::string f = o.splitter->getFileName(i);
+      const std::string f = o.splitter->fileName(i);
       if (!std::filesystem::is_regular_file(f)) break;
       o.files.push_back(readFile(f));
     }
@@ -105,4 +106,4 @@ class SplitFixture : public ::testing::Test {
   std::string dir;
 };
 
-}  // namespace halvorix::core::testing
+}  // namespace halvorix::test::testing

@@ -9,8 +9,9 @@
 
 #include "recordingsink.h"
 #include "testhelpers.h"
+#include "tests/core/rooms.h"
 
-namespace halvorix::core {
+namespace halvorix::test {
 namespace {
 
 TEST(SplitProperty, EveryFileIsSoundAndTogetherTheyCarryTheDump) {
@@ -19,11 +20,11 @@ TEST(SplitProperty, EveryFileIsSoundAndTogetherTheyCarryTheDump) {
     const std::string dump = testing::generateDump(rng);
     const std::uint64_t max = 1001 + rng() % 700;
     const auto o = testing::placeAll(dump, max);
-    ASSERT_FALSE(o.err) << o.err->Message();
+    ASSERT_FALSE(o.err) << o.err->message();
     const std::string problem = testing::splitFilesProblem(dump, o.files, max, true);
     ASSERT_EQ(problem, "") << "round " << round << "\n--- dump:\n" << dump;
   }
 }
 
 }  // namespace
-}  // namespace halvorix::core
+}  // namespace halvorix::test

@@ -1,4 +1,4 @@
-#include "core/split/splitter.h"
+#include "core/run/splitter.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,16 +16,17 @@
 #include <thread>
 #include <vector>
 
-#include "core/split/dumpinput.h"
-#include "core/split/dumptextcheck.h"
-#include "core/split/targetlock.h"
+#include "core/input/dumpinput.h"
+#include "core/input/dumptextcheck.h"
+#include "core/output/targetlock.h"
 #include "core/sql/dialect.h"
 #include "core/sql/parser.h"
 #include "splitfixture.h"
 #include "stallingproducer.h"
 #include "testhelpers.h"
+#include "tests/core/rooms.h"
 
-namespace halvorix::core {
+namespace halvorix::test {
 namespace {
 
 using testing::readFile;
@@ -71,7 +72,7 @@ TEST_F(SplitterTest, Naming) {
       {"/data/shop.gz", "shop"},
       {"/data/archive.tar.gz", "archive.tar"},
   };
-  for (const auto& [path, want] : pure) EXPECT_EQ(getPureFilename(path), want) << path;
+  for (const auto& [path, want] : pure) EXPECT_EQ(pureFileName(path), want) << path;
   const std::pair<std::string, std::string> proposals[] = {
       {"/data/dump.sql", "/data/dump_split"},
       {"/data/archive.tar.gz", "/data/archive.tar_split"},
@@ -83,11 +84,11 @@ TEST_F(SplitterTest, Naming) {
   };
   for (const auto& [path, want] : proposals) EXPECT_EQ(proposeTargetDirectory(path), want) << path;
 
-  partFileNames names("/data/out", getPureFilename("/data/shop.sql"));
+  PartFileNames names("/data/out", pureFileName("/data/shop.sql"));
   names.setPadding(2);
-  EXPECT_EQ(names.getFileName(0), "/data/out/shop_00.sql");
-  EXPECT_EQ(names.getFileName(12), "/data/out/shop_12.sql");
-  EXPECT_EQ(names.getFileName(100), "/data/out/shop_100.sql");
+  EXPECT_EQ(names.fileName(0), "/data/out/shop_00.sql");
+  EXPECT_EQ(names.fileName(12), "/data/out/shop_12.sql");
+  EXPECT_EQ(names.fileName(100), "/data/out/shop_100.sql");
 
   // Padding from the estimated number of parts: 25 MiB at 10 MiB is 3 parts, at 1 MiB 25.
   const std::string big(25 << 20, ' ');
@@ -108,13 +109,13 @@ TEST_F(SplitterTest, EmptyAndSingleStatementDumps) {
     EXPECT_FALSE(o.doneErr);
     EXPECT_EQ(o.progressCount, 0);
     EXPECT_EQ(o.files, V{});
-    EXPECT_EQ(o.splitter->PartFileCount(), 0);
+    EXPECT_EQ(o.splitter->partFileCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir + "/out")) << dump;
   }
-  auto nested = NewSplitter(dir + "/empty.sql", dir + "/a/b/out", 2 << 20,
-                            std::make_shared<testing::RecordingPort>());
+  auto nested = makeSplitter(dir + "/empty.sql", dir + "/a/b/out", 2 << 20,
+                             std::make_shared<testing::RecordingPort>());
   std::filesystem::create_directories(dir + "/a");
-  ASSERT_FALSE(nested->Split());
+  ASSERT_FALSE(nested->split());
   while (std::filesystem::exists(dir + "/a/b")) std::this_thread::yield();
   EXPECT_TRUE(std::filesystem::is_empty(dir + "/a"));
   auto o = split("SELECT 1;", 2 << 20);
@@ -125,22 +126,22 @@ TEST_F(SplitterTest, EmptyAndSingleStatementDumps) {
 TEST_F(SplitterTest, SplitFailures) {
   // Missing dump.
   {
-    auto s = NewSplitter(dir + "/missing.sql", dir + "/out", 2 << 20, nullptr);
-    auto err = s->Split();
+    auto s = makeSplitter(dir + "/missing.sql", dir + "/out", 2 << 20, nullptr);
+    auto err = s->split();
     ASSERT_TRUE(err);
-    EXPECT_NE(err->Message().find(dir + "/missing.sql"), std::string::npos) << err->Message();
+    EXPECT_NE(err->message().find(dir + "/missing.sql"), std::string::npos) << err->message();
     EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
   }
   // A directory, or a binary start: nothing is created. A first line over 64 KiB is not checked.
   {
     std::filesystem::create_directories(dir + "/folder.sql");
-    auto s = NewSplitter(dir + "/folder.sql", dir + "/out", 2 << 20, nullptr);
-    auto err = s->Split();
+    auto s = makeSplitter(dir + "/folder.sql", dir + "/out", 2 << 20, nullptr);
+    auto err = s->split();
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->Message(), dir + "/folder.sql is a directory; choose the dump file inside it");
+    EXPECT_EQ(err->message(), dir + "/folder.sql is a directory; choose the dump file inside it");
     auto o = split(std::string("\x89PNG\r\n\x1a\n\0\0", 10), 2 << 20);
     ASSERT_TRUE(o.splitErr);
-    EXPECT_EQ(*o.splitErr, ErrorIsBinaryFile);
+    EXPECT_EQ(*o.splitErr, binaryInputError);
     EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
     o = split("SELECT 1;\n\xff\xfe", 2 << 20);
     EXPECT_FALSE(o.splitErr);
@@ -153,7 +154,7 @@ TEST_F(SplitterTest, SplitFailures) {
   {
     auto o = split("SELECT 1;", 1000);
     ASSERT_TRUE(o.splitErr);
-    EXPECT_EQ(o.splitErr->Message(), "the maximum part size must be at least 1001 bytes");
+    EXPECT_EQ(o.splitErr->message(), "the maximum part size must be at least 1001 bytes");
     EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
     o = split("SELECT 1;", 0);
     EXPECT_TRUE(o.splitErr);
@@ -163,14 +164,14 @@ TEST_F(SplitterTest, SplitFailures) {
     writeFile(dir + "/out", "a file");
     auto o = split("SELECT 1;", 2 << 20);
     ASSERT_TRUE(o.splitErr);
-    EXPECT_EQ(o.splitErr->Message(),
+    EXPECT_EQ(o.splitErr->message(),
               dir + "/out is a file, not a folder: choose another target folder");
-    EXPECT_EQ(o.splitter->EarlierPartsToRemove().error(), *o.splitErr);
+    EXPECT_EQ(o.splitter->earlierPartsToRemove().error(), *o.splitErr);
     std::filesystem::remove(dir + "/out");
-    auto s = NewSplitter(dir + "/dump.sql", "/proc/halvorix/out", 2 << 20, nullptr);
-    const MaybeError err = s->Split();
+    auto s = makeSplitter(dir + "/dump.sql", "/proc/halvorix/out", 2 << 20, nullptr);
+    const MaybeError err = s->split();
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->Message(),
+    EXPECT_EQ(err->message(),
               "Can't make the folder /proc/halvorix (no such file or directory): choose another "
               "target folder");
   }
@@ -189,8 +190,8 @@ TEST_F(SplitterTest, TargetDirectoryAndFileModes) {
 
   writeFile(dir + "/dump.sql", "SELECT 1;");
   auto port = std::make_shared<testing::RecordingPort>();
-  auto s = NewSplitter(dir + "/dump.sql", dir + "/a/b/out", 2 << 20, port);
-  ASSERT_FALSE(s->Split());
+  auto s = makeSplitter(dir + "/dump.sql", dir + "/a/b/out", 2 << 20, port);
+  ASSERT_FALSE(s->split());
   port->waitForDone();
   struct stat st {};
   ASSERT_EQ(::stat((dir + "/a/b/out").c_str(), &st), 0);
@@ -204,23 +205,22 @@ TEST_F(SplitterTest, TargetDirectoryAndFileModes) {
 }
 
 TEST_F(SplitterTest, CancelWritesTheStagedPartAndReportsOnce) {
-  auto o = split("SELECT 1;\nSELECT 2;\nSELECT 3;\n", 2 << 20, "dump.sql",
-                 [](testing::RecordingPort& port, Splitter& s) {
-                   port.onProgress = [&s] { s.CancelSplitting(); };
-                 });
+  auto o = split(
+      "SELECT 1;\nSELECT 2;\nSELECT 3;\n", 2 << 20, "dump.sql",
+      [](testing::RecordingPort& port, Splitter& s) { port.onProgress = [&s] { s.cancel(); }; });
   ASSERT_FALSE(o.splitErr);
   EXPECT_EQ(o.doneCount, 1);
   ASSERT_TRUE(o.doneErr);
-  EXPECT_EQ(o.doneErr->Message(), "canceled");
+  EXPECT_EQ(o.doneErr->message(), "canceled");
   EXPECT_EQ(o.files, V{"SELECT 1;\n"});
 }
 
 TEST_F(SplitterTest, CancelBeforeTheWorkerStartsIsKept) {
   auto o = split("SELECT 1;\nSELECT 2;\nSELECT 3;\n", 2 << 20, "dump.sql",
-                 [](testing::RecordingPort&, Splitter& s) { s.CancelSplitting(); });
+                 [](testing::RecordingPort&, Splitter& s) { s.cancel(); });
   ASSERT_FALSE(o.splitErr);
   ASSERT_TRUE(o.doneErr);
-  EXPECT_EQ(*o.doneErr, ErrorCanceled);
+  EXPECT_EQ(*o.doneErr, canceledError);
   EXPECT_EQ(o.files, V{});  // the worker stops at its first read
 }
 
@@ -228,7 +228,7 @@ TEST_F(SplitterTest, ErrorsEndTheRun) {
   // An unterminated quote: the staged part is written, the broken statement is not.
   auto o = split("SELECT 1;\nSELECT 2;\nSELECT 'x;\n", 2 << 20);
   ASSERT_TRUE(o.doneErr);
-  EXPECT_EQ(o.doneErr->Message(), "missing closing ' quote");
+  EXPECT_EQ(o.doneErr->message(), "missing closing ' quote");
   EXPECT_EQ(o.files, V{"SELECT 1;\nSELECT 2;\n"});
   std::filesystem::remove_all(dir + "/out");
 
@@ -236,8 +236,8 @@ TEST_F(SplitterTest, ErrorsEndTheRun) {
   o = split("SELECT 1;\nSELECT 2;\n", 2 << 20, "dump.sql", fullDiskAt(dir + "/out/dump_0.sql"));
   ASSERT_FALSE(o.splitErr);
   ASSERT_TRUE(o.doneErr);
-  EXPECT_NE(o.doneErr->Message().find("No space left on device"), std::string::npos)
-      << o.doneErr->Message();
+  EXPECT_NE(o.doneErr->message().find("No space left on device"), std::string::npos)
+      << o.doneErr->message();
 }
 
 // A cut download or a file that shrinks while it is read is never taken for a whole dump: the run
@@ -258,7 +258,7 @@ TEST_F(SplitterTest, TruncatedDumpsAreErrors) {
   for (const auto& c : cases) {
     auto o = split(c.dump, 2 << 20);
     ASSERT_FALSE(o.splitErr);
-    EXPECT_EQ(o.doneErr ? o.doneErr->Message() : "", c.err) << c.dump;
+    EXPECT_EQ(o.doneErr ? o.doneErr->message() : "", c.err) << c.dump;
     EXPECT_EQ(o.files, c.files) << c.dump;
     std::filesystem::remove_all(dir + "/out");
   }
@@ -273,8 +273,8 @@ TEST_F(SplitterTest, TruncatedDumpsAreErrors) {
     };
   });
   ASSERT_TRUE(o.doneErr);
-  EXPECT_NE(o.doneErr->Message().find("the dump changed while it was read"), std::string::npos)
-      << o.doneErr->Message();
+  EXPECT_NE(o.doneErr->message().find("the dump changed while it was read"), std::string::npos)
+      << o.doneErr->message();
 }
 
 // A full disk ends the run at once: no further part file appears after the failure.
@@ -283,9 +283,9 @@ TEST_F(SplitterTest, NothingIsWrittenAfterAFailedWrite) {
   for (int i = 0; i < 3000; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
   auto o = split(dump, 1001 + 100, "dump.sql", fullDiskAt(dir + "/out/dump_00.sql"));
   ASSERT_TRUE(o.doneErr);
-  EXPECT_NE(o.doneErr->Message().find("No space left on device"), std::string::npos);
+  EXPECT_NE(o.doneErr->message().find("No space left on device"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir + "/out/dump_01.sql"));
-  EXPECT_EQ(o.splitter->PartFileCount(), 1);  // the failed file, the only one there
+  EXPECT_EQ(o.splitter->partFileCount(), 1);  // the failed file, the only one there
 }
 
 // A cancel reaches the worker at its next read of the dump, also inside one long statement.
@@ -294,29 +294,29 @@ TEST_F(SplitterTest, CancelReachesAStatementBeingRead) {
   writeFile(path, "INSERT INTO t VALUES ('" + std::string(8 << 20, 'x') + "');\n");
   CancelFlag canceled;
   // Sets the cancel flag once the first block has been read, as a user's Cancel would.
-  class cancelAfterFirstRead final : public runereader::ByteSource {
+  class CancelAfterFirstRead final : public input::ByteSource {
    public:
-    cancelAfterFirstRead(dumpInput& in, CancelFlag& flag) : in_(in), flag_(flag) {}
-    runereader::ReadResult ReadSome(char* buf, std::size_t len) override {
-      auto r = in_.ReadSome(buf, len);
+    CancelAfterFirstRead(DumpInput& in, CancelFlag& flag) : in_(in), flag_(flag) {}
+    input::ReadResult readSome(char* buf, std::size_t len) override {
+      auto r = in_.readSome(buf, len);
       flag_.request();
       return r;
     }
 
    private:
-    dumpInput& in_;
+    DumpInput& in_;
     CancelFlag& flag_;
   };
-  auto in = dumpInput::open(path, &canceled);
+  auto in = DumpInput::open(path, &canceled);
   ASSERT_TRUE(in);
-  cancelAfterFirstRead source(**in, canceled);
-  scanner sc(source);
-  parser p(sc);
-  queryPart part;
+  CancelAfterFirstRead source(**in, canceled);
+  Scanner sc(source);
+  Parser p(sc);
+  QueryPart part;
   MaybeError err;
   for (int i = 0; i < 3 && !err; ++i) err = p.parseNext(part);  // the head, then the row
   ASSERT_TRUE(err);
-  EXPECT_EQ(*err, ErrorCanceled);
+  EXPECT_EQ(*err, canceledError);
   EXPECT_LT((*in)->bytesRead(), 1 << 20);
 }
 
@@ -353,22 +353,22 @@ TEST_F(SplitterTest, ACancelEndsAStalledPipeAtOnce) {
     std::filesystem::remove_all(dir + "/out");
     testing::StallingProducer producer(c.start);
     auto port = std::make_shared<testing::RecordingPort>();
-    auto s = NewSplitter(producer.path(), dir + "/out", 64 * 1024, port);
+    auto s = makeSplitter(producer.path(), dir + "/out", 64 * 1024, port);
     std::chrono::steady_clock::time_point canceledAt;
     auto cancel = [&] {
       if (!c.inSplit) producer.waitUntilWritten();
       std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the reader now waits
       canceledAt = std::chrono::steady_clock::now();
-      s->CancelSplitting();
+      s->cancel();
       if (c.producerDies) producer.end();
     };
     std::thread canceler;
     if (c.inSplit) canceler = std::thread(cancel);
-    MaybeError err = s->Split();
+    MaybeError err = s->split();
     if (c.inSplit) {
       canceler.join();
     } else {
-      ASSERT_FALSE(err) << err->Message();
+      ASSERT_FALSE(err) << err->message();
       cancel();
       port->waitForDone();
       err = port->doneErr;
@@ -376,16 +376,16 @@ TEST_F(SplitterTest, ACancelEndsAStalledPipeAtOnce) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - canceledAt, std::chrono::seconds(1));
     ASSERT_TRUE(err);
-    EXPECT_EQ(*err, ErrorCanceled) << err->Message();
+    EXPECT_EQ(*err, canceledError) << err->message();
     if (c.inSplit) continue;
     // Whole statements, in order, from the dump's start.
     std::string parts;
-    for (std::int64_t i = 0; i < s->PartFileCount(); ++i) {
-      const std::string part = readFile(s->getFileName(i));
+    for (std::int64_t i = 0; i < s->partFileCount(); ++i) {
+      const std::string part = readFile(s->fileName(i));
       EXPECT_EQ(part[part.find_last_not_of('\n')], ';') << i;
       parts += part;
     }
-    EXPECT_GT(s->PartFileCount(), c.compressed ? 0 : 5);
+    EXPECT_GT(s->partFileCount(), c.compressed ? 0 : 5);
     EXPECT_TRUE(statements.starts_with(parts));
   }
 }
@@ -405,7 +405,7 @@ TEST(DumpTextCheck, NamesTheEncoding) {
   const std::string sql = "-- MySQL dump\nSET NAMES utf8;\n";
   const struct {
     std::string start;
-    std::string named;  // in the message; empty: accepted; "binary": ErrorIsBinaryFile
+    std::string named;  // in the message; empty: accepted; "binary": binaryInputError
   } cases[] = {
       {sql, ""},
       {"\xef\xbb\xbf" + sql, ""},
@@ -421,14 +421,14 @@ TEST(DumpTextCheck, NamesTheEncoding) {
   for (const auto& c : cases) {
     const MaybeError err = checkDumpText(c.start, true, "/d/x.sql");
     if (c.named.empty()) {
-      EXPECT_FALSE(err) << c.start << ": " << err->Message();
+      EXPECT_FALSE(err) << c.start << ": " << err->message();
     } else if (c.named == "binary") {
-      EXPECT_EQ(err, ErrorIsBinaryFile) << c.start;
+      EXPECT_EQ(err, binaryInputError) << c.start;
     } else {
       ASSERT_TRUE(err) << c.start;
-      EXPECT_NE(err->Message().find(c.named), std::string::npos) << err->Message();
-      EXPECT_NE(err->Message().find("iconv -f "), std::string::npos) << err->Message();
-      EXPECT_NE(err->Message().find(" -t UTF-8 /d/x.sql"), std::string::npos) << err->Message();
+      EXPECT_NE(err->message().find(c.named), std::string::npos) << err->message();
+      EXPECT_NE(err->message().find("iconv -f "), std::string::npos) << err->message();
+      EXPECT_NE(err->message().find(" -t UTF-8 /d/x.sql"), std::string::npos) << err->message();
     }
   }
 }
@@ -457,16 +457,16 @@ TEST_F(SplitterTest, CompressedDumps) {
       lastCurrent = port->lastCurrent;
       lastTotal = port->lastTotal;
     };
-    auto s = NewSplitter(dir + "/packed.sql", dir + "/out", 64 * 1024, port);
-    ASSERT_FALSE(s->Split()) << tool;
+    auto s = makeSplitter(dir + "/packed.sql", dir + "/out", 64 * 1024, port);
+    ASSERT_FALSE(s->split()) << tool;
     port->waitForDone();
-    EXPECT_FALSE(port->doneErr) << tool << ": " << port->doneErr->Message();
+    EXPECT_FALSE(port->doneErr) << tool << ": " << port->doneErr->message();
     EXPECT_EQ(lastTotal,
               static_cast<std::int64_t>(std::filesystem::file_size(dir + "/packed.sql")));
     EXPECT_LE(lastCurrent, lastTotal) << tool;
-    ASSERT_EQ(s->PartFileCount(), static_cast<std::int64_t>(plain.files.size())) << tool;
-    for (std::int64_t i = 0; i < s->PartFileCount(); ++i) {
-      EXPECT_EQ(readFile(s->getFileName(i)), plain.files[static_cast<std::size_t>(i)]) << tool;
+    ASSERT_EQ(s->partFileCount(), static_cast<std::int64_t>(plain.files.size())) << tool;
+    for (std::int64_t i = 0; i < s->partFileCount(); ++i) {
+      EXPECT_EQ(readFile(s->fileName(i)), plain.files[static_cast<std::size_t>(i)]) << tool;
     }
     std::filesystem::remove_all(dir + "/out");
   }
@@ -476,17 +476,17 @@ TEST_F(SplitterTest, CompressedDumps) {
   const std::string gz = readFile(dir + "/packed.sql");
   writeFile(dir + "/cut.sql.gz", gz.substr(0, gz.size() * 2 / 3));
   auto port = std::make_shared<testing::RecordingPort>();
-  auto s = NewSplitter(dir + "/cut.sql.gz", dir + "/out", 64 * 1024, port);
-  ASSERT_FALSE(s->Split());
+  auto s = makeSplitter(dir + "/cut.sql.gz", dir + "/out", 64 * 1024, port);
+  ASSERT_FALSE(s->split());
   port->waitForDone();
   ASSERT_TRUE(port->doneErr);
-  EXPECT_EQ(port->doneErr->Message(),
+  EXPECT_EQ(port->doneErr->message(),
             "read " + dir +
                 "/cut.sql.gz: the gzip stream is damaged or cut short: truncated gzip "
                 "input");
-  ASSERT_GT(s->PartFileCount(), 0);
-  for (std::int64_t i = 0; i < s->PartFileCount(); ++i) {
-    const std::string part = readFile(s->getFileName(i));
+  ASSERT_GT(s->partFileCount(), 0);
+  for (std::int64_t i = 0; i < s->partFileCount(); ++i) {
+    const std::string part = readFile(s->fileName(i));
     EXPECT_EQ(part[part.find_last_not_of('\n')], ';') << i;
     EXPECT_TRUE(part.starts_with("SET NAMES utf8;\n")) << i;
   }
@@ -508,13 +508,13 @@ TEST_F(SplitterTest, ATargetHoldsOneRun) {
   writeFile(dir + "/plain", dump);
   ASSERT_EQ(std::system(("gzip -c " + dir + "/plain > " + dir + "/dump.sql").c_str()), 0);
   auto port = std::make_shared<testing::RecordingPort>();
-  auto s = NewSplitter(dir + "/dump.sql", dir + "/out", 2000, port);
-  EXPECT_EQ(*s->EarlierPartsToRemove(), static_cast<std::int64_t>(earlier.files.size()));
-  ASSERT_FALSE(s->Split());
+  auto s = makeSplitter(dir + "/dump.sql", dir + "/out", 2000, port);
+  EXPECT_EQ(*s->earlierPartsToRemove(), static_cast<std::int64_t>(earlier.files.size()));
+  ASSERT_FALSE(s->split());
   port->waitForDone();
-  ASSERT_FALSE(port->doneErr) << port->doneErr->Message();
-  EXPECT_EQ(s->RemovedEarlierParts(), static_cast<std::int64_t>(earlier.files.size()));
-  const std::int64_t n = s->PartFileCount();
+  ASSERT_FALSE(port->doneErr) << port->doneErr->message();
+  EXPECT_EQ(s->removedEarlierParts(), static_cast<std::int64_t>(earlier.files.size()));
+  const std::int64_t n = s->partFileCount();
   ASSERT_GT(n, 10);
   ASSERT_LT(n, 100);
   V want = kept;
@@ -524,7 +524,7 @@ TEST_F(SplitterTest, ATargetHoldsOneRun) {
   }
   std::sort(want.begin(), want.end());
   EXPECT_EQ(namesInTarget(), want);
-  EXPECT_EQ(s->getFileName(3), dir + "/out/dump_03.sql");
+  EXPECT_EQ(s->fileName(3), dir + "/out/dump_03.sql");
   for (const auto& f : kept) EXPECT_EQ(readFile(dir + "/out/" + f), "mine") << f;
 }
 
@@ -570,9 +570,9 @@ TEST_F(SplitterTest, FilesNoSplitWroteAreNeverTouched) {
     }
     auto o = split("SELECT 'new';\n", 2 << 20, "shop.sql");
     ASSERT_TRUE(o.splitErr) << c.name;
-    EXPECT_EQ(o.splitErr->Code(), Errc::NotWrittenBySplit) << c.name;
-    EXPECT_EQ(o.splitErr->Message(), c.message) << c.name;
-    EXPECT_EQ(o.splitter->EarlierPartsToRemove().error(), *o.splitErr) << c.name;
+    EXPECT_EQ(o.splitErr->code(), Errc::NotWrittenBySplit) << c.name;
+    EXPECT_EQ(o.splitErr->message(), c.message) << c.name;
+    EXPECT_EQ(o.splitter->earlierPartsToRemove().error(), *o.splitErr) << c.name;
     std::map<std::string, std::string> after;
     for (const std::string& name : namesInTarget()) {
       after[name] =
@@ -591,10 +591,10 @@ TEST_F(SplitterTest, TheManifestSurvivesAStoppedRun) {
   for (int i = 0; i < 3000; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
   auto stopped = split(dump, 1101, "dump.sql", [](testing::RecordingPort& port, Splitter& s) {
     port.onProgress = [&port, &s] {
-      if (port.progressCount == 500) s.CancelSplitting();
+      if (port.progressCount == 500) s.cancel();
     };
   });
-  ASSERT_EQ(stopped.doneErr, ErrorCanceled);
+  ASSERT_EQ(stopped.doneErr, canceledError);
   const auto parts = static_cast<std::int64_t>(stopped.files.size());
   ASSERT_GT(parts, 1);
   const std::string manifest = readFile(dir + "/out/.halvorix-split-dump.parts");
@@ -602,8 +602,8 @@ TEST_F(SplitterTest, TheManifestSurvivesAStoppedRun) {
   EXPECT_NE(manifest.find(" dump_00.sql\n"), std::string::npos) << manifest;
 
   auto next = split("SELECT 1;\n", 2 << 20);
-  ASSERT_FALSE(next.splitErr) << next.splitErr->Message();
-  EXPECT_EQ(next.splitter->RemovedEarlierParts(), parts);
+  ASSERT_FALSE(next.splitErr) << next.splitErr->message();
+  EXPECT_EQ(next.splitter->removedEarlierParts(), parts);
   EXPECT_EQ(namesInTarget(), (V{".halvorix-split-dump.parts", "dump_0.sql"}));
 
   // A crash: the manifest still says that a run writes. A file from before it is not the run's.
@@ -613,10 +613,10 @@ TEST_F(SplitterTest, TheManifestSurvivesAStoppedRun) {
   ::utimensat(AT_FDCWD, (dir + "/out/dump_5.sql").c_str(), past, 0);
   writeFile(dir + "/out/.halvorix-split-dump.parts", "halvorix-split parts 1\nrunning\n");
   writeFile(dir + "/out/dump_1.sql", "-- written by the run");
-  auto afterCrash = NewSplitter(dir + "/dump.sql", dir + "/out", 2 << 20, nullptr);
-  EXPECT_EQ(afterCrash->EarlierPartsToRemove().error().Code(), Errc::NotWrittenBySplit);
+  auto afterCrash = makeSplitter(dir + "/dump.sql", dir + "/out", 2 << 20, nullptr);
+  EXPECT_EQ(afterCrash->earlierPartsToRemove().error().code(), Errc::NotWrittenBySplit);
   std::filesystem::remove(dir + "/out/dump_5.sql");
-  EXPECT_EQ(*afterCrash->EarlierPartsToRemove(), 1);
+  EXPECT_EQ(*afterCrash->earlierPartsToRemove(), 1);
 }
 
 // After Cancel the window offers to remove the stopped run's parts: they go with their manifest
@@ -626,23 +626,23 @@ TEST_F(SplitterTest, AStoppedRunsPartsCanBeRemoved) {
   for (int i = 0; i < 3000; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
   auto stopAt500 = [](testing::RecordingPort& port, Splitter& s) {
     port.onProgress = [&port, &s] {
-      if (port.progressCount == 500) s.CancelSplitting();
+      if (port.progressCount == 500) s.cancel();
     };
   };
   auto stopped = split(dump, 1101, "dump.sql", stopAt500);
-  ASSERT_EQ(stopped.doneErr, ErrorCanceled);
+  ASSERT_EQ(stopped.doneErr, canceledError);
   const auto parts = static_cast<std::int64_t>(stopped.files.size());
   ASSERT_GT(parts, 1);
-  const auto removed = stopped.splitter->RemoveWrittenParts();
-  ASSERT_TRUE(removed) << removed.error().Message();
+  const auto removed = stopped.splitter->removeWrittenParts();
+  ASSERT_TRUE(removed) << removed.error().message();
   EXPECT_EQ(*removed, parts);
   EXPECT_FALSE(std::filesystem::exists(dir + "/out"));  // made by the run, now empty
 
   auto again = split(dump, 1101, "dump.sql", stopAt500);
-  ASSERT_EQ(again.doneErr, ErrorCanceled);
+  ASSERT_EQ(again.doneErr, canceledError);
   writeFile(dir + "/out/notes.txt", "mine");
-  const auto removedAgain = again.splitter->RemoveWrittenParts();
-  ASSERT_TRUE(removedAgain) << removedAgain.error().Message();
+  const auto removedAgain = again.splitter->removeWrittenParts();
+  ASSERT_TRUE(removedAgain) << removedAgain.error().message();
   EXPECT_EQ(*removedAgain, static_cast<std::int64_t>(again.files.size()));
   EXPECT_EQ(namesInTarget(), (V{"notes.txt"}));
 }
@@ -650,11 +650,11 @@ TEST_F(SplitterTest, AStoppedRunsPartsCanBeRemoved) {
 // One run at a time per target: a second run is refused while the first holds the directory.
 TEST_F(SplitterTest, OneRunAtATimePerTarget) {
   std::filesystem::create_directories(dir + "/out");
-  auto held = targetLock::acquire(dir + "/out");
+  auto held = TargetLock::acquire(dir + "/out");
   ASSERT_TRUE(held);
   auto o = split("SELECT 1;", 2 << 20);
   ASSERT_TRUE(o.splitErr);
-  EXPECT_EQ(o.splitErr->Message(), "another split is writing into " + dir +
+  EXPECT_EQ(o.splitErr->message(), "another split is writing into " + dir +
                                        "/out right now: wait until it has ended, or choose "
                                        "another target directory");
   EXPECT_FALSE(std::filesystem::exists(dir + "/out/dump_0.sql"));
@@ -662,7 +662,7 @@ TEST_F(SplitterTest, OneRunAtATimePerTarget) {
   o = split("SELECT 1;", 2 << 20);
   EXPECT_FALSE(o.splitErr);
   EXPECT_EQ(o.files, V{"SELECT 1;"});
-  EXPECT_FALSE(std::filesystem::exists(dir + "/out/" + targetLock::fileName));  // released
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out/" + TargetLock::fileName));  // released
 }
 
 // The readme tells the truth: the maximum as given, the parts, the oversized ones, the import.
@@ -674,7 +674,7 @@ TEST_F(SplitterTest, APostgreSQLDumpIsRefusedWithNothingCreated) {
       "COPY public.t (a, b) FROM stdin;\n1\tx;y\n\\.\n",
       2 << 20);
   ASSERT_TRUE(o.splitErr);
-  EXPECT_EQ(*o.splitErr, ErrorPostgreSQLDump);
+  EXPECT_EQ(*o.splitErr, postgreSqlDumpError);
   EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
 }
 
@@ -683,12 +683,12 @@ TEST_F(SplitterTest, APostgreSQLDumpIsRefusedWithNothingCreated) {
 TEST_F(SplitterTest, AnEarlierRunsReadmeGoesWithItsParts) {
   auto first = split("SELECT 1;\n", 2 << 20);
   ASSERT_FALSE(first.doneErr);
-  auto readme = first.splitter->CreateReadme("2 MB", "1.1.0");
+  auto readme = first.splitter->createReadme("2 MB", "1.1.0");
   ASSERT_TRUE(readme);
   EXPECT_TRUE(std::filesystem::exists(*readme));
   writeFile(dir + "/out/other_README.md", "Split Dump Readme\nof other_0.sql\n");
   auto second = split("SELECT 2;\n", 2 << 20, "dump.sql",
-                      [](testing::RecordingPort&, Splitter& s) { s.CancelSplitting(); });
+                      [](testing::RecordingPort&, Splitter& s) { s.cancel(); });
   EXPECT_FALSE(std::filesystem::exists(*readme));
   EXPECT_TRUE(std::filesystem::exists(dir + "/out/other_README.md"));
 }
@@ -701,8 +701,8 @@ TEST_F(SplitterTest, Readme) {
   ASSERT_EQ(o.files.size(), 2u);
   writeFile(dir + "/out/README.md",
             "Splitted Dump Readme\n====\nan old readme" + std::string(999, '!'));
-  const Result<std::string> path = o.splitter->CreateReadme("2000 bytes", "1.1.0");
-  ASSERT_TRUE(path) << path.error().Message();
+  const Result<std::string> path = o.splitter->createReadme("2000 bytes", "1.1.0");
+  ASSERT_TRUE(path) << path.error().message();
   EXPECT_EQ(*path, dir + "/out/README.md");
   EXPECT_EQ(readFile(*path),
             "Split Dump Readme\n=================\n\nThese part files were split from " + dir +
@@ -736,15 +736,15 @@ TEST_F(SplitterTest, Readme) {
 
   // A user's README.md stays. The size is the caller's text; one with a unit also gets the bytes.
   writeFile(dir + "/out/README.md", "# My project\n");
-  const Result<std::string> beside = o.splitter->CreateReadme("1.95 KB", "1.1.0");
+  const Result<std::string> beside = o.splitter->createReadme("1.95 KB", "1.1.0");
   ASSERT_TRUE(beside);
   EXPECT_EQ(*beside, dir + "/out/shop_README.md");
   EXPECT_EQ(readFile(dir + "/out/README.md"), "# My project\n");
   EXPECT_NE(readFile(*beside).find("a maximum size of 1.95 KB (2000 bytes)."), std::string::npos);
 
   std::filesystem::remove_all(dir + "/out");
-  EXPECT_FALSE(o.splitter->CreateReadme("2000 bytes", "1.1.0"));
+  EXPECT_FALSE(o.splitter->createReadme("2000 bytes", "1.1.0"));
 }
 
 }  // namespace
-}  // namespace halvorix::core
+}  // namespace halvorix::test

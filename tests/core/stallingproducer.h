@@ -12,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-namespace halvorix::core::testing {
+namespace halvorix::test::testing {
 
 // A producer that writes the start of a dump and then stalls with its end open, as a slow server
 // behind «mariadb-dump | halvorix-split -» does: into a pipe, whose read end `path` names, or into
@@ -87,4 +87,4 @@ class StallingProducer {
   std::thread thread_;
 };
 
-}  // namespace halvorix::core::testing
+}  // namespace halvorix::test::testing

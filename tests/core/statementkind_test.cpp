@@ -7,58 +7,59 @@
 
 #include "core/sql/dialect.h"
 #include "testhelpers.h"
+#include "tests/core/rooms.h"
 
-namespace halvorix::core {
+namespace halvorix::test {
 namespace {
 
-transactionEffect effectOf(const std::string& statement, bool implicitCommits = true) {
-  const std::vector<queryPart> parts = testing::partsOf(statement);  // the first one counts
-  return parts.empty() ? transactionEffectNone : transactionEffectOf(parts[0], implicitCommits);
+TransactionEffect effectOf(const std::string& statement, bool implicitCommits = true) {
+  const std::vector<QueryPart> parts = testing::partsOf(statement);  // the first one counts
+  return parts.empty() ? TransactionEffect::None : transactionEffectOf(parts[0], implicitCommits);
 }
 
 TEST(StatementKind, TransactionOpenersAndClosers) {
   const struct {
     const char* statement;
-    transactionEffect want;
+    TransactionEffect want;
   } cases[] = {
-      {"START TRANSACTION;", transactionEffectBegin},
-      {"start transaction with consistent snapshot;", transactionEffectBegin},
-      {"BEGIN;", transactionEffectBegin},
-      {"BEGIN WORK;", transactionEffectBegin},
-      {"BEGIN TRANSACTION;", transactionEffectBegin},
-      {"BEGIN IMMEDIATE TRANSACTION;", transactionEffectBegin},
-      {"BEGIN NOT ATOMIC SELECT 1; END;", transactionEffectNone},  // a compound statement
-      {"COMMIT;", transactionEffectEnd},
-      {"commit work;", transactionEffectEnd},
-      {"ROLLBACK;", transactionEffectEnd},
-      {"ROLLBACK TO SAVEPOINT a;", transactionEffectNone},
-      {"END TRANSACTION;", transactionEffectEnd},
-      {"SET autocommit=0;", transactionEffectAutocommitOff},
-      {"SET @@autocommit = 0;", transactionEffectAutocommitOff},
-      {"SET SESSION autocommit = OFF;", transactionEffectAutocommitOff},
+      {"START TRANSACTION;", TransactionEffect::Begin},
+      {"start transaction with consistent snapshot;", TransactionEffect::Begin},
+      {"BEGIN;", TransactionEffect::Begin},
+      {"BEGIN WORK;", TransactionEffect::Begin},
+      {"BEGIN TRANSACTION;", TransactionEffect::Begin},
+      {"BEGIN IMMEDIATE TRANSACTION;", TransactionEffect::Begin},
+      {"BEGIN NOT ATOMIC SELECT 1; END;", TransactionEffect::None},  // a compound statement
+      {"COMMIT;", TransactionEffect::End},
+      {"commit work;", TransactionEffect::End},
+      {"ROLLBACK;", TransactionEffect::End},
+      {"ROLLBACK TO SAVEPOINT a;", TransactionEffect::None},
+      {"END TRANSACTION;", TransactionEffect::End},
+      {"SET autocommit=0;", TransactionEffect::AutocommitOff},
+      {"SET @@autocommit = 0;", TransactionEffect::AutocommitOff},
+      {"SET SESSION autocommit = OFF;", TransactionEffect::AutocommitOff},
       {"/*!40101 SET @OLD_AUTOCOMMIT=@@AUTOCOMMIT, @@AUTOCOMMIT=0 */;",
-       transactionEffectAutocommitOff},
-      {"SET AUTOCOMMIT = 1;", transactionEffectAutocommitOn},
-      {"SET autocommit='ON';", transactionEffectAutocommitOn},
-      {"SET autocommit=@OLD_AUTOCOMMIT;", transactionEffectAutocommitOff},  // may be 0
-      {"SET @autocommit=0;", transactionEffectNone},  // a user variable of that name
-      {"CREATE TABLE t (a int);", transactionEffectImplicitCommit},
-      {"/*!40000 ALTER TABLE `t` DISABLE KEYS */;", transactionEffectImplicitCommit},
-      {"DROP TABLE IF EXISTS t;", transactionEffectImplicitCommit},
-      {"CREATE TEMPORARY TABLE t (a int);", transactionEffectNone},
+       TransactionEffect::AutocommitOff},
+      {"SET AUTOCOMMIT = 1;", TransactionEffect::AutocommitOn},
+      {"SET autocommit='ON';", TransactionEffect::AutocommitOn},
+      {"SET autocommit=@OLD_AUTOCOMMIT;", TransactionEffect::AutocommitOff},  // may be 0
+      {"SET @autocommit=0;", TransactionEffect::None},  // a user variable of that name
+      {"CREATE TABLE t (a int);", TransactionEffect::ImplicitCommit},
+      {"/*!40000 ALTER TABLE `t` DISABLE KEYS */;", TransactionEffect::ImplicitCommit},
+      {"DROP TABLE IF EXISTS t;", TransactionEffect::ImplicitCommit},
+      {"CREATE TEMPORARY TABLE t (a int);", TransactionEffect::None},
       // A statement keeps the line comments inside it; its words are read past them.
-      {"CREATE -- kept\nTEMPORARY TABLE t (a int);", transactionEffectNone},
-      {"start# kept\ntransaction;", transactionEffectBegin},
-      {"LOCK TABLES `t` WRITE;", transactionEffectImplicitCommit},
-      {"TRUNCATE t;", transactionEffectImplicitCommit},
-      {"RENAME TABLE a TO b;", transactionEffectImplicitCommit},
-      {"INSERT INTO t VALUES (1);", transactionEffectNone},
-      {"\n  REPLACE INTO t VALUES (1);", transactionEffectNone},
-      {"SELECT 1;", transactionEffectNone},
+      {"CREATE -- kept\nTEMPORARY TABLE t (a int);", TransactionEffect::None},
+      {"start# kept\ntransaction;", TransactionEffect::Begin},
+      {"LOCK TABLES `t` WRITE;", TransactionEffect::ImplicitCommit},
+      {"TRUNCATE t;", TransactionEffect::ImplicitCommit},
+      {"RENAME TABLE a TO b;", TransactionEffect::ImplicitCommit},
+      {"INSERT INTO t VALUES (1);", TransactionEffect::None},
+      {"\n  REPLACE INTO t VALUES (1);", TransactionEffect::None},
+      {"SELECT 1;", TransactionEffect::None},
   };
   for (const auto& c : cases) EXPECT_EQ(effectOf(c.statement), c.want) << c.statement;
   // SQLite commits nothing before DDL: its dump wraps CREATE TABLE in its one transaction.
-  EXPECT_EQ(effectOf("CREATE TABLE t (a int);", false), transactionEffectNone);
+  EXPECT_EQ(effectOf("CREATE TABLE t (a int);", false), TransactionEffect::None);
 }
 
 TEST(StatementKind, ServerWideSettings) {
@@ -80,7 +81,7 @@ TEST(StatementKind, ServerWideSettings) {
       {"SET ROLE r;", false},
   };
   for (const auto& c : cases) {
-    const std::vector<queryPart> parts = testing::partsOf(c.statement);
+    const std::vector<QueryPart> parts = testing::partsOf(c.statement);
     ASSERT_EQ(parts.size(), 1u) << c.statement;
     EXPECT_EQ(setsServerWide(parts[0]), c.want) << c.statement;
   }
@@ -108,36 +109,35 @@ TEST(StatementKind, VariablesSetBySelectAndFromQueries) {
       {"SELECT 'INTO @v' FROM t;", false, ""},
   };
   for (const auto& c : cases) {
-    const std::vector<queryPart> parts = testing::partsOf(c.statement);
+    const std::vector<QueryPart> parts = testing::partsOf(c.statement);
     ASSERT_EQ(parts.size(), 1u) << c.statement;
-    EXPECT_EQ(parts[0].Type == queryPartTypeSetQuery, c.setting) << c.statement;
+    EXPECT_EQ(parts[0].type == QueryPartType::Set, c.setting) << c.statement;
     EXPECT_EQ(variablesSetFromQuery(parts[0]), c.fromQuery) << c.statement;
   }
   // SQLite's «@name» is a parameter, never a variable.
-  const std::vector<queryPart> sqlite =
+  const std::vector<QueryPart> sqlite =
       testing::partsOf("PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nSELECT @a := 1;\n");
   ASSERT_EQ(sqlite.size(), 3u);
-  EXPECT_EQ(sqlite[2].Type, queryPartTypeQuery);
+  EXPECT_EQ(sqlite[2].type, QueryPartType::Statement);
 }
 
 TEST(StatementKind, DialectByTheFirstStatements) {
   const struct {
     const char* beginning;
-    dumpDialect want;
+    Dialect want;
   } cases[] = {
-      {"-- MySQL dump 10.13\n/*!40101 SET NAMES utf8 */;\n", dumpDialectMySQL},
-      {"SET SQL_MODE = \"NO_AUTO_VALUE_ON_ZERO\";\nSTART TRANSACTION;\n", dumpDialectMySQL},
-      {"PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nCREATE TABLE t(a);\n", dumpDialectSQLite},
-      {"\xEF\xBB\xBF-- made by hand\nBEGIN TRANSACTION;\nCOMMIT;\n", dumpDialectSQLite},
-      {"BEGIN;\nINSERT INTO t VALUES (1);\nCOMMIT;\n", dumpDialectMySQL},
-      {"--\n-- PostgreSQL database dump\n--\n\nSET statement_timeout = 0;\n",
-       dumpDialectPostgreSQL},
+      {"-- MySQL dump 10.13\n/*!40101 SET NAMES utf8 */;\n", Dialect::MySQL},
+      {"SET SQL_MODE = \"NO_AUTO_VALUE_ON_ZERO\";\nSTART TRANSACTION;\n", Dialect::MySQL},
+      {"PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nCREATE TABLE t(a);\n", Dialect::SQLite},
+      {"\xEF\xBB\xBF-- made by hand\nBEGIN TRANSACTION;\nCOMMIT;\n", Dialect::SQLite},
+      {"BEGIN;\nINSERT INTO t VALUES (1);\nCOMMIT;\n", Dialect::MySQL},
+      {"--\n-- PostgreSQL database dump\n--\n\nSET statement_timeout = 0;\n", Dialect::PostgreSQL},
       {"SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n",
-       dumpDialectPostgreSQL},
-      {"COPY public.t (a, b) FROM stdin;\n1\tx\n\\.\n", dumpDialectPostgreSQL},
+       Dialect::PostgreSQL},
+      {"COPY public.t (a, b) FROM stdin;\n1\tx\n\\.\n", Dialect::PostgreSQL},
   };
   for (const auto& c : cases) EXPECT_EQ(dialectOf(c.beginning), c.want) << c.beginning;
 }
 
 }  // namespace
-}  // namespace halvorix::core
+}  // namespace halvorix::test

@@ -10,21 +10,22 @@
 #include <string_view>
 #include <vector>
 
-#include "core/split/splitter.h"
+#include "core/input/bytesource.h"
+#include "core/input/lookaheadbuffer.h"
+#include "core/run/splitter.h"
 #include "core/sql/parser.h"
 #include "core/sql/scanner.h"
-#include "runereader/bytesource.h"
-#include "runereader/runereader.h"
+#include "tests/core/rooms.h"
 
-namespace halvorix::core::testing {
+namespace halvorix::test::testing {
 
 // A byte source over a text that hands out at most `piece` bytes per read, as a pipe or a slow
 // disk may.
-class PiecewiseByteSource final : public runereader::ByteSource {
+class PiecewiseByteSource final : public input::ByteSource {
  public:
   PiecewiseByteSource(std::string text, std::size_t piece)
       : text_(std::move(text)), piece_(piece) {}
-  runereader::ReadResult ReadSome(char* buf, std::size_t len) override {
+  input::ReadResult readSome(char* buf, std::size_t len) override {
     const std::size_t n = std::min({len, piece_, text_.size() - pos_});
     text_.copy(buf, n, pos_);
     pos_ += n;
@@ -37,49 +38,49 @@ class PiecewiseByteSource final : public runereader::ByteSource {
   std::size_t pos_ = 0;
 };
 
-inline const char* typeName(tokenType t) {
+inline const char* typeName(TokenType t) {
   static const char* names[] = {"EOF", "WS",  "TERM",   "LB",      "RB",     "COMMA", "STR", "AST",
                                 "LEX", "USE", "INSERT", "REPLACE", "VALUES", "ON",    "SET"};
-  return names[t - tokenTypeEOF];
+  return names[static_cast<int>(t)];
 }
 
-inline const char* typeName(queryPartType t) {
+inline const char* typeName(QueryPartType t) {
   static const char* names[] = {"Query", "Use",      "InsertStart", "InsertValue", "InsertFinish",
                                 "Set",   "EOFParse", "Delimiter",   "Sandbox"};
-  return names[t];
+  return names[static_cast<int>(t)];
 }
 
 // Every token of `input` as «TYPE:literal», up to and including the first EOF or error.
 inline std::vector<std::string> scanAll(const std::string& input, std::string* error = nullptr) {
-  runereader::StringByteSource src(input);
-  scanner s(src);
+  input::StringByteSource src(input);
+  Scanner s(src);
   std::vector<std::string> out;
   for (int i = 0; i < 10000; ++i) {
     auto [t, err] = s.scan();
     if (err) {
-      if (error) *error = err->Message();
+      if (error) *error = err->message();
       break;
     }
-    out.push_back(std::string(typeName(t.Type)) + ":" + t.Literal);
-    if (t.Type == tokenTypeEOF) break;
+    out.push_back(std::string(typeName(t.type)) + ":" + t.literal);
+    if (t.type == TokenType::Eof) break;
   }
   return out;
 }
 
 // Every part of `input` as «Type:text», up to and including the first EOFParse part or error.
 inline std::vector<std::string> parseAll(const std::string& input, std::string* error = nullptr) {
-  runereader::StringByteSource src(input);
-  scanner s(src);
-  parser p(s);
+  input::StringByteSource src(input);
+  Scanner s(src);
+  Parser p(s);
   std::vector<std::string> out;
   for (int i = 0; i < 10000; ++i) {
     auto [part, err] = p.parseNext();
     if (err) {
-      if (error) *error = err->Message();
+      if (error) *error = err->message();
       break;
     }
-    out.push_back(std::string(typeName(part.Type)) + ":" + part.String());
-    if (part.Type == queryPartTypeEOFParse) break;
+    out.push_back(std::string(typeName(part.type)) + ":" + part.text());
+    if (part.type == QueryPartType::End) break;
   }
   return out;
 }
@@ -87,37 +88,37 @@ inline std::vector<std::string> parseAll(const std::string& input, std::string* 
 // Every part that `source` gives, through the final EOFParse part or up to the reader's error,
 // which goes to `err`. A part without text, which would repeat forever, ends the list as an error.
 // `wholeRuns` as the parser's option.
-inline std::vector<queryPart> readParts(runereader::ByteSource& source, MaybeError* err = nullptr,
-                                        std::optional<dumpDialect> dialect = std::nullopt,
+inline std::vector<QueryPart> readParts(input::ByteSource& source, MaybeError* err = nullptr,
+                                        std::optional<Dialect> dialect = std::nullopt,
                                         bool wholeRuns = false) {
-  scanner s(source);
-  parser p(s);
+  Scanner s(source);
+  Parser p(s);
   if (dialect) p.setDialect(*dialect);
   p.setWholeRuns(wholeRuns);
-  std::vector<queryPart> out;
+  std::vector<QueryPart> out;
   for (;;) {
-    queryPart part;
+    QueryPart part;
     if (auto e = p.parseNext(part)) {
       if (err) *err = std::move(e);
       break;
     }
-    if (part.Type != queryPartTypeEOFParse && part.Size() == 0) {
+    if (part.type != QueryPartType::End && part.size() == 0) {
       if (err) *err = Error("a part without text: the reader stands still");
       break;
     }
     out.push_back(std::move(part));
-    if (out.back().Type == queryPartTypeEOFParse) break;
+    if (out.back().type == QueryPartType::End) break;
   }
   return out;
 }
 
 // A part as «Type:text | TOKEN@begin+size ...».
-inline std::string describePart(queryPartType type, std::string_view text,
-                                const std::vector<queryPart::tokenSpan>& tokens) {
+inline std::string describePart(QueryPartType type, std::string_view text,
+                                const std::vector<QueryPart::TokenSpan>& tokens) {
   std::string d = std::string(typeName(type)) + ":" + std::string(text) + " |";
   for (const auto& t : tokens) {
-    d += " " + std::string(typeName(t.Type)) + "@" + std::to_string(t.Begin) + "+" +
-         std::to_string(t.Size);
+    d += " " + std::string(typeName(t.type)) + "@" + std::to_string(t.begin) + "+" +
+         std::to_string(t.size);
   }
   return d;
 }
@@ -126,44 +127,45 @@ inline std::string describePart(queryPartType type, std::string_view text,
 // each part of a run, cut out by its RunEnds, is the part read apart — text, type and tokens —
 // or, for a one-row statement taken whole, its head and row read apart, joined (and the first of
 // them tells its head's size). Gives what differs first, or an empty text.
-inline std::string runsProblem(const std::vector<queryPart>& withRuns,
-                               const std::vector<queryPart>& apart) {
+inline std::string runsProblem(const std::vector<QueryPart>& withRuns,
+                               const std::vector<QueryPart>& apart) {
   std::size_t j = 0;
   for (std::size_t i = 0; i < withRuns.size(); ++i) {
-    const queryPart& p = withRuns[i];
-    std::vector<queryPart::runEnd> ends = p.RunEnds;
-    if (ends.empty()) ends.push_back({p.Size(), p.Tokens.size()});
-    if (ends.back().Text != p.Size() || ends.back().Tokens != p.Tokens.size()) {
+    const QueryPart& p = withRuns[i];
+    std::vector<QueryPart::RunEnd> ends = p.runEnds;
+    if (ends.empty()) ends.push_back({p.size(), p.tokens.size()});
+    if (ends.back().text != p.size() || ends.back().tokens != p.tokens.size()) {
       return "part " + std::to_string(i) + ": its run does not end where it ends";
     }
-    queryPart::runEnd from{0, 0};
-    for (const queryPart::runEnd& e : ends) {
-      if (!p.RunEnds.empty() && (e.Text <= from.Text || e.Tokens <= from.Tokens)) {
+    QueryPart::RunEnd from{0, 0};
+    for (const QueryPart::RunEnd& e : ends) {
+      if (!p.runEnds.empty() && (e.text <= from.text || e.tokens <= from.tokens)) {
         return "part " + std::to_string(i) + ": an empty part in its run";
       }
-      std::vector<queryPart::tokenSpan> tokens(p.Tokens.begin() + static_cast<long>(from.Tokens),
-                                               p.Tokens.begin() + static_cast<long>(e.Tokens));
-      for (auto& t : tokens) t.Begin -= from.Text;
+      std::vector<QueryPart::TokenSpan> tokens(p.tokens.begin() + static_cast<long>(from.tokens),
+                                               p.tokens.begin() + static_cast<long>(e.tokens));
+      for (auto& t : tokens) t.begin -= from.text;
       const std::string got = describePart(
-          p.Type, std::string_view(p.String()).substr(from.Text, e.Text - from.Text), tokens);
+          p.type, std::string_view(p.text()).substr(from.text, e.text - from.text), tokens);
       std::string want = "(none)";
-      if (j < apart.size()) want = describePart(apart[j].Type, apart[j].String(), apart[j].Tokens);
+      if (j < apart.size()) want = describePart(apart[j].type, apart[j].text(), apart[j].tokens);
       if (got == want) {
         ++j;
-      } else if (p.Type == queryPartTypeQuery && j + 1 < apart.size() &&
-                 apart[j].Type == queryPartTypeInsertStart &&
-                 apart[j + 1].Type == queryPartTypeInsertValue) {
-        std::vector<queryPart::tokenSpan> joined = apart[j].Tokens;
-        for (auto t : apart[j + 1].Tokens) {
-          t.Begin += apart[j].Size();
+      } else if (p.type == QueryPartType::Statement && j + 1 < apart.size() &&
+                 apart[j].type == QueryPartType::InsertHead &&
+                 apart[j + 1].type == QueryPartType::Row) {
+        std::vector<QueryPart::TokenSpan> joined = apart[j].tokens;
+        for (auto t : apart[j + 1].tokens) {
+          t.begin += apart[j].size();
           joined.push_back(t);
         }
-        want = describePart(queryPartTypeQuery, apart[j].String() + apart[j + 1].String(), joined);
+        want =
+            describePart(QueryPartType::Statement, apart[j].text() + apart[j + 1].text(), joined);
         if (got != want) return "part " + std::to_string(i) + ":\n  " + got + "\nwant\n  " + want;
         // The first of a run tells the size of its head, as it would have come apart.
-        if (from.Text == 0 && p.WholeHead != apart[j].Size()) {
-          return "part " + std::to_string(i) + ": a head of " + std::to_string(apart[j].Size()) +
-                 " bytes, given as " + std::to_string(p.WholeHead);
+        if (from.text == 0 && p.wholeHead != apart[j].size()) {
+          return "part " + std::to_string(i) + ": a head of " + std::to_string(apart[j].size()) +
+                 " bytes, given as " + std::to_string(p.wholeHead);
         }
         j += 2;
       } else {
@@ -177,31 +179,31 @@ inline std::string runsProblem(const std::vector<queryPart>& withRuns,
 }
 
 // The parts of `text`, without the final EOFParse part.
-inline std::vector<queryPart> partsOf(std::string_view text, MaybeError* err = nullptr) {
-  runereader::StringByteSource src(text);
-  std::vector<queryPart> parts = readParts(src, err);
-  if (!parts.empty() && parts.back().Type == queryPartTypeEOFParse) parts.pop_back();
+inline std::vector<QueryPart> partsOf(std::string_view text, MaybeError* err = nullptr) {
+  input::StringByteSource src(text);
+  std::vector<QueryPart> parts = readParts(src, err);
+  if (!parts.empty() && parts.back().type == QueryPartType::End) parts.pop_back();
   return parts;
 }
 
 // A client command's line that the parser took as it stands (DELIMITER, the sandbox line, «use db»
 // and the mysql client's other commands): where its rest, after the command's word, begins in the
 // parts' texts joined.
-struct commandLine {
+struct CommandLine {
   std::size_t offset;
   bool setsDelimiter;
 };
 
-inline std::vector<commandLine> commandLinesOf(const std::vector<queryPart>& parts) {
-  std::vector<commandLine> lines;
+inline std::vector<CommandLine> commandLinesOf(const std::vector<QueryPart>& parts) {
+  std::vector<CommandLine> lines;
   std::size_t offset = 0;
-  for (const queryPart& part : parts) {
-    if ((part.Type == queryPartTypeDelimiter || part.Type == queryPartTypeSandbox ||
-         part.ClientCommand) &&
-        part.Tokens.size() >= 2) {
-      lines.push_back({offset + part.Tokens.back().Begin, part.Type == queryPartTypeDelimiter});
+  for (const QueryPart& part : parts) {
+    if ((part.type == QueryPartType::Delimiter || part.type == QueryPartType::Sandbox ||
+         part.clientCommand) &&
+        part.tokens.size() >= 2) {
+      lines.push_back({offset + part.tokens.back().begin, part.type == QueryPartType::Delimiter});
     }
-    offset += part.Size();
+    offset += part.size();
   }
   return lines;
 }
@@ -272,7 +274,7 @@ inline bool sqliteComplete(std::string_view z) {
 // assigns, piece by piece between its commas, sql_mode (in any scope but GLOBAL) a text of mode
 // names, DEFAULT, 0, or a variable that saved the mode before («@old = @@sql_mode»); other values
 // change nothing.
-struct referenceSqlMode {
+struct ReferenceSqlMode {
   bool noBackslashEscapes = false;
   bool ansiQuotes = false;
   std::map<std::string, std::pair<bool, bool>> saved;
@@ -365,17 +367,17 @@ struct referenceSqlMode {
 // comment, but «/*!», «/*M!» and «/*+» open nothing. The delimiter in force is taken first wherever
 // it stands outside those; it changes at the DELIMITER lines in `lines`, which, like the sandbox
 // line and the client's command lines, stand as they are and end a statement. After a statement
-// that sets sql_mode (referenceSqlMode), a backslash escapes nothing under NO_BACKSLASH_ESCAPES,
+// that sets sql_mode (ReferenceSqlMode), a backslash escapes nothing under NO_BACKSLASH_ESCAPES,
 // nor in "…" under ANSI_QUOTES. Nothing when the input ends inside a quoted text.
 inline std::optional<std::string> lessLineCommentsBetweenStatements(
-    std::string_view in, const std::vector<commandLine>& lines) {
+    std::string_view in, const std::vector<CommandLine>& lines) {
   const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   std::string out;
   std::string delimiter = ";";
   std::size_t i = 0;
   std::size_t line = 0;  // the next of `lines`
   bool inStatement = false;
-  referenceSqlMode mode;
+  ReferenceSqlMode mode;
   std::size_t statement = 0;  // where the statement being read begins in `out`
   while (i < in.size()) {
     const std::string_view at = in.substr(i);
@@ -384,7 +386,7 @@ inline std::optional<std::string> lessLineCommentsBetweenStatements(
       const std::string_view rest = at.substr(0, lf == std::string_view::npos ? at.size() : lf + 1);
       const std::string_view d = delimiterOfCommand(rest);
       if (lines[line].setsDelimiter && !d.empty() &&
-          d.size() < runereader::RuneReader::maxByteLookAhead) {
+          d.size() < input::LookAheadBuffer::maxByteLookAhead) {
         delimiter = d;
       }
       out += rest;
@@ -510,42 +512,43 @@ inline std::string generateDump(std::mt19937& rng) {
 // - exceed the maximum only with a single part that cannot go alone (with the preamble, a head
 //   with its first row, a row with what the statement goes on with after it), or with a finishing
 //   clause longer than the reserve that its file kept (the longest clause before it, at least
-//   spareSizeForQueryPartTypeInsertFinish, the spare size alone when it does not fit in a file).
+//   clauseReserve, the spare size alone when it does not fit in a file).
 inline std::string splitFilesProblem(const std::string& dump, const std::vector<std::string>& files,
                                      std::uint64_t maxSize, bool complete) {
   MaybeError dumpErr;
-  const std::vector<queryPart> want = partsOf(dump, &dumpErr);
-  if (complete && dumpErr) return "the split succeeded, but the dump fails: " + dumpErr->Message();
-  const auto lastSolidToken = [](const queryPart& p) -> const queryPart::tokenSpan* {
-    for (std::size_t t = p.Tokens.size(); t-- > 0;) {
-      if (p.Tokens[t].Type != tokenTypeWhitespace) return &p.Tokens[t];
+  const std::vector<QueryPart> want = partsOf(dump, &dumpErr);
+  if (complete && dumpErr) return "the split succeeded, but the dump fails: " + dumpErr->message();
+  const auto lastSolidToken = [](const QueryPart& p) -> const QueryPart::TokenSpan* {
+    for (std::size_t t = p.tokens.size(); t-- > 0;) {
+      if (p.tokens[t].type != TokenType::Whitespace) return &p.tokens[t];
     }
     return nullptr;
   };
   // A head whose rows follow: it ends with VALUES.
-  const auto isOpenHead = [&](const queryPart& p) {
-    const queryPart::tokenSpan* last = lastSolidToken(p);
-    return p.Type == queryPartTypeInsertStart && last != nullptr && last->Type == tokenTypeValues;
+  const auto isOpenHead = [&](const QueryPart& p) {
+    const QueryPart::TokenSpan* last = lastSolidToken(p);
+    return p.type == QueryPartType::InsertHead && last != nullptr &&
+           last->type == TokenType::Values;
   };
   // Whether `b` must stay in the file of `a`, the part before it.
-  const auto glued = [&](const queryPart& a, const queryPart& b) {
-    if (b.Type == queryPartTypeInsertFinish) return true;
+  const auto glued = [&](const QueryPart& a, const QueryPart& b) {
+    if (b.type == QueryPartType::FinishingClause) return true;
     if (isOpenHead(a)) return true;  // a head never ends a file
-    return a.Type == queryPartTypeInsertValue && !a.Tokens.empty() &&
-           a.Tokens.back().Type != tokenTypeComma &&
-           a.Tokens.back().Type != tokenTypeQueryTerminator;
+    return a.type == QueryPartType::Row && !a.tokens.empty() &&
+           a.tokens.back().type != TokenType::Comma &&
+           a.tokens.back().type != TokenType::Terminator;
   };
   // The text of a part without the whitespace around it and its terminator.
-  const auto core = [](const queryPart& p) {
-    std::size_t b = 0, e = p.Tokens.size();
-    while (b < e && p.Tokens[b].Type == tokenTypeWhitespace) ++b;
-    while (e > b && (p.Tokens[e - 1].Type == tokenTypeWhitespace ||
-                     p.Tokens[e - 1].Type == tokenTypeQueryTerminator)) {
+  const auto core = [](const QueryPart& p) {
+    std::size_t b = 0, e = p.tokens.size();
+    while (b < e && p.tokens[b].type == TokenType::Whitespace) ++b;
+    while (e > b && (p.tokens[e - 1].type == TokenType::Whitespace ||
+                     p.tokens[e - 1].type == TokenType::Terminator)) {
       --e;
     }
     if (b == e) return std::string();
-    std::string text = p.String().substr(
-        p.Tokens[b].Begin, p.Tokens[e - 1].Begin + p.Tokens[e - 1].Size - p.Tokens[b].Begin);
+    std::string text = p.text().substr(
+        p.tokens[b].begin, p.tokens[e - 1].begin + p.tokens[e - 1].size - p.tokens[b].begin);
     while (!text.empty() && std::string_view(" \t\r\n").find(text.back()) != std::string::npos) {
       text.pop_back();
     }
@@ -554,24 +557,25 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
   // The reserve in force while the rows before clause f were placed: the longest clause before
   // it, at least the spare size; the spare size alone when that clause does not fit in a file.
   const auto reserveBefore = [&](std::size_t f) {
-    const auto spare = static_cast<std::size_t>(spareSizeForQueryPartTypeInsertFinish);
+    const auto spare = static_cast<std::size_t>(clauseReserve);
     std::size_t reserve = spare;
     for (std::size_t x = 0; x < f; ++x) {
-      if (want[x].Type == queryPartTypeInsertFinish) reserve = std::max(reserve, want[x].Size());
+      if (want[x].type == QueryPartType::FinishingClause)
+        reserve = std::max(reserve, want[x].size());
     }
     return reserve < maxSize ? reserve : spare;
   };
 
   // The first part of the dump of the same kind as the preamble part `pre` that holds its core;
   // want.size() when none does. Remembered, as every file repeats much the same preamble.
-  std::map<std::pair<queryPartType, std::string>, std::size_t> givers;
-  const auto firstGiver = [&](const queryPart& pre) {
-    const auto key = std::make_pair(pre.Type, core(pre));
+  std::map<std::pair<QueryPartType, std::string>, std::size_t> givers;
+  const auto firstGiver = [&](const QueryPart& pre) {
+    const auto key = std::make_pair(pre.type, core(pre));
     const auto known = givers.find(key);
     if (known != givers.end()) return known->second;
     std::size_t x = 0;
     while (x < want.size() &&
-           (want[x].Type != key.first || want[x].String().find(key.second) == std::string::npos)) {
+           (want[x].type != key.first || want[x].text().find(key.second) == std::string::npos)) {
       ++x;
     }
     givers.emplace(key, x);
@@ -588,9 +592,9 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
     const std::string& file = files[k];
     const std::string where = "file " + std::to_string(k) + " (" + std::to_string(file.size()) +
                               " bytes, maximum " + std::to_string(maxSize) + "):\n" + file + "\n";
-    const std::vector<queryPart> got = partsOf(file);
-    if (!got.empty() && got.back().Type == queryPartTypeInsertValue &&
-        got.back().Tokens.back().Type == tokenTypeComma) {
+    const std::vector<QueryPart> got = partsOf(file);
+    if (!got.empty() && got.back().type == QueryPartType::Row &&
+        got.back().tokens.back().type == TokenType::Comma) {
       return "a file ends with a row's comma: " + where;
     }
     // Only a failed run's last file may: where the dump breaks off after a head that followed a
@@ -612,29 +616,29 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
         std::size_t j = i;
         while (p < file.size()) {
           if (j >= want.size()) return match{};
-          const std::string& w = want[j].String();
+          const std::string& w = want[j].text();
           if (file.compare(p, w.size(), w) == 0) {
             p += w.size();
             ++j;
             continue;
           }
           // A row that ends its file: its comma became «;», or the statement's clause follows.
-          if (want[j].Type != queryPartTypeInsertValue || w.back() != ',') return match{};
+          if (want[j].type != QueryPartType::Row || w.back() != ',') return match{};
           const std::string row = w.substr(0, w.size() - 1);
           if (file.compare(p, std::string::npos, row + ";") == 0) return match{j + 1};
           // So does a row after which a broken dump has no row nor clause.
           const bool statementEnds =
-              j + 1 == want.size() || (want[j + 1].Type != queryPartTypeInsertValue &&
-                                       want[j + 1].Type != queryPartTypeInsertFinish);
+              j + 1 == want.size() || (want[j + 1].type != QueryPartType::Row &&
+                                       want[j + 1].type != QueryPartType::FinishingClause);
           if (statementEnds && file.compare(p, w.size(), row + ";") == 0) {
             p += w.size();
             ++j;
             continue;
           }
           std::size_t f = j;
-          while (f < want.size() && want[f].Type == queryPartTypeInsertValue) ++f;
-          if (f < want.size() && want[f].Type == queryPartTypeInsertFinish &&
-              file.compare(p, std::string::npos, row + "\n" + want[f].String()) == 0) {
+          while (f < want.size() && want[f].type == QueryPartType::Row) ++f;
+          if (f < want.size() && want[f].type == QueryPartType::FinishingClause &&
+              file.compare(p, std::string::npos, row + "\n" + want[f].text()) == 0) {
             return match{j + 1, f};
           }
           return match{};
@@ -648,7 +652,7 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
       if (k == 0) {
         starts.push_back(0);
       } else if (i < want.size()) {
-        const std::string head = want[i].String().substr(0, want[i].Size() - 1);
+        const std::string head = want[i].text().substr(0, want[i].size() - 1);
         for (std::size_t p = file.find(head); p != std::string::npos; p = file.find(head, p + 1)) {
           starts.push_back(p);
         }
@@ -658,21 +662,20 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
         if (m.next <= i) continue;
         std::string why;
         MaybeError preambleErr;
-        const std::vector<queryPart> preamble = partsOf(file.substr(0, bodyStart), &preambleErr);
+        const std::vector<QueryPart> preamble = partsOf(file.substr(0, bodyStart), &preambleErr);
         if (preambleErr) continue;  // the body cannot begin inside a quoted text
-        for (const queryPart& pre : preamble) {
-          const auto t = pre.Type;
-          if (t != queryPartTypeSetQuery && t != queryPartTypeUseQuery &&
-              t != queryPartTypeDelimiter && t != queryPartTypeInsertStart &&
-              t != queryPartTypeSandbox) {
-            why = "not a preamble part: «" + pre.String() + "» in ";
+        for (const QueryPart& pre : preamble) {
+          const auto t = pre.type;
+          if (t != QueryPartType::Set && t != QueryPartType::Use && t != QueryPartType::Delimiter &&
+              t != QueryPartType::InsertHead && t != QueryPartType::Sandbox) {
+            why = "not a preamble part: «" + pre.text() + "» in ";
             break;
           }
           // The file's first part may itself be the USE that its preamble repeats.
           const bool earlier = firstGiver(pre) <= i;
           if (!earlier) {
-            why = "a preamble part that no earlier part of the dump gives: «" + pre.String() +
-                  "» in ";
+            why =
+                "a preamble part that no earlier part of the dump gives: «" + pre.text() + "» in ";
             break;
           }
         }
@@ -681,16 +684,17 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
           std::size_t units = 1;
           bool gluedTail = false;  // the last unit is a row with what its statement goes on with
           bool longClause =
-              m.clause != std::string::npos && want[m.clause].Size() > reserveBefore(m.clause);
+              m.clause != std::string::npos && want[m.clause].size() > reserveBefore(m.clause);
           for (std::size_t x = i + 1; x < m.next; ++x) {
-            if (want[x].Type == queryPartTypeInsertFinish && want[x].Size() > reserveBefore(x)) {
+            if (want[x].type == QueryPartType::FinishingClause &&
+                want[x].size() > reserveBefore(x)) {
               longClause = true;
             }
             if (!glued(want[x - 1], want[x])) {
               ++units;
               gluedTail = false;
-            } else if (want[x - 1].Type == queryPartTypeInsertValue &&
-                       want[x].Type != queryPartTypeInsertFinish) {
+            } else if (want[x - 1].type == QueryPartType::Row &&
+                       want[x].type != QueryPartType::FinishingClause) {
               gluedTail = true;
             }
           }
@@ -712,4 +716,4 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
   return "";
 }
 
-}  // namespace halvorix::core::testing
+}  // namespace halvorix::test::testing

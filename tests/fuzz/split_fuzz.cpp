@@ -46,40 +46,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string dump(reinterpret_cast<const char*>(data), size);
   std::uint64_t hash = 0xCBF29CE484222325ull;
   for (const unsigned char c : dump) hash = (hash ^ c) * 0x100000001B3ull;  // FNV-1a
-  const std::uint64_t maxSize = core::minimumMaxFileSize + hash % 3096;     // 1001 to 4096
+  const std::uint64_t maxSize = split::minimumPartSize + hash % 3096;       // 1001 to 4096
 
   const std::string dir = workDirectory();
   const std::string out = dir + "/out";
   std::error_code ec;
   std::filesystem::remove_all(out, ec);
-  core::testing::writeFile(dir + "/dump.sql", dump);
+  test::testing::writeFile(dir + "/dump.sql", dump);
 
-  auto port = std::make_shared<core::testing::RecordingPort>();
-  auto splitter = core::NewSplitter(dir + "/dump.sql", out, maxSize, port);
-  if (splitter->Split()) return 0;  // refused before it began: a binary file
+  auto port = std::make_shared<test::testing::RecordingPort>();
+  auto splitter = run::makeSplitter(dir + "/dump.sql", out, maxSize, port);
+  if (splitter->split()) return 0;  // refused before it began: a binary file
   port->waitForDone();
   std::vector<std::string> files;
   for (std::int64_t i = 0;; ++i) {
-    const std::string f = splitter->getFileName(i);
+    const std::string f = splitter->fileName(i);
     if (!std::filesystem::is_regular_file(f)) break;
-    files.push_back(core::testing::readFile(f));
+    files.push_back(test::testing::readFile(f));
   }
   const bool complete = !port->doneErr;
-  const std::string problem = core::testing::splitFilesProblem(dump, files, maxSize, complete);
+  const std::string problem = test::testing::splitFilesProblem(dump, files, maxSize, complete);
   if (!problem.empty()) {
     fuzz::fail(problem + "(the run " +
-                   (complete ? std::string("succeeded") : "failed: " + port->doneErr->Message()) +
+                   (complete ? std::string("succeeded") : "failed: " + port->doneErr->message()) +
                    ", " + std::to_string(files.size()) + " files)",
                dump);
   }
   // Every file of a MySQL or MariaDB dump reads to its end outside a quoted text by the
   // reference's own rules, the quote rules of the sql_mode it sets included: a split that read a
   // backslash by the wrong rules cuts inside a text.
-  if (complete && core::dialectOf(dump) == core::dumpDialectMySQL) {
+  if (complete && sql::dialectOf(dump) == sql::Dialect::MySQL) {
     for (std::size_t i = 0; i < files.size(); ++i) {
-      if (core::dialectOf(files[i]) != core::dumpDialectMySQL) continue;
-      const auto lines = core::testing::commandLinesOf(core::testing::partsOf(files[i]));
-      if (!core::testing::lessLineCommentsBetweenStatements(files[i], lines)) {
+      if (sql::dialectOf(files[i]) != sql::Dialect::MySQL) continue;
+      const auto lines = test::testing::commandLinesOf(test::testing::partsOf(files[i]));
+      if (!test::testing::lessLineCommentsBetweenStatements(files[i], lines)) {
         fuzz::fail(
             "file " + std::to_string(i) + " ends inside a quoted text, read by the rules alone",
             dump);
@@ -88,10 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Every file of a SQLite dump ends a statement as sqlite3_complete reads it: none ends inside a
   // trigger's body (the last one only when the dump itself ends a statement).
-  if (complete && core::dialectOf(dump) == core::dumpDialectSQLite) {
-    const bool dumpComplete = core::testing::sqliteComplete(dump);
+  if (complete && sql::dialectOf(dump) == sql::Dialect::SQLite) {
+    const bool dumpComplete = test::testing::sqliteComplete(dump);
     for (std::size_t i = 0; i < files.size(); ++i) {
-      if ((i + 1 < files.size() || dumpComplete) && !core::testing::sqliteComplete(files[i])) {
+      if ((i + 1 < files.size() || dumpComplete) && !test::testing::sqliteComplete(files[i])) {
         fuzz::fail("file " + std::to_string(i) +
                        " does not end a statement as sqlite3_complete "
                        "reads it",
@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The run reads a one-row statement after the same head as one part where it can; fed its
   // head and row apart, the same placement must write the same files.
   if (complete) {
-    core::testing::recordingSink apart;
-    if (!core::testing::placeInto(dump, maxSize, apart) && apart.files != files) {
+    test::testing::RecordingSink apart;
+    if (!test::testing::placeInto(dump, maxSize, apart) && apart.files != files) {
       fuzz::fail("the files differ from those of the parts read apart (" +
                      std::to_string(files.size()) + " and " + std::to_string(apart.files.size()) +
                      " files)",

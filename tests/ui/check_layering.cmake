@@ -1,21 +1,31 @@
-# Fails when a file includes what its layer may not: Qt outside src/ui/gui, or an outer layer
-# (reading the dump, core/sql, is inner to the split engine, core/split).
+# Fails when a file includes what its layer may not: Qt outside src/ui/gui, or an outer room.
+# The rooms follow the dump's way through the program, each including only those before it:
+# errors <- core/input <- core/sql <- core/split <- core/output <- core/run <- cli, ui.
 # Run with -DSOURCE_DIR=<the src directory>.
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+set(rooms errors core/input core/sql core/split core/output core/run)
+set(outside "application/|adapter/|ui/|cli/")
 set(failures "")
 foreach(source IN LISTS sources)
   file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
-  # The layers this file may not include, innermost first.
+  # The rooms and layers this file may not include.
   set(forbidden "")
-  if(source MATCHES "^core/sql/")
-    set(forbidden "core/split/|application/|adapter/|ui/|cli/")
-  elseif(source MATCHES "^(errors|runereader|core)/")
-    set(forbidden "application/|adapter/|ui/|cli/")
-  elseif(source MATCHES "^application/")
-    set(forbidden "adapter/|ui/|cli/")
-  elseif(source MATCHES "^adapter/")
-    set(forbidden "ui/|cli/")
+  set(later "")
+  set(found FALSE)
+  foreach(room IN LISTS rooms)
+    if(found)
+      string(APPEND later "${room}/|")
+    elseif(source MATCHES "^${room}/")
+      set(found TRUE)
+    endif()
+  endforeach()
+  if(found)
+    set(forbidden "${later}${outside}")
+  elseif(source MATCHES "^ui/")
+    set(forbidden "cli/")
+  elseif(source MATCHES "^cli/")
+    set(forbidden "ui/|application/|adapter/")
   endif()
   foreach(line IN LISTS includes)
     if(NOT source MATCHES "^ui/gui/" AND line MATCHES "[<\"](Qt[A-Za-z]*/)?Q[A-Za-z]+(\\.h)?[>\"]")

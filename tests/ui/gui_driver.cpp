@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     window = std::make_unique<gui::Gui>(
         gui::NewNativeDialogs(),
         [](std::string file, std::string target, std::uint64_t size,
-           adapter::SplitStatusRenderer& renderer, core::SplitOptions options) {
+           adapter::SplitStatusRenderer& renderer, run::SplitOptions options) {
           pausing = std::make_unique<pausingRenderer>(renderer);
           return adapter::NewSplitController(std::move(file), std::move(target), size, *pausing,
                                              options);

@@ -28,7 +28,7 @@
 
 #include "../core/stallingproducer.h"
 #include "adapter/splitcontroller.h"
-#include "core/split/splitstatusport.h"
+#include "core/run/splitstatusport.h"
 #include "ui/gui/card.h"
 #include "ui/gui/dialogs.h"
 #include "ui/gui/gui.h"
@@ -56,7 +56,7 @@ class fakeDialogs final : public Dialogs {
     return next(directories);
   }
   void ShowErrorDialog(const Error& err, QWidget* /*parent*/) override {
-    errors.push_back(QString::fromStdString(err.Message()));
+    errors.push_back(QString::fromStdString(err.message()));
   }
   void ShowInfoDialog(const QString& title, const QString& message, const QString& folder,
                       QWidget* /*parent*/) override {
@@ -129,7 +129,7 @@ struct capturedRun {
   std::string targetPath;
   std::uint64_t maxFileSize;
   adapter::SplitStatusRenderer* renderer;
-  core::SplitOptions options;
+  run::SplitOptions options;
 };
 
 // The settings the window keeps between sessions, in the test's own folder (see main).
@@ -204,7 +204,7 @@ class GuiTest : public QObject {
     SplitControllerFactory factory = adapter::NewSplitController;
     if (capture) {
       factory = [this](std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
-                       adapter::SplitStatusRenderer& renderer, core::SplitOptions options) {
+                       adapter::SplitStatusRenderer& renderer, run::SplitOptions options) {
         captured.push_back({sqlFile, targetPath, maxFileSize, &renderer, options});
         return adapter::NewSplitController(sqlFile, targetPath, maxFileSize, sink, options);
       };
@@ -357,7 +357,7 @@ class GuiTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), buttonSplit());
     QTRY_COMPARE(sink.done.load(), 1);
     captured[0].renderer->RenderSplitStatus(
-        {(dir() / "dump_split").string(), 1.0, true, core::ErrorCanceled});
+        {(dir() / "dump_split").string(), 1.0, true, canceledError});
     QTRY_VERIFY(logged("Error: canceled"));
     // Esc in the controls does nothing; Ctrl+Q closes the window.
     QTest::keyClick(buttonSplit(), Qt::Key_Escape);
@@ -627,8 +627,8 @@ class GuiTest : public QObject {
     QWidget parent;
     parent.show();
     std::unique_ptr<Dialogs> native = NewNativeDialogs();
-    ShowError(*native, Error("disk full"), core::ErrorCanceled, &parent);   // returns: not exec()
-    ShowError(*native, core::ErrorCanceled, core::ErrorCanceled, &parent);  // only logged
+    ShowError(*native, Error("disk full"), canceledError, &parent);  // returns: not exec()
+    ShowError(*native, canceledError, canceledError, &parent);       // only logged
     ShowInfo(*native, "Finished", "All done!", &parent);
     const auto boxes = parent.findChildren<QMessageBox*>();
     QCOMPARE(boxes.size(), 2);
@@ -1130,7 +1130,7 @@ class GuiTest : public QObject {
     QCOMPARE(dialogs->questions.size(), 3);
     QTRY_COMPARE(sink.done.load(), 2);
     captured.at(1).renderer->RenderSplitStatus(
-        {(dir() / "out2").string(), 1.0, true, core::ErrorCanceled});
+        {(dir() / "out2").string(), 1.0, true, canceledError});
     QTRY_VERIFY(!window->isVisible());
     QCOMPARE(dialogs->infos.size(), std::size_t(1));  // no "Canceled" over a closing window
   }
@@ -1186,7 +1186,7 @@ class GuiTest : public QObject {
     makeWindow(false);
     for (const bool closing : {false, true}) {
       const char* target = closing ? "closed" : "canceled";
-      core::testing::StallingProducer producer(start, (dir() / "stalled.sql").string());
+      test::testing::StallingProducer producer(start, (dir() / "stalled.sql").string());
       split(path("stalled.sql"), path(target), "0.1");
       producer.waitUntilWritten();
       QTest::qWait(200);  // the run now waits for the producer
@@ -1219,8 +1219,7 @@ class GuiTest : public QObject {
     std::ofstream(dir() / "image.sql", std::ios::binary)
         << std::string("\x89PNG\r\n\x1a\n\0\0", 10);
     split(path("image.sql"), path("out"));
-    QTRY_COMPARE(dialogs->errors,
-                 QStringList{QString::fromStdString(core::ErrorIsBinaryFile.Message())});
+    QTRY_COMPARE(dialogs->errors, QStringList{QString::fromStdString(binaryInputError.message())});
     QVERIFY(inControlsView());
     QVERIFY(dialogs->infos.empty());
   }
@@ -1367,7 +1366,7 @@ class GuiTest : public QObject {
 
     // The cancelled run winds down: none of it reaches the window.
     runA->RenderSplitStatus({"", 0.9, false, std::nullopt});
-    runA->RenderSplitStatus({"", 0.9, true, core::ErrorCanceled});
+    runA->RenderSplitStatus({"", 0.9, true, canceledError});
     runA->RenderSplitStatus({"", 0.9, true, Error("disk full")});
     runA->RenderSplitStatus({(dir() / "a_split").string(), 0.9, true, std::nullopt});
     QTest::qWait(50);

@@ -5,14 +5,14 @@
 
 #include "errors/error.h"
 
-namespace halvorix::core {
+namespace halvorix::split {
 
 // Where the placement rules send the part files they decide on. The rules choose what goes where;
 // a sink only writes: plain files, compressed files, or memory in tests. Files are numbered from 0
 // in the order they are begun.
-class partSink {
+class PartSink {
  public:
-  virtual ~partSink() = default;
+  virtual ~PartSink() = default;
 
   // Ends the current file, if there is one, and begins the next with `preamble`.
   [[nodiscard]] virtual MaybeError beginFile(std::string_view preamble) = 0;
@@ -32,4 +32,4 @@ class partSink {
   [[nodiscard]] virtual MaybeError finish() = 0;
 };
 
-}  // namespace halvorix::core
+}  // namespace halvorix::split

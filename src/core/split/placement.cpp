@@ -6,29 +6,29 @@
 #include "core/sql/parser.h"
 #include "core/sql/text.h"
 
-namespace halvorix::core {
+namespace halvorix::split {
 
 namespace {
 
 // The text of a statement as it must stand in a preamble: ended by «;» whatever delimiter it
 // carried in the dump, and by a line feed.
-std::string asPreambleStatement(const queryPart& qp) {
+std::string asPreambleStatement(const sql::QueryPart& qp) {
   // Under another delimiter a part that begins with SET may hold more statements after a «;»
   // (SET @a = 1; DROP TABLE t; ...;;): only the SET is repeated, never what follows it.
-  for (std::size_t i = 0; i < qp.Tokens.size(); ++i) {
-    if (qp.Tokens[i].Type == tokenTypeLexeme && qp.Literal(i) == ";") {
-      return qp.String().substr(0, qp.Tokens[i].Begin + 1) + "\n";
+  for (std::size_t i = 0; i < qp.tokens.size(); ++i) {
+    if (qp.tokens[i].type == sql::TokenType::Word && qp.literal(i) == ";") {
+      return qp.text().substr(0, qp.tokens[i].begin + 1) + "\n";
     }
   }
-  std::string text = qp.String();
-  for (std::size_t i = qp.Tokens.size(); i-- > 0;) {
-    if (qp.Tokens[i].Type == tokenTypeQueryTerminator) {
-      if (qp.Literal(i) != ";") text.replace(qp.Tokens[i].Begin, qp.Tokens[i].Size, ";");
+  std::string text = qp.text();
+  for (std::size_t i = qp.tokens.size(); i-- > 0;) {
+    if (qp.tokens[i].type == sql::TokenType::Terminator) {
+      if (qp.literal(i) != ";") text.replace(qp.tokens[i].begin, qp.tokens[i].size, ";");
       // What follows in the preamble begins on a line of its own (a DELIMITER line must).
       if (text.back() != '\n') text += '\n';
       return text;
     }
-    if (qp.Tokens[i].Type != tokenTypeWhitespace) break;
+    if (qp.tokens[i].type != sql::TokenType::Whitespace) break;
   }
   // The dump ended without a terminator: end the statement here.
   text += ";\n";
@@ -36,16 +36,16 @@ std::string asPreambleStatement(const queryPart& qp) {
 }
 
 // A client command line without the whitespace that stood before it.
-std::string asCommandLine(const queryPart& qp) {
-  std::string_view text = qp.String();
+std::string asCommandLine(const sql::QueryPart& qp) {
+  std::string_view text = qp.text();
   const std::size_t b = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
   std::string line(text.substr(b == std::string_view::npos ? text.size() : b));
   if (line.empty() || line.back() != '\n') line += '\n';
   return line;
 }
 
-bool isRowContinuation(queryPartType type) {
-  return type == queryPartTypeInsertValue || type == queryPartTypeInsertFinish;
+bool isRowContinuation(sql::QueryPartType type) {
+  return type == sql::QueryPartType::Row || type == sql::QueryPartType::FinishingClause;
 }
 
 // A name without the grave accents around it.
@@ -55,13 +55,13 @@ std::string_view unquotedName(std::string_view s) {
 }
 
 // The first `n` words of a statement, its tokens other than whitespace, up to its terminator.
-std::vector<std::string_view> firstWords(const queryPart& qp, std::size_t n) {
+std::vector<std::string_view> firstWords(const sql::QueryPart& qp, std::size_t n) {
   std::vector<std::string_view> words;
-  for (std::size_t i = 0; i < qp.Tokens.size() && words.size() < n; ++i) {
-    const tokenType t = qp.Tokens[i].Type;
-    if (t == tokenTypeWhitespace) continue;
-    if (t == tokenTypeQueryTerminator) break;
-    words.push_back(qp.Literal(i));
+  for (std::size_t i = 0; i < qp.tokens.size() && words.size() < n; ++i) {
+    const sql::TokenType t = qp.tokens[i].type;
+    if (t == sql::TokenType::Whitespace) continue;
+    if (t == sql::TokenType::Terminator) break;
+    words.push_back(qp.literal(i));
   }
   return words;
 }
@@ -77,24 +77,24 @@ std::vector<std::string_view> namesFrom(const std::vector<std::string_view>& w, 
 }
 
 // Whether a part executes the prepared statement `lowerName`.
-bool executes(const queryPart& qp, std::string_view lowerName) {
+bool executes(const sql::QueryPart& qp, std::string_view lowerName) {
   const std::vector<std::string_view> words = firstWords(qp, 2);
-  return words.size() == 2 && equalsIgnoringCase(words[0], "execute") &&
-         equalsIgnoringCase(unquotedName(words[1]), lowerName);
+  return words.size() == 2 && sql::equalsIgnoringCase(words[0], "execute") &&
+         sql::equalsIgnoringCase(unquotedName(words[1]), lowerName);
 }
 
 // Whether a part names table `lowerName`, in any letter case: a word that is the name, quoted or
 // not, or ends with «.name» (its database before it).
-bool namesTable(const queryPart& qp, std::string_view lowerName) {
+bool namesTable(const sql::QueryPart& qp, std::string_view lowerName) {
   const std::string_view name = lowerName;
-  for (std::size_t i = 0; i < qp.Tokens.size(); ++i) {
-    if (qp.Tokens[i].Type != tokenTypeLexeme) continue;
-    const std::string_view word = qp.Literal(i);
+  for (std::size_t i = 0; i < qp.tokens.size(); ++i) {
+    if (qp.tokens[i].type != sql::TokenType::Word) continue;
+    const std::string_view word = qp.literal(i);
     if (word.size() < name.size()) continue;
     const std::string_view bare = unquotedName(word);
-    if (equalsIgnoringCase(bare, name) ||
+    if (sql::equalsIgnoringCase(bare, name) ||
         (bare.size() > name.size() && bare[bare.size() - name.size() - 1] == '.' &&
-         equalsIgnoringCase(bare.substr(bare.size() - name.size()), name))) {
+         sql::equalsIgnoringCase(bare.substr(bare.size() - name.size()), name))) {
       return true;
     }
   }
@@ -103,26 +103,25 @@ bool namesTable(const queryPart& qp, std::string_view lowerName) {
 
 }  // namespace
 
-placement::placement(std::uint64_t maxFileSize_, partSink& sink_)
+Placement::Placement(std::uint64_t maxFileSize_, PartSink& sink_)
     : maxFileSize(maxFileSize_), sink(sink_) {
   updateThreshold();
 }
 
-void placement::updateThreshold() noexcept {
+void Placement::updateThreshold() noexcept {
   // Room for the longest finishing clause seen; one that does not fit in a file even alone cannot
   // be made room for: its files go over and are named.
-  const std::uint64_t reserve =
-      reserve_ < maxFileSize ? reserve_ : std::uint64_t{spareSizeForQueryPartTypeInsertFinish};
+  const std::uint64_t reserve = reserve_ < maxFileSize ? reserve_ : std::uint64_t{clauseReserve};
   const std::uint64_t t = maxFileSize > reserve ? maxFileSize - reserve : 1;
   // Room for the commit that ends a file while a transaction is open.
   const std::uint64_t commitRoom = transactionOpen() ? commitLineSize() + 1 : 0;
   threshold_ = t > commitRoom ? t - commitRoom : 1;
 }
 
-std::vector<oversizedFile> placement::oversizedFiles() const {
-  std::vector<oversizedFile> out;
+std::vector<OversizedFile> Placement::oversizedFiles() const {
+  std::vector<OversizedFile> out;
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    const fileRecord& f = files_[i];
+    const FileRecord& f = files_[i];
     if (f.size <= maxFileSize) continue;
     out.push_back({static_cast<std::int64_t>(i), f.size,
                    f.clauseBytes > 0 && f.size - f.clauseBytes <= maxFileSize, std::nullopt});
@@ -130,70 +129,70 @@ std::vector<oversizedFile> placement::oversizedFiles() const {
   return out;
 }
 
-bool placement::willCreateNewFile(std::uint64_t sizeOfStaged, std::uint64_t nextSize) const {
+bool Placement::willCreateNewFile(std::uint64_t sizeOfStaged, std::uint64_t nextSize) const {
   const std::uint64_t size = files_.empty() ? 0 : files_.back().size;
   return size + sizeOfStaged < threshold() && size + sizeOfStaged + nextSize >= threshold();
 }
 
-placement::lastPart placement::lastPartAfter(const queryPart& qp, lastPart before) {
-  if (qp.Type == queryPartTypeInsertStart) {
+Placement::LastPart Placement::lastPartAfter(const sql::QueryPart& qp, LastPart before) {
+  if (qp.type == sql::QueryPartType::InsertHead) {
     // A head followed by rows ends with VALUES (and whitespace); one that ends with «;» is a
     // whole statement.
-    for (std::size_t i = qp.Tokens.size(); i-- > 0;) {
-      if (qp.Tokens[i].Type == tokenTypeWhitespace) continue;
-      return qp.Tokens[i].Type == tokenTypeValues ? lastPartInsertStart : lastPartOther;
+    for (std::size_t i = qp.tokens.size(); i-- > 0;) {
+      if (qp.tokens[i].type == sql::TokenType::Whitespace) continue;
+      return qp.tokens[i].type == sql::TokenType::Values ? LastPart::InsertHead : LastPart::Other;
     }
   }
-  if (qp.Type == queryPartTypeInsertValue && !qp.Tokens.empty() &&
-      qp.Tokens.back().Type != tokenTypeComma &&
-      qp.Tokens.back().Type != tokenTypeQueryTerminator) {
-    return lastPartOpenInsertValue;
+  if (qp.type == sql::QueryPartType::Row && !qp.tokens.empty() &&
+      qp.tokens.back().type != sql::TokenType::Comma &&
+      qp.tokens.back().type != sql::TokenType::Terminator) {
+    return LastPart::OpenRow;
   }
   // Not for one-row INSERT statements read whole, the bulk of some dumps.
-  if (qp.Type == queryPartTypeQuery && qp.WholeHead == 0) {
-    switch (databaseEffectOf(qp)) {
-      case databaseEffectDrop:
-        return lastPartDropDatabase;
-      case databaseEffectCreate:
-        if (before == lastPartDropDatabase) return lastPartCreateDatabase;
+  if (qp.type == sql::QueryPartType::Statement && qp.wholeHead == 0) {
+    switch (sql::databaseEffectOf(qp)) {
+      case sql::DatabaseEffect::Drop:
+        return LastPart::DropDatabase;
+      case sql::DatabaseEffect::Create:
+        if (before == LastPart::DropDatabase) return LastPart::CreateDatabase;
         break;
-      case databaseEffectNone:
+      case sql::DatabaseEffect::None:
         break;
     }
   }
-  return lastPartOther;
+  return LastPart::Other;
 }
 
-bool placement::beginsNewFile(queryPartType type, std::uint64_t partSize, std::uint64_t size,
-                              lastPart last) const {
+bool Placement::beginsNewFile(sql::QueryPartType type, std::uint64_t partSize, std::uint64_t size,
+                              LastPart last) const {
   switch (last) {
-    case lastPartNone:             // a file never holds only its preamble
-    case lastPartOpenInsertValue:  // the rest of the statement follows its last row
+    case LastPart::None:     // a file never holds only its preamble
+    case LastPart::OpenRow:  // the rest of the statement follows its last row
       return false;
-    case lastPartInsertStart:  // a head never ends a file, even when no row follows it
-    case lastPartDropDatabase:
+    case LastPart::InsertHead:  // a head never ends a file, even when no row follows it
+    case LastPart::DropDatabase:
       return false;
-    case lastPartCreateDatabase:
-      if (type == queryPartTypeUseQuery) return false;
+    case LastPart::CreateDatabase:
+      if (type == sql::QueryPartType::Use) return false;
       break;
-    case lastPartOther:
+    case LastPart::Other:
       break;
   }
-  if (type == queryPartTypeInsertFinish) return false;  // it may use the reserve
+  if (type == sql::QueryPartType::FinishingClause) return false;  // it may use the reserve
   return size + partSize >= threshold();
 }
 
-std::vector<sessionWarning> placement::sessionWarnings() const {
-  std::vector<sessionWarning> out;
-  for (const sessionWarning& w : warnings_) {
+std::vector<SessionWarning> Placement::sessionWarnings() const {
+  std::vector<SessionWarning> out;
+  for (const SessionWarning& w : warnings_) {
     if (w.first >= 0) out.push_back(w);
   }
   return out;
 }
 
-void placement::notePreamble(std::int64_t file) {
-  queryPartsSet.forEachTag([&](int tag) {
-    sessionWarning& w = warnings_[static_cast<std::size_t>(tag)];
+void Placement::notePreamble(std::int64_t file) {
+  sessionSettings_.forEachTag([&](int tag) {
+    SessionWarning& w = warnings_[static_cast<std::size_t>(tag)];
     if (w.first < 0) w.first = file;
     w.last = file;
   });
@@ -201,10 +200,10 @@ void placement::notePreamble(std::int64_t file) {
 
 // Follows the temporary tables and prepared statements of the dump's session: which part makes
 // and drops them, and which later file uses them.
-void placement::followSessionObjects(const queryPart& qp) {
+void Placement::followSessionObjects(const sql::QueryPart& qp) {
   const std::int64_t file = fileCount() - 1;
-  for (const sessionObject& o : sessionObjects_) {
-    sessionWarning& w = warnings_[o.warning];
+  for (const SessionObject& o : sessionObjects_) {
+    SessionWarning& w = warnings_[o.warning];
     if (w.origin == file ||
         !(o.prepared ? executes(qp, o.lowerName) : namesTable(qp, o.lowerName))) {
       continue;
@@ -213,28 +212,28 @@ void placement::followSessionObjects(const queryPart& qp) {
     w.last = file;
   }
   // INSERT and REPLACE, most of a dump's statements, make nothing: their first token tells.
-  for (const queryPart::tokenSpan& t : qp.Tokens) {
-    if (t.Type == tokenTypeWhitespace) continue;
-    if (t.Type == tokenTypeInsert || t.Type == tokenTypeReplace) return;
+  for (const sql::QueryPart::TokenSpan& t : qp.tokens) {
+    if (t.type == sql::TokenType::Whitespace) continue;
+    if (t.type == sql::TokenType::Insert || t.type == sql::TokenType::Replace) return;
     break;
   }
-  if (qp.Type != queryPartTypeQuery) return;
+  if (qp.type != sql::QueryPartType::Statement) return;
   const std::vector<std::string_view> w = firstWords(qp, 24);
   if (w.empty()) return;
   auto is = [&](std::size_t i, std::string_view lower) {
-    return i < w.size() && equalsIgnoringCase(w[i], lower);
+    return i < w.size() && sql::equalsIgnoringCase(w[i], lower);
   };
   auto forget = [&](std::string_view name, bool prepared) {
-    std::erase_if(sessionObjects_, [&](const sessionObject& o) {
-      return o.prepared == prepared && equalsIgnoringCase(name, o.lowerName);
+    std::erase_if(sessionObjects_, [&](const SessionObject& o) {
+      return o.prepared == prepared && sql::equalsIgnoringCase(name, o.lowerName);
     });
   };
   auto make = [&](std::string_view name, bool prepared) {
     forget(name, prepared);
     warnings_.push_back(
-        {prepared ? sessionWarning::kindPreparedStatement : sessionWarning::kindTemporaryTable,
+        {prepared ? SessionWarning::Kind::PreparedStatement : SessionWarning::Kind::TemporaryTable,
          std::string(name), file});
-    sessionObjects_.push_back({asciiLower(name), prepared, warnings_.size() - 1});
+    sessionObjects_.push_back({sql::asciiLower(name), prepared, warnings_.size() - 1});
   };
   if (is(0, "create")) {
     std::size_t i = is(1, "or") && is(2, "replace") ? 3 : 1;
@@ -259,104 +258,104 @@ void placement::followSessionObjects(const queryPart& qp) {
   }
 }
 
-std::string placement::preamble(const queryPart& qp) const {
+std::string Placement::preamble(const sql::QueryPart& qp) const {
   std::string text;
-  if (sandboxLine) text += *sandboxLine;
-  for (const std::string& set : queryPartsSet.statements()) text += set;
-  if (queryPartLastUse) text += *queryPartLastUse;
+  if (sandboxLine_) text += *sandboxLine_;
+  for (const std::string& set : sessionSettings_.statements()) text += set;
+  if (lastUse_) text += *lastUse_;
   // The dump's transaction goes on where the last file committed it.
   if (explicitTransaction_) {
-    text += dialect_ == dumpDialectSQLite ? "BEGIN TRANSACTION;\n" : "START TRANSACTION;\n";
+    text += dialect_ == sql::Dialect::SQLite ? "BEGIN TRANSACTION;\n" : "START TRANSACTION;\n";
   }
-  if (delimiterCommand) text += *delimiterCommand;
-  if (insertStartRemembered && qp.Type != queryPartTypeInsertStart) {
-    text += queryPartLastQueryPartTypeInsertStart;
+  if (delimiterCommand_) text += *delimiterCommand_;
+  if (insertHeadRemembered_ && qp.type != sql::QueryPartType::InsertHead) {
+    text += lastInsertHead_;
   }
   return text;
 }
 
 // Records what later preambles must repeat once `qp` is written.
-void placement::remember(const queryPart& qp) {
-  switch (qp.Type) {
-    case queryPartTypeSetQuery: {
+void Placement::remember(const sql::QueryPart& qp) {
+  switch (qp.type) {
+    case sql::QueryPartType::Set: {
       // A server-wide setting runs once, where it stands: a second GTID_PURGED fails.
-      if (setsServerWide(qp)) break;
+      if (sql::setsServerWide(qp)) break;
       // One that reads the data is named: later files run it against the data of their time.
-      std::string fromQuery = variablesSetFromQuery(qp);
+      std::string fromQuery = sql::variablesSetFromQuery(qp);
       int tag = -1;
       if (!fromQuery.empty()) {
         warnings_.push_back(
-            {sessionWarning::kindSetFromQuery, std::move(fromQuery), fileCount() - 1});
+            {SessionWarning::Kind::SetFromQuery, std::move(fromQuery), fileCount() - 1});
         tag = static_cast<int>(warnings_.size() - 1);
       }
-      queryPartsSet.add(qp, qp.ClientCommand ? asCommandLine(qp) : asPreambleStatement(qp), tag);
+      sessionSettings_.add(qp, qp.clientCommand ? asCommandLine(qp) : asPreambleStatement(qp), tag);
       break;
     }
-    case queryPartTypeDelimiter:
-      if (!qp.Delimiter.empty()) delimiter_ = qp.Delimiter;
+    case sql::QueryPartType::Delimiter:
+      if (!qp.delimiter.empty()) delimiter_ = qp.delimiter;
       updateThreshold();
-      if (qp.Delimiter == ";") {
-        delimiterCommand.reset();
+      if (qp.delimiter == ";") {
+        delimiterCommand_.reset();
       } else {
-        delimiterCommand = asCommandLine(qp);
+        delimiterCommand_ = asCommandLine(qp);
       }
       break;
-    case queryPartTypeSandbox:
-      sandboxLine = asCommandLine(qp);
+    case sql::QueryPartType::Sandbox:
+      sandboxLine_ = asCommandLine(qp);
       break;
     default:
       break;
   }
 }
 
-MaybeError placement::failed(MaybeError err) {
+MaybeError Placement::failed(MaybeError err) {
   if (err && !failure_) failure_ = err;
   return err;
 }
 
-MaybeError placement::beginFile(const std::string& preambleText) {
+MaybeError Placement::beginFile(const std::string& preambleText) {
   if (failure_) return failure_;
   files_.emplace_back();
-  lastInFile = lastPartNone;
+  lastInFile_ = LastPart::None;
   MaybeError err = failed(sink.beginFile(preambleText));
   files_.back().size = sink.fileSize();
   return err;
 }
 
-void placement::followTransaction(const queryPart& qp) {
-  if (qp.Type != queryPartTypeQuery && qp.Type != queryPartTypeSetQuery) return;
-  switch (transactionEffectOf(qp, dialect_ != dumpDialectSQLite)) {
-    case transactionEffectBegin:
+void Placement::followTransaction(const sql::QueryPart& qp) {
+  if (qp.type != sql::QueryPartType::Statement && qp.type != sql::QueryPartType::Set) return;
+  switch (sql::transactionEffectOf(qp, dialect_ != sql::Dialect::SQLite)) {
+    case sql::TransactionEffect::Begin:
       explicitTransaction_ = true;
       break;
-    case transactionEffectEnd:
-    case transactionEffectImplicitCommit:  // autocommit stays as it was
+    case sql::TransactionEffect::End:
+    case sql::TransactionEffect::ImplicitCommit:  // autocommit stays as it was
       explicitTransaction_ = false;
       break;
-    case transactionEffectAutocommitOff:
+    case sql::TransactionEffect::AutocommitOff:
       autocommitOff_ = true;
       break;
-    case transactionEffectAutocommitOn:
+    case sql::TransactionEffect::AutocommitOn:
       autocommitOff_ = false;
       explicitTransaction_ = false;
       break;
-    case transactionEffectNone:
+    case sql::TransactionEffect::None:
       break;
   }
   updateThreshold();
 }
 
-MaybeError placement::endFile() {
+MaybeError Placement::endFile() {
   if (files_.empty() || !transactionOpen()) return std::nullopt;
   const std::int64_t current = fileCount() - 1;
-  if (!filesEndingWithInserts.empty() && filesEndingWithInserts.back().number == current) {
-    filesEndingWithInserts.back().commit = true;
+  if (!filesEndingWithInserts_.empty() && filesEndingWithInserts_.back().number == current) {
+    filesEndingWithInserts_.back().commit = true;
     return std::nullopt;
   }
   return write((lastEndsLine_ ? "" : "\n") + commitLine());
 }
 
-MaybeError placement::write(std::string_view text) {
+MaybeError Placement::write(std::string_view text) {
   if (failure_) return failure_;
   if (!text.empty()) lastEndsLine_ = text.back() == '\n';
   MaybeError err = failed(sink.append(text));
@@ -364,27 +363,27 @@ MaybeError placement::write(std::string_view text) {
   return err;
 }
 
-MaybeError placement::addQueryPart(queryPart& qp) {
+MaybeError Placement::addQueryPart(sql::QueryPart& qp) {
   if (failure_) return failure_;
-  if (!queryPartStaging) {
-    queryPartStaging.emplace();
-    swap(*queryPartStaging, qp);
+  if (!staged_) {
+    staged_.emplace();
+    swap(*staged_, qp);
     return std::nullopt;
   }
   if (auto err = addStaged(qp, false)) return err;
-  swap(*queryPartStaging, qp);
+  swap(*staged_, qp);
   return std::nullopt;
 }
 
-MaybeError placement::addLastQueryPart(bool inputEndedInsideStatement, bool stopped) {
-  if (queryPartStaging && !failure_) {
-    const queryPart& s = *queryPartStaging;
+MaybeError Placement::addLastQueryPart(bool inputEndedInsideStatement, bool stopped) {
+  if (staged_ && !failure_) {
+    const sql::QueryPart& s = *staged_;
     // Unfinished remains, and a head whose rows never came, would end the last file broken.
     // Unless a head ends the file: then what follows it goes with it, broken as the dump left it
     // (a second head too: leaving it out would leave the first one bare).
-    const bool leftOut = lastInFile != lastPartInsertStart &&
-                         ((inputEndedInsideStatement && s.Type != queryPartTypeInsertValue) ||
-                          lastPartAfter(s, lastInFile) == lastPartInsertStart);
+    const bool leftOut = lastInFile_ != LastPart::InsertHead &&
+                         ((inputEndedInsideStatement && s.type != sql::QueryPartType::Row) ||
+                          lastPartAfter(s, lastInFile_) == LastPart::InsertHead);
     if (!leftOut) {
       (void)addStaged(s, true);
     } else {
@@ -392,20 +391,21 @@ MaybeError placement::addLastQueryPart(bool inputEndedInsideStatement, bool stop
     }
   }
   if (stopped && !failure_) (void)endFile();
-  queryPartStaging.reset();
+  staged_.reset();
   MaybeError err = sink.finish();
   return failure_ ? failure_ : err;
 }
 
 // Writes the staged part; `next` is the part that follows it, or the staged part itself for the
 // last one.
-MaybeError placement::addStaged(const queryPart& next, bool last) {
-  queryPart& s = *queryPartStaging;
+MaybeError Placement::addStaged(const sql::QueryPart& next, bool last) {
+  sql::QueryPart& s = *staged_;
   // The next part as it would begin apart: a one-row statement read whole with its head, whose
   // size decides whether a head before it ends this file.
-  const following after = next.WholeHead > 0 ? following{queryPartTypeInsertStart, next.WholeHead}
-                                             : following{next.Type, next.FirstSize()};
-  return s.RunEnds.empty() ? addPart(s, after, last) : addRun(s, after, last);
+  const following after = next.wholeHead > 0
+                              ? following{sql::QueryPartType::InsertHead, next.wholeHead}
+                              : following{next.type, next.firstSize()};
+  return s.runEnds.empty() ? addPart(s, after, last) : addRun(s, after, last);
 }
 
 // Places a run part by part, each where it would have gone apart. Those inside the run after
@@ -413,37 +413,37 @@ MaybeError placement::addStaged(const queryPart& next, bool last) {
 // whose next row fits after it, a one-row INSERT statement that fits (it leaves no transaction
 // or setting behind, and the first one of the run has released the files held for a clause).
 // The others, and the first and the last, go through addPart one by one.
-MaybeError placement::addRun(const queryPart& s, following next, bool last) {
-  const std::vector<queryPart::runEnd>& ends = s.RunEnds;
-  const std::string_view text = s.String();  // a run is held whole
-  const bool rows = s.Type == queryPartTypeInsertValue;
-  queryPart::runEnd from{0, 0};
+MaybeError Placement::addRun(const sql::QueryPart& s, following next, bool last) {
+  const std::vector<sql::QueryPart::RunEnd>& ends = s.runEnds;
+  const std::string_view text = s.text();  // a run is held whole
+  const bool rows = s.type == sql::QueryPartType::Row;
+  sql::QueryPart::RunEnd from{0, 0};
   for (std::size_t i = 0; i < ends.size(); ++i) {
-    if (i > 0 && i + 1 < ends.size() && lastInFile == lastPartOther &&
+    if (i > 0 && i + 1 < ends.size() && lastInFile_ == LastPart::Other &&
         !(rowDecidedNext_ && *rowDecidedNext_)) {
       std::uint64_t size = files_.back().size;
-      const std::size_t begin = from.Text;
+      const std::size_t begin = from.text;
       for (; i + 1 < ends.size(); ++i) {
-        const std::uint64_t own = ends[i].Text - from.Text;
-        const std::uint64_t then = rows ? ends[i + 1].Text - ends[i].Text : 0;
+        const std::uint64_t own = ends[i].text - from.text;
+        const std::uint64_t then = rows ? ends[i + 1].text - ends[i].text : 0;
         if (size + own + then >= threshold()) break;
         size += own;
         from = ends[i];
       }
-      if (from.Text > begin) {
-        if (auto err = write(text.substr(begin, from.Text - begin))) return err;
+      if (from.text > begin) {
+        if (auto err = write(text.substr(begin, from.text - begin))) return err;
         if (rows) rowDecidedNext_ = false;
       }
     }
     runPart_.clear();
-    runPart_.Type = s.Type;
-    runPart_.text().assign(text.substr(from.Text, ends[i].Text - from.Text));
-    for (std::size_t k = from.Tokens; k < ends[i].Tokens; ++k) {
-      const queryPart::tokenSpan& t = s.Tokens[k];
-      runPart_.Tokens.push_back({t.Type, t.Begin - from.Text, t.Size});
+    runPart_.type = s.type;
+    runPart_.text().assign(text.substr(from.text, ends[i].text - from.text));
+    for (std::size_t k = from.tokens; k < ends[i].tokens; ++k) {
+      const sql::QueryPart::TokenSpan& t = s.tokens[k];
+      runPart_.tokens.push_back({t.type, t.begin - from.text, t.size});
     }
     const bool lastOfRun = i + 1 == ends.size();
-    const following after = lastOfRun ? next : following{s.Type, ends[i + 1].Text - ends[i].Text};
+    const following after = lastOfRun ? next : following{s.type, ends[i + 1].text - ends[i].text};
     if (auto err = addPart(runPart_, after, last && lastOfRun)) return err;
     from = ends[i];
   }
@@ -451,31 +451,31 @@ MaybeError placement::addRun(const queryPart& s, following next, bool last) {
 }
 
 // Writes part S; `next` is what follows it.
-MaybeError placement::addPart(queryPart& s, following next, bool last) {
-  if (s.Type == queryPartTypeInsertStart) {
-    queryPartLastQueryPartTypeInsertStart.assign(s.String());
-    insertStartRemembered = true;
-  } else if (!isRowContinuation(s.Type)) {
-    insertStartRemembered = false;
+MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
+  if (s.type == sql::QueryPartType::InsertHead) {
+    lastInsertHead_.assign(s.text());
+    insertHeadRemembered_ = true;
+  } else if (!isRowContinuation(s.type)) {
+    insertHeadRemembered_ = false;
   }
-  if (s.Type == queryPartTypeUseQuery) {
-    queryPartLastUse = s.ClientCommand ? asCommandLine(s) : asPreambleStatement(s);
+  if (s.type == sql::QueryPartType::Use) {
+    lastUse_ = s.clientCommand ? asCommandLine(s) : asPreambleStatement(s);
   }
 
   // Where S goes: a new file when it does not fit; an INSERT head also when its first row would
   // not fit after it, so that the head begins the new file instead of ending this one — unless
   // this one ends with a head already, which a broken dump's second head must not leave bare.
   const std::uint64_t size = files_.empty() ? 0 : files_.back().size;
-  bool newFile = !files_.empty() && beginsNewFile(s.Type, s.Size(), size, lastInFile);
+  bool newFile = !files_.empty() && beginsNewFile(s.type, s.size(), size, lastInFile_);
   if (rowDecidedNext_) newFile = *rowDecidedNext_;
-  const lastPart lastAfterS = lastPartAfter(s, lastInFile);
-  if (!newFile && s.Type == queryPartTypeInsertStart && lastInFile != lastPartNone &&
-      lastInFile != lastPartInsertStart && willCreateNewFile(s.Size(), next.size)) {
+  const LastPart lastAfterS = lastPartAfter(s, lastInFile_);
+  if (!newFile && s.type == sql::QueryPartType::InsertHead && lastInFile_ != LastPart::None &&
+      lastInFile_ != LastPart::InsertHead && willCreateNewFile(s.size(), next.size)) {
     newFile = true;
   }
   // So does a DROP DATABASE whose next statement would not fit after it.
-  if (!newFile && lastAfterS == lastPartDropDatabase && lastInFile == lastPartOther &&
-      willCreateNewFile(s.Size(), next.size)) {
+  if (!newFile && lastAfterS == LastPart::DropDatabase && lastInFile_ == LastPart::Other &&
+      willCreateNewFile(s.size(), next.size)) {
     newFile = true;
   }
 
@@ -484,15 +484,15 @@ MaybeError placement::addPart(queryPart& s, following next, bool last) {
   // last part, or remains that are no row) ends it too. Only a row's «,» turns into «;»: a head
   // that a broken dump goes on from with a comma («VALUES,») stays as the dump wrote it.
   const std::string preambleText = newFile ? preamble(s) : std::string();
-  const std::uint64_t sizeAfterS = (newFile ? preambleText.size() : size) + s.Size();
+  const std::uint64_t sizeAfterS = (newFile ? preambleText.size() : size) + s.size();
   const bool nextBeginsNewFile =
       !last && beginsNewFile(next.type, next.size, sizeAfterS, lastAfterS);
   const bool statementEnds = last || !isRowContinuation(next.type);
-  if (s.Type == queryPartTypeInsertValue && (nextBeginsNewFile || statementEnds)) {
-    s.TerminateStatement();
+  if (s.type == sql::QueryPartType::Row && (nextBeginsNewFile || statementEnds)) {
+    s.terminateStatement();
   }
 
-  if (s.Type == queryPartTypeInsertFinish) {
+  if (s.type == sql::QueryPartType::FinishingClause) {
     if (auto err = finishInserts(s)) return err;
   }
   if (newFile) {
@@ -502,68 +502,69 @@ MaybeError placement::addPart(queryPart& s, following next, bool last) {
     if (auto err = beginFile(preambleText)) return err;
     if (newFile) notePreamble(fileCount() - 1);
   }
-  MaybeError err = s.WriteTo([this](std::string_view piece) { return write(piece); });
-  lastInFile = lastAfterS;
+  MaybeError err = s.writeTo([this](std::string_view piece) { return write(piece); });
+  lastInFile_ = lastAfterS;
   rowDecidedNext_.reset();
-  if (s.Type == queryPartTypeInsertValue && !statementEnds) rowDecidedNext_ = nextBeginsNewFile;
+  if (s.type == sql::QueryPartType::Row && !statementEnds) rowDecidedNext_ = nextBeginsNewFile;
   // A head may name a temporary table; a row or a clause names none.
-  if (!isRowContinuation(s.Type) && (!sessionObjects_.empty() || s.Type == queryPartTypeQuery)) {
+  if (!isRowContinuation(s.type) &&
+      (!sessionObjects_.empty() || s.type == sql::QueryPartType::Statement)) {
     followSessionObjects(s);
   }
   // Rows and heads, the bulk of a dump, change nothing that later files repeat.
-  if (s.Type != queryPartTypeInsertValue && s.Type != queryPartTypeInsertStart) {
+  if (s.type != sql::QueryPartType::Row && s.type != sql::QueryPartType::InsertHead) {
     remember(s);
     followTransaction(s);
   }
   if (err) return err;
 
-  if (nextBeginsNewFile && s.Type == queryPartTypeInsertValue && !statementEnds) {
-    filesEndingWithInserts.push_back({fileCount() - 1, false});
+  if (nextBeginsNewFile && s.type == sql::QueryPartType::Row && !statementEnds) {
+    filesEndingWithInserts_.push_back({fileCount() - 1, false});
     if (auto holdErr = failed(sink.holdLastByte())) return holdErr;
   }
   if (statementEnds) {
     // The statement is over: its head is not repeated any more, and files that ended inside it
     // wait for no finishing clause.
-    insertStartRemembered = false;
-    if (!filesEndingWithInserts.empty()) {
+    insertHeadRemembered_ = false;
+    if (!filesEndingWithInserts_.empty()) {
       if (auto releaseErr = releaseHeldFiles()) return releaseErr;
     }
   }
   return std::nullopt;
 }
 
-MaybeError placement::releaseHeldFiles() {
-  if (filesEndingWithInserts.empty()) return std::nullopt;
+MaybeError Placement::releaseHeldFiles() {
+  if (filesEndingWithInserts_.empty()) return std::nullopt;
   // Their «;» stays; those that ended inside a transaction commit it after that «;».
-  for (const heldFile& f : filesEndingWithInserts) {
+  for (const HeldFile& f : filesEndingWithInserts_) {
     if (!f.commit) continue;
     const std::string text = ";\n" + commitLine();
     if (auto err = failed(sink.replaceHeldByte(f.number, text))) return err;
     files_[static_cast<std::size_t>(f.number)].size += text.size() - 1;
   }
-  filesEndingWithInserts.clear();
+  filesEndingWithInserts_.clear();
   return failed(sink.releaseHeldBytes());
 }
 
-MaybeError placement::finishInserts(const queryPart& qp) {
-  if (qp.Type != queryPartTypeInsertFinish) return std::nullopt;
+MaybeError Placement::finishInserts(const sql::QueryPart& qp) {
+  if (qp.type != sql::QueryPartType::FinishingClause) return std::nullopt;
   // The files end with the «;» that closed their last row: the clause goes in its place.
-  const std::string clause = "\n" + qp.String();
-  while (!filesEndingWithInserts.empty()) {
-    const heldFile held = filesEndingWithInserts.front();
+  const std::string clause = "\n" + qp.text();
+  while (!filesEndingWithInserts_.empty()) {
+    const HeldFile held = filesEndingWithInserts_.front();
     std::string text = clause;
     if (held.commit) text += (text.back() == '\n' ? "" : "\n") + commitLine();
     if (auto err = failed(sink.replaceHeldByte(held.number, text))) return err;
-    fileRecord& f = files_[static_cast<std::size_t>(held.number)];
+    FileRecord& f = files_[static_cast<std::size_t>(held.number)];
     f.size += text.size() - 1;
-    f.clauseBytes = qp.Size();
+    f.clauseBytes = qp.size();
     // A file that has its clause is off the list at once.
-    filesEndingWithInserts.erase(filesEndingWithInserts.begin());
+    filesEndingWithInserts_.erase(filesEndingWithInserts_.begin());
   }
   // Later statements keep room for a clause as long as this one.
-  reserve_ = std::max<std::uint64_t>(reserve_, qp.Size());
+  reserve_ = std::max<std::uint64_t>(reserve_, qp.size());
   updateThreshold();
   return std::nullopt;
 }
 
-}  // namespace halvorix::core
+}  // namespace halvorix::split

@@ -12,17 +12,17 @@
 #include "core/sql/statementkind.h"
 #include "errors/error.h"
 
-namespace halvorix::core {
+namespace halvorix::split {
 
 // Bytes below the maximum that a part file keeps free for an ON DUPLICATE KEY UPDATE clause that
 // is appended to it later; more when the dump has shown a longer clause.
-inline constexpr std::int64_t spareSizeForQueryPartTypeInsertFinish = 1000;
+inline constexpr std::int64_t clauseReserve = 1000;
 
 // The smallest maximum part size a split accepts: the reserve plus one byte.
-inline constexpr std::uint64_t minimumMaxFileSize = spareSizeForQueryPartTypeInsertFinish + 1;
+inline constexpr std::uint64_t minimumPartSize = clauseReserve + 1;
 
 // A part file that ended up larger than the maximum, and why.
-struct oversizedFile {
+struct OversizedFile {
   std::int64_t number;
   std::uint64_t size;
   // The finishing clause appended to it did not fit in the reserve; otherwise a single statement
@@ -36,13 +36,13 @@ struct oversizedFile {
 // What a part file runs otherwise than the dump's one session would: a variable set from a query
 // that later files set again from the data as it stands then, or a temporary table or prepared
 // statement that later files use though their session never made it.
-struct sessionWarning {
-  enum kindType : std::uint8_t {
-    kindSetFromQuery,       // `name`: the variables, «@a, @b»
-    kindTemporaryTable,     // `name`: the table
-    kindPreparedStatement,  // `name`: the statement
+struct SessionWarning {
+  enum class Kind : std::uint8_t {
+    SetFromQuery,       // `name`: the variables, «@a, @b»
+    TemporaryTable,     // `name`: the table
+    PreparedStatement,  // `name`: the statement
   };
-  kindType kind;
+  Kind kind;
   std::string name;
   std::int64_t origin;  // the file that sets or makes it
   // The later files that set it again (in their preamble) or use it.
@@ -55,13 +55,13 @@ struct sessionWarning {
 // database in use, the client's delimiter, the open INSERT head), the «;» that ends a file's last
 // value row, and the finishing clause copied to every file that ended inside its statement. It
 // touches no file: everything goes to the sink.
-class placement {
+class Placement {
  public:
-  placement(std::uint64_t maxFileSize, partSink& sink);
+  Placement(std::uint64_t maxFileSize, PartSink& sink);
 
   // Takes the next part and writes the part staged before it. `qp` is swapped with the staged
   // part, so afterwards it holds storage the caller may reuse.
-  [[nodiscard]] MaybeError addQueryPart(queryPart& qp);
+  [[nodiscard]] MaybeError addQueryPart(sql::QueryPart& qp);
   // The final add, at the end of the input or when the run stops early: writes the staged part as
   // the last one, so that the last file ends as a file end would (a row's «,» becomes «;»).
   // `inputEndedInsideStatement`: the staged part is the unfinished remains of a statement, and is
@@ -72,29 +72,29 @@ class placement {
                                             bool stopped = false);
   // The dump's dialect: MySQL and MariaDB commit an open transaction before DDL, SQLite does not,
   // and SQLite knows no START TRANSACTION.
-  void setDialect(dumpDialect d) noexcept { dialect_ = d; }
+  void setDialect(sql::Dialect d) noexcept { dialect_ = d; }
 
   std::int64_t fileCount() const noexcept { return static_cast<std::int64_t>(files_.size()); }
-  std::vector<oversizedFile> oversizedFiles() const;
+  std::vector<OversizedFile> oversizedFiles() const;
   // What later files run otherwise than the dump's session would, in the order it came.
-  std::vector<sessionWarning> sessionWarnings() const;
+  std::vector<SessionWarning> sessionWarnings() const;
 
  private:
   // What the current file holds last, as far as the placement of the next part is concerned.
-  enum lastPart : std::uint8_t {
-    lastPartNone,             // nothing but the preamble: the next part stays in this file
-    lastPartOther,            // any part after which a new file may begin
-    lastPartInsertStart,      // an INSERT head: its first row follows it in the same file
-    lastPartOpenInsertValue,  // a row ending neither with «,» nor «;»: what follows belongs to it
+  enum class LastPart : std::uint8_t {
+    None,        // nothing but the preamble: the next part stays in this file
+    Other,       // any part after which a new file may begin
+    InsertHead,  // an INSERT head: its first row follows it in the same file
+    OpenRow,     // a row ending neither with «,» nor «;»: what follows belongs to it
     // A DROP DATABASE: the next statement stays in this file, so that no file leaves a user's
     // database dropped (a web tool's import page of that database is gone with it).
-    lastPartDropDatabase,
-    lastPartCreateDatabase,  // a CREATE DATABASE after a DROP DATABASE: a USE next stays too
+    DropDatabase,
+    CreateDatabase,  // a CREATE DATABASE after a DROP DATABASE: a USE next stays too
   };
   // What the file holds last once `qp` is written after a part that left it at `before`.
-  static lastPart lastPartAfter(const queryPart& qp, lastPart before);
+  static LastPart lastPartAfter(const sql::QueryPart& qp, LastPart before);
 
-  struct fileRecord {
+  struct FileRecord {
     std::uint64_t size = 0;
     std::uint64_t clauseBytes = 0;  // bytes of a finishing clause appended later
   };
@@ -102,15 +102,15 @@ class placement {
   // What follows a part, as far as the part's placement is concerned: its type and size (of a
   // run, those of its first part).
   struct following {
-    queryPartType type;
+    sql::QueryPartType type;
     std::uint64_t size;
   };
 
   bool willCreateNewFile(std::uint64_t sizeOfStaged, std::uint64_t nextSize) const;
   // Whether a part of type `type` and `partSize` bytes begins a new file when the current file
   // holds `size` bytes and ends with `last`.
-  bool beginsNewFile(queryPartType type, std::uint64_t partSize, std::uint64_t size,
-                     lastPart last) const;
+  bool beginsNewFile(sql::QueryPartType type, std::uint64_t partSize, std::uint64_t size,
+                     LastPart last) const;
   // The size at which a file is full: the maximum less the room kept for a finishing clause and
   // for a commit. Kept up to date by updateThreshold, since it is asked several times per part.
   std::uint64_t threshold() const noexcept { return threshold_; }
@@ -122,68 +122,68 @@ class placement {
   // Ends the current file before the next begins: commits an open transaction, unless the file
   // waits for a finishing clause, which the commit must follow.
   [[nodiscard]] MaybeError endFile();
-  void followTransaction(const queryPart& qp);
+  void followTransaction(const sql::QueryPart& qp);
   [[nodiscard]] MaybeError releaseHeldFiles();
-  [[nodiscard]] MaybeError finishInserts(const queryPart& qp);
-  [[nodiscard]] MaybeError addStaged(const queryPart& next, bool last);
-  [[nodiscard]] MaybeError addPart(queryPart& s, following next, bool last);
-  [[nodiscard]] MaybeError addRun(const queryPart& s, following next, bool last);
+  [[nodiscard]] MaybeError finishInserts(const sql::QueryPart& qp);
+  [[nodiscard]] MaybeError addStaged(const sql::QueryPart& next, bool last);
+  [[nodiscard]] MaybeError addPart(sql::QueryPart& s, following next, bool last);
+  [[nodiscard]] MaybeError addRun(const sql::QueryPart& s, following next, bool last);
   [[nodiscard]] MaybeError write(std::string_view text);
   [[nodiscard]] MaybeError beginFile(const std::string& preambleText);
   // Keeps the first failure of the sink: after it nothing more is written.
   MaybeError failed(MaybeError err);
-  std::string preamble(const queryPart& qp) const;
-  void remember(const queryPart& qp);
+  std::string preamble(const sql::QueryPart& qp) const;
+  void remember(const sql::QueryPart& qp);
   // Notes the files that a preamble or a part of file `file` makes warnings of.
   void notePreamble(std::int64_t file);
-  void followSessionObjects(const queryPart& qp);
+  void followSessionObjects(const sql::QueryPart& qp);
 
   const std::uint64_t maxFileSize;
-  partSink& sink;
+  PartSink& sink;
   MaybeError failure_;
 
-  std::vector<fileRecord> files_;
-  lastPart lastInFile = lastPartNone;
+  std::vector<FileRecord> files_;
+  LastPart lastInFile_ = LastPart::None;
   // After a row that its statement goes on from: whether the next part begins a new file, as
   // decided when the row was written with «;» or «,». The decision stands, because the sink's
   // size of the file may differ from the estimate it took (a compressing sink reports what it
   // measured, not the bytes added).
   std::optional<bool> rowDecidedNext_;
-  std::uint64_t reserve_ = spareSizeForQueryPartTypeInsertFinish;
+  std::uint64_t reserve_ = clauseReserve;
   std::uint64_t threshold_ = 0;
-  std::optional<queryPart> queryPartStaging;
+  std::optional<sql::QueryPart> staged_;
   // A part of a run, taken out to be placed on its own; its storage is kept for the next.
-  queryPart runPart_;
+  sql::QueryPart runPart_;
   // The remembered INSERT head's text; its storage is kept between statements, so that dumps of
   // one-row INSERT statements do not allocate for every row.
-  std::string queryPartLastQueryPartTypeInsertStart;
-  bool insertStartRemembered = false;
-  sessionSettings queryPartsSet;                // the SET statements, each ending with «;»
-  std::optional<std::string> queryPartLastUse;  // its text, ending with «;»
-  std::optional<std::string> delimiterCommand;  // the DELIMITER line in force, unless «;»
-  std::optional<std::string> sandboxLine;
+  std::string lastInsertHead_;
+  bool insertHeadRemembered_ = false;
+  sql::SessionSettings sessionSettings_;         // the SET statements, each ending with «;»
+  std::optional<std::string> lastUse_;           // its text, ending with «;»
+  std::optional<std::string> delimiterCommand_;  // the DELIMITER line in force, unless «;»
+  std::optional<std::string> sandboxLine_;
   // Files that ended inside the statement now being written, waiting for its finishing clause;
   // `commit`: a transaction was open when the file ended, so a commit follows the clause.
-  struct heldFile {
+  struct HeldFile {
     std::int64_t number;
     bool commit;
   };
-  std::vector<heldFile> filesEndingWithInserts;
+  std::vector<HeldFile> filesEndingWithInserts_;
 
   // Temporary tables and prepared statements that the dump's session holds, and what they warn.
-  struct sessionObject {
+  struct SessionObject {
     std::string lowerName;
     bool prepared;
     std::size_t warning;  // in warnings_
   };
-  std::vector<sessionObject> sessionObjects_;
-  std::vector<sessionWarning> warnings_;
+  std::vector<SessionObject> sessionObjects_;
+  std::vector<SessionWarning> warnings_;
 
-  dumpDialect dialect_ = dumpDialectMySQL;
+  sql::Dialect dialect_ = sql::Dialect::MySQL;
   bool explicitTransaction_ = false;  // opened by START TRANSACTION or BEGIN, not yet ended
   bool autocommitOff_ = false;
   std::string delimiter_ = ";";
   bool lastEndsLine_ = true;  // the text written last ends with a line feed
 };
 
-}  // namespace halvorix::core
+}  // namespace halvorix::split

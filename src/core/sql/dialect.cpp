@@ -2,7 +2,7 @@
 
 #include "core/sql/text.h"
 
-namespace halvorix::core {
+namespace halvorix::sql {
 
 namespace {
 
@@ -30,21 +30,21 @@ std::string_view firstStatement(std::string_view s) {
 
 }  // namespace
 
-dumpDialect dialectOf(std::string_view beginning) {
+Dialect dialectOf(std::string_view beginning) {
   // pg_dump's header comment, and what every pg_dump writes before its first table.
   for (std::string_view mark :
        {"-- PostgreSQL database dump", "pg_catalog.set_config(", "SET standard_conforming_strings",
         "\n\\connect ", " FROM stdin;\n"}) {
-    if (beginning.find(mark) != std::string_view::npos) return dumpDialectPostgreSQL;
+    if (beginning.find(mark) != std::string_view::npos) return Dialect::PostgreSQL;
   }
   // sqlite3's .dump opens with «PRAGMA foreign_keys=OFF;» and «BEGIN TRANSACTION;», which no
   // MySQL exporter writes first.
   const std::string_view first = firstStatement(beginning);
   if (startsWithIgnoringCase(first, "pragma ") ||
       startsWithIgnoringCase(first, "begin transaction;")) {
-    return dumpDialectSQLite;
+    return Dialect::SQLite;
   }
-  return dumpDialectMySQL;
+  return Dialect::MySQL;
 }
 
-}  // namespace halvorix::core
+}  // namespace halvorix::sql

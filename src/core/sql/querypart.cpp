@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-namespace halvorix::core {
+namespace halvorix::sql {
 
 namespace {
 
@@ -30,52 +30,52 @@ Error spillError(const char* op, const std::string& dir) {
 
 }  // namespace
 
-queryPart::spillFile::~spillFile() {
+QueryPart::SpillFile::~SpillFile() {
   if (fd >= 0) ::close(fd);
 }
 
-void queryPart::TerminateStatement() {
-  if (Tokens.empty() || Tokens.back().Type != tokenTypeComma) return;
-  tokenSpan& last = Tokens.back();
-  last.Type = tokenTypeQueryTerminator;
-  text_[held(last.Begin)] = ';';  // a comma token is the single byte «,», always held
+void QueryPart::terminateStatement() {
+  if (tokens.empty() || tokens.back().type != TokenType::Comma) return;
+  TokenSpan& last = tokens.back();
+  last.type = TokenType::Terminator;
+  text_[held(last.begin)] = ';';  // a comma token is the single byte «,», always held
 }
 
-std::string_view queryPart::Literal(std::size_t i) const {
-  const tokenSpan& t = Tokens[i];
-  std::size_t b = held(t.Begin);
-  std::size_t e = held(t.Begin + t.Size);
+std::string_view QueryPart::literal(std::size_t i) const {
+  const TokenSpan& t = tokens[i];
+  std::size_t b = held(t.begin);
+  std::size_t e = held(t.begin + t.size);
   if (b == std::string::npos) b = gap_;
   if (e == std::string::npos) e = gap_;
   return std::string_view(text_).substr(b, e - b);
 }
 
-std::string_view queryPart::TextFrom(std::size_t begin) const {
+std::string_view QueryPart::textFrom(std::size_t begin) const {
   const std::size_t b = held(begin);
   return std::string_view(text_).substr(b == std::string::npos ? gap_ : std::min(b, text_.size()));
 }
 
-void queryPart::dropSpill() noexcept {
+void QueryPart::dropSpill() noexcept {
   spill_.reset();
   gap_ = 0;
   spilled_ = 0;
 }
 
-bool queryPart::holdLittle() {
+bool QueryPart::holdLittle() {
   // Parts that are repeated in preambles or copied into earlier files are held whole.
-  if (Type != queryPartTypeQuery && Type != queryPartTypeInsertValue) return false;
-  if (Tokens.size() > heldTokenLimit) {
+  if (type != QueryPartType::Statement && type != QueryPartType::Row) return false;
+  if (tokens.size() > heldTokenLimit) {
     // Nothing reads the spans between the first and the last few of a long statement.
     constexpr std::ptrdiff_t keep = 16;
-    Tokens.erase(Tokens.begin() + keep, Tokens.end() - keep);
+    tokens.erase(tokens.begin() + keep, tokens.end() - keep);
   }
   return text_.size() >= heldTextLimit && spill();
 }
 
-bool queryPart::spill() {
+bool QueryPart::spill() {
   if (spilled_ == 0) gap_ = keptHead;
   const std::size_t n = text_.size() - keptTail - gap_;
-  if (!spill_) spill_ = std::make_shared<spillFile>();
+  if (!spill_) spill_ = std::make_shared<SpillFile>();
   MaybeError& err = spill_->err;
   std::string dir = "$TMPDIR";
   if (!err && spill_->fd < 0) {
@@ -94,15 +94,15 @@ bool queryPart::spill() {
   spilled_ += n;
   // Spans wholly inside the middle are of no use any more.
   std::size_t first = 0;
-  while (first < Tokens.size() && Tokens[first].Begin + Tokens[first].Size <= gap_) ++first;
+  while (first < tokens.size() && tokens[first].begin + tokens[first].size <= gap_) ++first;
   std::size_t last = first;
-  while (last < Tokens.size() && Tokens[last].Begin + Tokens[last].Size <= gap_ + spilled_) ++last;
-  Tokens.erase(Tokens.begin() + static_cast<std::ptrdiff_t>(first),
-               Tokens.begin() + static_cast<std::ptrdiff_t>(last));
+  while (last < tokens.size() && tokens[last].begin + tokens[last].size <= gap_ + spilled_) ++last;
+  tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(first),
+               tokens.begin() + static_cast<std::ptrdiff_t>(last));
   return true;
 }
 
-MaybeError queryPart::writeSpilled(const std::function<MaybeError(std::string_view)>& write) const {
+MaybeError QueryPart::writeSpilled(const std::function<MaybeError(std::string_view)>& write) const {
   if (spill_->err) return spill_->err;
   if (auto err = write(std::string_view(text_).substr(0, gap_))) return err;
   constexpr std::size_t chunk = 1024 * 1024;
@@ -118,4 +118,4 @@ MaybeError queryPart::writeSpilled(const std::function<MaybeError(std::string_vi
   return write(std::string_view(text_).substr(gap_));
 }
 
-}  // namespace halvorix::core
+}  // namespace halvorix::sql

@@ -11,21 +11,21 @@
 #include "core/sql/token.h"
 #include "errors/error.h"
 
-namespace halvorix::core {
+namespace halvorix::sql {
 
-enum queryPartType : std::int32_t {
-  queryPartTypeQuery = 0,
-  queryPartTypeUseQuery = 1,
-  queryPartTypeInsertStart = 2,
-  queryPartTypeInsertValue = 3,
-  queryPartTypeInsertFinish = 4,
+enum class QueryPartType : std::uint8_t {
+  Statement,
+  Use,
+  InsertHead,
+  Row,
+  FinishingClause,
   // SET, SQLite's PRAGMA, and a SELECT that assigns user variables: session state.
-  queryPartTypeSetQuery = 5,
-  queryPartTypeEOFParse = 6,
+  Set,
+  End,
   // A client DELIMITER command line: from its first token through its line feed.
-  queryPartTypeDelimiter = 7,
+  Delimiter,
   // The sandbox-mode line that mariadb-dump writes first («/*M!999999\- ...»).
-  queryPartTypeSandbox = 8,
+  Sandbox,
 };
 
 // Bytes of a part's text held in memory. A longer part (a row of 600 MB, a broken quote that runs
@@ -36,7 +36,7 @@ enum queryPartType : std::int32_t {
 // or of a 4 GiB dump with a broken quote peaks at 12 MiB resident (bench/hostile.sh), where
 // holding the part whole took 1.0 GiB and 4.0 GiB.
 inline constexpr std::size_t heldTextLimit = 4 * 1024 * 1024;
-// Tokens a part keeps its spans for: a long statement of short tokens keeps its first and last.
+// tokens a part keeps its spans for: a long statement of short tokens keeps its first and last.
 inline constexpr std::size_t heldTokenLimit = 64 * 1024;
 
 // A statement or statement fragment. Its text is held once, as one string; each token is a span of
@@ -45,84 +45,84 @@ inline constexpr std::size_t heldTokenLimit = 64 * 1024;
 // Offsets (`Size`, the token spans) always count the whole text. Only a part whose text the dump
 // repeats or copies is held whole however long it grows (SET, USE, client commands, INSERT heads,
 // finishing clauses); other parts past `heldTextLimit` move their middle to a temporary file.
-class queryPart {
+class QueryPart {
  public:
-  struct tokenSpan {
-    tokenType Type;
-    std::size_t Begin;
-    std::size_t Size;
+  struct TokenSpan {
+    TokenType type;
+    std::size_t begin;
+    std::size_t size;
   };
 
-  queryPartType Type = queryPartTypeQuery;
-  std::vector<tokenSpan> Tokens;
-  // For a queryPartTypeDelimiter part: the delimiter it sets (empty when its line names none).
-  std::string Delimiter;
+  QueryPartType type = QueryPartType::Statement;
+  std::vector<TokenSpan> tokens;
+  // For a QueryPartType::Delimiter part: the delimiter it sets (empty when its line names none).
+  std::string delimiter;
   // A command of the mysql client, its line as it stands, without a terminator: «use db»
-  // (queryPartTypeUseQuery), «charset utf8mb4» (queryPartTypeSetQuery), «source f.sql», ...
-  bool ClientCommand = false;
-  // For a queryPartTypeSetQuery part: its assignments, each split at its first «=» (or «:=»):
+  // (QueryPartType::Use), «charset utf8mb4» (QueryPartType::Set), «source f.sql», ...
+  bool clientCommand = false;
+  // For a QueryPartType::Set part: its assignments, each split at its first «=» (or «:=»):
   // «@a := 1» gives the variable «@a» and the value «1». One that holds no «=» («NAMES utf8»)
   // has the whole text as variable and no value.
-  struct assignment {
-    std::size_t VariableBegin, VariableSize, ValueBegin, ValueSize;
-    bool HasValue;
+  struct Assignment {
+    std::size_t variableBegin, variableSize, valueBegin, valueSize;
+    bool hasValue;
   };
-  std::vector<assignment> Assignments;
+  std::vector<Assignment> assignments;
   // A run: a part that holds several parts of one kind back to back, each as the parser would
   // give it alone — the rows of a multi-row INSERT, or one-row INSERT statements that begin with
   // the same head. Where each of them ends: its text's end offset and its tokens' end index.
   // Empty for a part that is one part.
-  struct runEnd {
-    std::size_t Text;
-    std::size_t Tokens;
+  struct RunEnd {
+    std::size_t text;
+    std::size_t tokens;
   };
-  std::vector<runEnd> RunEnds;
+  std::vector<RunEnd> runEnds;
   // The size of the first part of a run; of a part that is no run, its size.
-  std::size_t FirstSize() const noexcept { return RunEnds.empty() ? Size() : RunEnds[0].Text; }
-  // Of a one-row INSERT statement read whole (of type queryPartTypeQuery, alone or first of a
+  std::size_t firstSize() const noexcept { return runEnds.empty() ? size() : runEnds[0].text; }
+  // Of a one-row INSERT statement read whole (of type QueryPartType::Statement, alone or first of a
   // run): the size of its head, the part it would have begun with apart. 0 for other parts.
-  std::size_t WholeHead = 0;
-  std::string_view Variable(const assignment& a) const {
-    return std::string_view(text_).substr(a.VariableBegin, a.VariableSize);
+  std::size_t wholeHead = 0;
+  std::string_view variable(const Assignment& a) const {
+    return std::string_view(text_).substr(a.variableBegin, a.variableSize);
   }
-  std::string_view Value(const assignment& a) const {
-    return std::string_view(text_).substr(a.ValueBegin, a.ValueSize);
+  std::string_view value(const Assignment& a) const {
+    return std::string_view(text_).substr(a.valueBegin, a.valueSize);
   }
 
   // The text of the part: its tokens' literals joined. Of a part that moved its middle to a
-  // temporary file (`Spilled`), only its first and last bytes: write it with `WriteTo`.
-  const std::string& String() const noexcept { return text_; }
+  // temporary file (`spilled`), only its first and last bytes: write it with `writeTo`.
+  const std::string& text() const noexcept { return text_; }
   // The size of the whole text.
-  std::size_t Size() const noexcept { return text_.size() + spilled_; }
-  bool Spilled() const noexcept { return spilled_ > 0; }
+  std::size_t size() const noexcept { return text_.size() + spilled_; }
+  bool spilled() const noexcept { return spilled_ > 0; }
   // A token's text, or what is held of it.
-  std::string_view Literal(std::size_t i) const;
+  std::string_view literal(std::size_t i) const;
   // What is held of the text from offset `begin` on.
-  std::string_view TextFrom(std::size_t begin) const;
+  std::string_view textFrom(std::size_t begin) const;
 
   // Hands the whole text to `write` (a function of a string_view that gives a MaybeError), in
   // order, in one or more pieces; stops at its first failure. The failure to keep the middle of a
   // long text is reported here.
   template <class Write>
-  [[nodiscard]] MaybeError WriteTo(Write&& write) const {
+  [[nodiscard]] MaybeError writeTo(Write&& write) const {
     if (spilled_ == 0) return write(std::string_view(text_));
     return writeSpilled(std::function<MaybeError(std::string_view)>(std::ref(write)));
   }
 
   // Turns a trailing comma into the statement terminator ";".
-  void TerminateStatement();
+  void terminateStatement();
 
   // Swaps field by field: the split engine swaps parts twice per part, and the generic swap's
   // three moves cost more than the rest of its work on a one-row statement.
-  friend void swap(queryPart& a, queryPart& b) noexcept {
-    std::swap(a.Type, b.Type);
-    std::swap(a.ClientCommand, b.ClientCommand);
-    a.Tokens.swap(b.Tokens);
+  friend void swap(QueryPart& a, QueryPart& b) noexcept {
+    std::swap(a.type, b.type);
+    std::swap(a.clientCommand, b.clientCommand);
+    a.tokens.swap(b.tokens);
     // Only DELIMITER and SET parts fill these: most swaps have nothing to exchange there.
-    if (!a.Delimiter.empty() || !b.Delimiter.empty()) a.Delimiter.swap(b.Delimiter);
-    a.Assignments.swap(b.Assignments);
-    a.RunEnds.swap(b.RunEnds);
-    std::swap(a.WholeHead, b.WholeHead);
+    if (!a.delimiter.empty() || !b.delimiter.empty()) a.delimiter.swap(b.delimiter);
+    a.assignments.swap(b.assignments);
+    a.runEnds.swap(b.runEnds);
+    std::swap(a.wholeHead, b.wholeHead);
     a.text_.swap(b.text_);
     std::swap(a.gap_, b.gap_);
     std::swap(a.spilled_, b.spilled_);
@@ -131,27 +131,27 @@ class queryPart {
 
   // Empties the part, keeping its storage for reuse.
   void clear() noexcept {
-    Type = queryPartTypeQuery;
-    ClientCommand = false;
-    Tokens.clear();
-    Delimiter.clear();
-    Assignments.clear();
-    RunEnds.clear();
-    WholeHead = 0;
+    type = QueryPartType::Statement;
+    clientCommand = false;
+    tokens.clear();
+    delimiter.clear();
+    assignments.clear();
+    runEnds.clear();
+    wholeHead = 0;
     text_.clear();
     if (spill_) dropSpill();
   }
 
   // Appends a token.
-  void append(tokenType type, std::string_view literal) {
-    Tokens.push_back({type, Size(), literal.size()});
+  void append(TokenType tokenType, std::string_view literal) {
+    tokens.push_back({tokenType, size(), literal.size()});
     text_.append(literal);
   }
 
   // The text buffer that a scanner appends a token to before `addToken` records it.
   std::string& text() noexcept { return text_; }
-  void addToken(tokenType type, std::size_t begin) {
-    Tokens.push_back({type, begin, Size() - begin});
+  void addToken(TokenType tokenType, std::size_t begin) {
+    tokens.push_back({tokenType, begin, size() - begin});
   }
   // Cuts the text back to offset `begin`, where its last token begins, and gives what was there;
   // false (and nothing cut) when that token is not held whole.
@@ -169,10 +169,10 @@ class queryPart {
 
  private:
   // The temporary file and the first failure to write it; copying a part shares them.
-  struct spillFile {
+  struct SpillFile {
     int fd = -1;
     MaybeError err;
-    ~spillFile();
+    ~SpillFile();
   };
   static constexpr std::size_t keptHead = 64 * 1024;  // what statementkind reads of a statement
   static constexpr std::size_t keptTail = 4 * 1024;   // the last token, and the byte before it
@@ -191,7 +191,7 @@ class queryPart {
   // text_ = the first gap_ bytes, then (in spill_) spilled_ bytes, then the rest of text_.
   std::size_t gap_ = 0;
   std::size_t spilled_ = 0;
-  std::shared_ptr<spillFile> spill_;
+  std::shared_ptr<SpillFile> spill_;
 };
 
-}  // namespace halvorix::core
+}  // namespace halvorix::sql

@@ -8,7 +8,7 @@
 
 #include "core/sql/stringbytes.h"
 
-namespace halvorix::core {
+namespace halvorix::sql {
 
 namespace {
 
@@ -32,7 +32,7 @@ inline bool dashStops(const char* p, std::size_t i, std::size_t n) noexcept {
 }
 
 // The run from p[i], a byte at a time; i is outside quotes.
-rowRunEnd bytewiseRun(const char* p, std::size_t i, std::size_t n, std::int64_t& depth) noexcept {
+RowRunEnd bytewiseRun(const char* p, std::size_t i, std::size_t n, std::int64_t& depth) noexcept {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   for (;;) {
     while (i + 4 <= n && (rowClasses[u[i]] | rowClasses[u[i + 1]] | rowClasses[u[i + 2]] |
@@ -77,7 +77,7 @@ rowRunEnd bytewiseRun(const char* p, std::size_t i, std::size_t n, std::int64_t&
 #if defined(__SSE2__)
 
 // Sixty-four bytes as bit masks, bit k for byte k.
-struct blockBits {
+struct BlockBits {
   std::uint64_t single;     // «'»
   std::uint64_t dbl;        // «"»
   std::uint64_t backslash;  // «\»
@@ -113,7 +113,7 @@ inline std::uint64_t shiftedPrefixXor(std::uint64_t x) noexcept {
 // block is looked at again for them only when it holds any.
 struct sse2Bits {
   static std::uint64_t prefixXor(std::uint64_t x) noexcept { return shiftedPrefixXor(x); }
-  static blockBits of(const char* p) noexcept {
+  static BlockBits of(const char* p) noexcept {
     const __m128i single = _mm_set1_epi8('\'');
     const __m128i dbl = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
@@ -125,7 +125,7 @@ struct sse2Bits {
     const __m128i pound = _mm_set1_epi8('#');
     const __m128i grave = _mm_set1_epi8('`');
     const __m128i ef = _mm_set1_epi8(static_cast<char>(0xEF));
-    blockBits b{0, 0, 0, 0};
+    BlockBits b{0, 0, 0, 0};
     __m128i dbls = _mm_setzero_si128(), backslashes = _mm_setzero_si128();
     for (int k = 0; k < 4; ++k) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
@@ -174,7 +174,7 @@ struct avx2Bits {
     dblBit = 0x40,
     singleBit = 0x80,
   };
-  __attribute__((target("avx2,pclmul"))) static blockBits of(const char* p) noexcept {
+  __attribute__((target("avx2,pclmul"))) static BlockBits of(const char* p) noexcept {
     const __m256i byLow = _mm256_broadcastsi128_si256(_mm_setr_epi8(
         special6, 0, dblBit, special2, 0, 0, 0, static_cast<char>(singleBit), special2, special2, 0,
         special3, backslashBit, special2, 0, static_cast<char>(special2 | specialE)));
@@ -184,7 +184,7 @@ struct avx2Bits {
     const __m256i low = _mm256_set1_epi8(0x0F);
     const __m256i specials = _mm256_set1_epi8(special2 | special3 | special6 | specialE);
     const __m256i zero = _mm256_setzero_si256();
-    blockBits b{0, 0, 0, 0};
+    BlockBits b{0, 0, 0, 0};
     for (int k = 0; k < 2; ++k) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
       const __m256i classes = _mm256_and_si256(
@@ -243,23 +243,23 @@ inline std::uint64_t escapedBytes(std::uint64_t backslash, std::uint64_t& carry)
 
 // The quoted text open at the end of a block: its quote ('\'' or '"', 0 when none) and the
 // buffer position of its opening quote.
-struct quoteState {
+struct QuoteState {
   char quote;
   std::size_t open;
 };
 
 // The bytes inside quoted texts of a block, opening quotes included and closing ones not.
-struct quotedBytes {
+struct QuotedBytes {
   std::uint64_t inside;
-  quoteState after;
+  QuoteState after;
 };
 
 // With a block's unescaped quotes of one kind only (the other kind inside them, if any) and the
 // text open at its start quoted with that kind or none.
 template <class Bits>
-__attribute__((always_inline)) inline quotedBytes quotedOneKind(std::uint64_t quotes, char quote,
+__attribute__((always_inline)) inline QuotedBytes quotedOneKind(std::uint64_t quotes, char quote,
                                                                 std::size_t base,
-                                                                quoteState before) noexcept {
+                                                                QuoteState before) noexcept {
   const std::uint64_t inside = Bits::prefixXor(quotes) ^ (before.quote == quote ? ~0ull : 0);
   if ((inside >> 63) == 0) return {inside, {0, 0}};
   const std::uint64_t opening = quotes & inside;
@@ -271,8 +271,8 @@ inline std::uint64_t bitsFrom(int k) noexcept { return k >= 64 ? 0 : ~0ull << k;
 
 // A block with both kinds of quote: one after the other.
 template <class Bits>
-quotedBytes quotedBothKinds(std::uint64_t single, std::uint64_t dbl, std::size_t base,
-                            quoteState state) noexcept {
+QuotedBytes quotedBothKinds(std::uint64_t single, std::uint64_t dbl, std::size_t base,
+                            QuoteState state) noexcept {
   const std::uint64_t insideSingle = Bits::prefixXor(single) ^ (state.quote == '\'' ? ~0ull : 0);
   if (state.quote != '"' && (dbl & ~insideSingle) == 0) {
     return quotedOneKind<Bits>(single, '\'', base, state);  // every «"» is inside a '…' text
@@ -308,10 +308,10 @@ quotedBytes quotedBothKinds(std::uint64_t single, std::uint64_t dbl, std::size_t
 // outside them that may end the run or change the depth are looked at one by one (a byte at a
 // time, every quote and parenthesis cost a mispredicted branch).
 template <class Bits>
-__attribute__((always_inline)) inline rowRunEnd blockRun(const char* p, std::size_t n,
+__attribute__((always_inline)) inline RowRunEnd blockRun(const char* p, std::size_t n,
                                                          std::int64_t& depth) noexcept {
   std::uint64_t carry = 0;
-  quoteState state{0, 0};
+  QuoteState state{0, 0};
   char last[64];
   for (std::size_t base = 0; base < n; base += 64) {
     const char* block = p + base;
@@ -335,11 +335,11 @@ __attribute__((always_inline)) inline rowRunEnd blockRun(const char* p, std::siz
       block = last;
       valid = (1ull << (n - base)) - 1;
     }
-    const blockBits b = Bits::of(block);
+    const BlockBits b = Bits::of(block);
     const std::uint64_t escaped = escapedBytes(b.backslash, carry);
     const std::uint64_t single = b.single & ~escaped;
     const std::uint64_t dbl = b.dbl & ~escaped;
-    const quotedBytes q = dbl == 0 && state.quote != '"'
+    const QuotedBytes q = dbl == 0 && state.quote != '"'
                               ? quotedOneKind<Bits>(single, '\'', base, state)
                               : quotedBothKinds<Bits>(single, dbl, base, state);
     if ((b.backslash & ~q.inside & valid) != 0) {
@@ -375,7 +375,7 @@ const bool haveAvx2 = [] {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
 }();
 
-__attribute__((target("avx2,pclmul"))) rowRunEnd avx2Run(const char* p, std::size_t n,
+__attribute__((target("avx2,pclmul"))) RowRunEnd avx2Run(const char* p, std::size_t n,
                                                          std::int64_t& depth) noexcept {
   return blockRun<avx2Bits>(p, n, depth);
 }
@@ -385,7 +385,7 @@ __attribute__((target("avx2,pclmul"))) rowRunEnd avx2Run(const char* p, std::siz
 
 }  // namespace
 
-rowRunEnd rowRunPortable(const char* p, std::size_t n, std::int64_t& depth) noexcept {
+RowRunEnd rowRunPortable(const char* p, std::size_t n, std::int64_t& depth) noexcept {
 #if defined(__SSE2__)
   return blockRun<sse2Bits>(p, n, depth);
 #else
@@ -393,11 +393,11 @@ rowRunEnd rowRunPortable(const char* p, std::size_t n, std::int64_t& depth) noex
 #endif
 }
 
-rowRunEnd rowRun(const char* p, std::size_t n, std::int64_t& depth) noexcept {
+RowRunEnd rowRun(const char* p, std::size_t n, std::int64_t& depth) noexcept {
 #if defined(HALVORIX_ROWRUN_AVX2)
   if (haveAvx2) return avx2Run(p, n, depth);
 #endif
   return rowRunPortable(p, n, depth);
 }
 
-}  // namespace halvorix::core
+}  // namespace halvorix::sql

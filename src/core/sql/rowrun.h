@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace halvorix::core {
+namespace halvorix::sql {
 
 // Where a run of the inside of a value row ends in one read buffer.
-struct rowRunEnd {
+struct RowRunEnd {
   std::size_t length;  // bytes that belong to the run
   bool stopped;        // whether something after them ends it; false: the buffer ran out first
 };
@@ -17,8 +17,8 @@ struct rowRunEnd {
 // or the byte EF, before «--», «//» or «/*», before a «-» or «/» that is the buffer's last byte,
 // and before the opening quote of a quoted text whose closing quote the buffer does not hold. A
 // backslash takes the byte after it inside quotes and is an ordinary byte outside them.
-rowRunEnd rowRun(const char* p, std::size_t n, std::int64_t& depth) noexcept;
+RowRunEnd rowRun(const char* p, std::size_t n, std::int64_t& depth) noexcept;
 // The same without AVX2, which `rowRun` takes on processors that lack it.
-rowRunEnd rowRunPortable(const char* p, std::size_t n, std::int64_t& depth) noexcept;
+RowRunEnd rowRunPortable(const char* p, std::size_t n, std::int64_t& depth) noexcept;
 
-}  // namespace halvorix::core
+}  // namespace halvorix::sql

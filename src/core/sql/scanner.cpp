@@ -6,46 +6,46 @@
 #include "core/sql/stringbytes.h"
 #include "core/sql/text.h"
 
-namespace halvorix::core {
+namespace halvorix::sql {
 
 namespace {
 
-using runereader::RuneReader;
+using input::LookAheadBuffer;
 
 }  // namespace
 
 // The class of every byte when the delimiter is ";".
-const std::array<scanner::charClass, 256> scanner::baseClasses = [] {
-  std::array<charClass, 256> t{};
+const std::array<Scanner::CharClass, 256> Scanner::baseClasses = [] {
+  std::array<CharClass, 256> t{};
   for (int c = 0; c < 256; ++c) {
-    charClass k = c >= 0x80 ? classHigh : classWord;
+    CharClass k = c >= 0x80 ? CharClass::High : CharClass::Word;
     switch (c) {
       case ' ':
       case '\t':
       case '\n':
       case '\r':
-        k = classWhitespace;
+        k = CharClass::Whitespace;
         break;
       case ';':
       case ',':
       case '(':
       case ')':
       case '*':
-        k = classSingle;
+        k = CharClass::Single;
         break;
       case '\'':
       case '"':
       case '`':
-        k = classQuote;
+        k = CharClass::Quote;
         break;
       case '#':
-        k = classPound;
+        k = CharClass::Pound;
         break;
       case '-':
-        k = classMinus;
+        k = CharClass::Minus;
         break;
       case '/':
-        k = classSlash;
+        k = CharClass::Slash;
         break;
       default:
         break;
@@ -55,64 +55,64 @@ const std::array<scanner::charClass, 256> scanner::baseClasses = [] {
   return t;
 }();
 
-scanner::scanner(runereader::ByteSource& source) : r(source) { setDelimiter(";"); }
+Scanner::Scanner(input::ByteSource& source) : r(source) { setDelimiter(";"); }
 
-std::unique_ptr<scanner> newScanner(runereader::ByteSource& source) {
-  return std::make_unique<scanner>(source);
+std::unique_ptr<Scanner> newScanner(input::ByteSource& source) {
+  return std::make_unique<Scanner>(source);
 }
 
-void scanner::setDelimiter(std::string_view delimiter) {
-  if (delimiter.empty() || delimiter.size() >= RuneReader::maxByteLookAhead) return;
+void Scanner::setDelimiter(std::string_view delimiter) {
+  if (delimiter.empty() || delimiter.size() >= input::LookAheadBuffer::maxByteLookAhead) return;
   delimiter_ = std::string(delimiter);
   classes_ = baseClasses;
-  if (delimiter_ != ";") classes_[static_cast<unsigned char>(delimiter_[0])] = classDelimiter;
+  if (delimiter_ != ";") classes_[static_cast<unsigned char>(delimiter_[0])] = CharClass::Delimiter;
 }
 
-bool scanner::nextBytesAre(std::string_view text) {
+bool Scanner::nextBytesAre(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (r.PeekByte(i) != static_cast<unsigned char>(text[i])) return false;
+    if (r.peekByte(i) != static_cast<unsigned char>(text[i])) return false;
   }
   return true;
 }
 
-bool scanner::takeIfNext(std::string_view text, char follow) {
-  if (r.Pending()) return false;
-  const std::string_view avail = r.Available();
+bool Scanner::takeIfNext(std::string_view text, char follow) {
+  if (r.pending()) return false;
+  const std::string_view avail = r.available();
   if (avail.size() <= text.size() || avail[text.size()] != follow ||
       std::memcmp(avail.data(), text.data(), text.size()) != 0) {
     return false;
   }
-  r.Consume(text.size() + 1);
+  r.consume(text.size() + 1);
   lineStart_ = false;
   return true;
 }
 
-bool scanner::atDelimiter() { return delimiter_ != ";" && nextBytesAre(delimiter_); }
+bool Scanner::atDelimiter() { return delimiter_ != ";" && nextBytesAre(delimiter_); }
 
 // «--» followed by a blank, tab, line feed or carriage return. A «--» at the very end is no
 // comment.
-bool scanner::atLineComment() { return r.PeekByte(1) == '-' && isBlank(r.PeekByte(2)); }
+bool Scanner::atLineComment() { return r.peekByte(1) == '-' && isBlank(r.peekByte(2)); }
 
 // «/*», unless it opens a versioned comment («/*!», «/*M!») or an optimizer hint («/*+»).
-bool scanner::atBlockComment() {
-  if (r.PeekByte(1) != '*') return false;
-  const int c = r.PeekByte(2);
-  return !opensExecutableComment(c, c == 'M' ? r.PeekByte(3) : -1);
+bool Scanner::atBlockComment() {
+  if (r.peekByte(1) != '*') return false;
+  const int c = r.peekByte(2);
+  return !opensExecutableComment(c, c == 'M' ? r.peekByte(3) : -1);
 }
 
-scanner::charClass scanner::resolve(unsigned char c) {
-  const charClass k = classes_[c];
-  if (k != classDelimiter || atDelimiter()) return k;
+Scanner::CharClass Scanner::resolve(unsigned char c) {
+  const CharClass k = classes_[c];
+  if (k != CharClass::Delimiter || atDelimiter()) return k;
   return baseClasses[c];  // not the delimiter after all: the byte keeps its ordinary meaning
 }
 
-bool scanner::atByteOrderMark() { return nextBytesAre("\xEF\xBB\xBF"); }
+bool Scanner::atByteOrderMark() { return nextBytesAre("\xEF\xBB\xBF"); }
 
 // Drops a line comment: everything up to the next line feed. The line feed goes with it only
 // when a blank (or nothing) stands before the comment; otherwise it stays and keeps the tokens
 // around the comment apart: «x# c⏎AND» must not become «xAND», nor «'a. '-- c⏎'b'» one string
 // with a quote inside.
-void scanner::skipLine(std::string& out) {
+void Scanner::skipLine(std::string& out) {
   // After «--» a line feed would make a comment of its own («5 ---- c⏎3» is 5 - -3; «5 --⏎3» is
   // 5): such a comment stays as it stands.
   if (std::string_view(out).ends_with("--")) {
@@ -127,22 +127,22 @@ void scanner::skipLine(std::string& out) {
       (out.empty() ? lastByte_ == 0xBF : std::string_view(out).ends_with("\xEF\xBB\xBF"));
   const bool keepLineFeed = !afterBlank;
   for (;;) {
-    const std::string_view avail = r.Available();
+    const std::string_view avail = r.available();
     if (avail.empty()) return;
     const void* nl = std::memchr(avail.data(), '\n', avail.size());
     if (nl != nullptr) {
       const auto n = static_cast<std::size_t>(static_cast<const char*>(nl) - avail.data());
-      r.Consume(keepLineFeed ? n : n + 1);
+      r.consume(keepLineFeed ? n : n + 1);
       dropped_ += keepLineFeed ? n : n + 1;
       if (!keepLineFeed) lineStart_ = true;
       return;
     }
-    r.Consume(avail.size());
+    r.consume(avail.size());
     dropped_ += avail.size();
   }
 }
 
-void scanner::lineComment(std::string& out) {
+void Scanner::lineComment(std::string& out) {
   if (keepComments_) {
     (void)scanRestOfLine(out);  // a failure of the source shows at the next read
   } else {
@@ -152,65 +152,66 @@ void scanner::lineComment(std::string& out) {
 
 // Appends «/* ... */»; the input is known to begin with «/*». Without a closing «*/» the comment
 // runs to the end of the input.
-MaybeError scanner::scanBlockComment(std::string& out) {
+MaybeError Scanner::scanBlockComment(std::string& out) {
   out.append("/*");
-  r.Consume(2);
+  r.consume(2);
   lineStart_ = false;
   bool star = false;  // the byte appended last was '*'
   for (;;) {
     holdLittle(out);
-    const std::string_view avail = r.Available();
-    if (avail.empty()) return r.Err();
+    const std::string_view avail = r.available();
+    if (avail.empty()) return r.error();
     std::size_t i = 0;
     for (; i < avail.size(); ++i) {
       if (avail[i] == '/' && star) {
         out.append(avail.data(), i + 1);
-        r.Consume(i + 1);
+        r.consume(i + 1);
         return std::nullopt;
       }
       star = avail[i] == '*';
     }
     out.append(avail);
-    r.Consume(avail.size());
+    r.consume(avail.size());
   }
 }
 
 // A run of whitespace and comments.
-MaybeError scanner::scanWhitespace(std::string& out) {
+MaybeError Scanner::scanWhitespace(std::string& out) {
   for (;;) {
     holdLittle(out);
-    const std::string_view avail = r.Available();
+    const std::string_view avail = r.available();
     if (avail.empty()) return std::nullopt;
     std::size_t i = 0;
-    while (i < avail.size() && classAt(static_cast<unsigned char>(avail[i])) == classWhitespace)
+    while (i < avail.size() &&
+           classAt(static_cast<unsigned char>(avail[i])) == CharClass::Whitespace)
       ++i;
     if (std::memchr(avail.data(), '\n', i) != nullptr) lineStart_ = true;
     out.append(avail.data(), i);
-    r.Consume(i);
+    r.consume(i);
     if (i < avail.size()) {
       const auto c = static_cast<unsigned char>(avail[i]);
       // The first byte of another delimiter («/» of «//») keeps its own meaning where the
       // delimiter does not follow: «/*» still opens a comment.
       switch (resolve(c)) {
-        case classPound:
+        case CharClass::Pound:
           lineComment(out);
           continue;
-        case classMinus:
+        case CharClass::Minus:
           if (atLineComment()) {
             lineComment(out);
             continue;
           }
           return std::nullopt;
-        case classSlash:
+        case CharClass::Slash:
           if (atBlockComment()) {
             if (auto err = scanBlockComment(out)) return err;
             continue;
           }
           return std::nullopt;
-        case classHigh:
+        case CharClass::High:
           if (c == 0xEF && atByteOrderMark()) {
             out.append("\xEF\xBB\xBF");
-            r.Consume(3);
+            r.consume(3);
             lineStart_ = false;
             continue;
           }
@@ -224,37 +225,37 @@ MaybeError scanner::scanWhitespace(std::string& out) {
 
 // A word: every byte up to whitespace, a single-character token, a quote, a comment or the
 // delimiter.
-void scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, tokenType& type) {
+void Scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, TokenType& type) {
   const std::uint64_t spillsAtStart = spills_;
   for (;;) {
     holdLittle(out);
-    const std::string_view avail = r.Available();
+    const std::string_view avail = r.available();
     if (avail.empty()) break;
     std::size_t i = 0;
-    charClass k = classWord;
+    CharClass k = CharClass::Word;
     while (i < avail.size()) {
       k = classAt(static_cast<unsigned char>(avail[i]));
-      if (k != classWord && !(k == classHigh && avail[i] != '\xEF')) break;
+      if (k != CharClass::Word && !(k == CharClass::High && avail[i] != '\xEF')) break;
       ++i;
     }
     out.append(avail.data(), i);
-    r.Consume(i);
+    r.consume(i);
     if (i == avail.size()) continue;
     // `resolve` may refill the buffer and so move what `avail` shows: from here on only `c`.
     const auto c = static_cast<unsigned char>(avail[i]);
     bool wordGoesOn = false;
-    const charClass kind = resolve(c);
+    const CharClass kind = resolve(c);
     switch (kind) {
-      case classWord:
+      case CharClass::Word:
         out.push_back(static_cast<char>(c));
-        r.Consume(1);
+        r.consume(1);
         wordGoesOn = true;
         break;
-      case classPound:
-      case classMinus:
-        if (kind == classMinus && !atLineComment()) {
+      case CharClass::Pound:
+      case CharClass::Minus:
+        if (kind == CharClass::Minus && !atLineComment()) {
           out.push_back('-');
-          r.Consume(1);
+          r.consume(1);
           wordGoesOn = true;
         } else if (std::string_view(out).ends_with("--")) {
           // «--» and a line feed would make a comment of their own («5 ---- c⏎3» is 5 - -3): the
@@ -263,17 +264,17 @@ void scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, token
           wordGoesOn = true;
         }
         break;
-      case classSlash:
+      case CharClass::Slash:
         if (!atBlockComment()) {
           out.push_back('/');
-          r.Consume(1);
+          r.consume(1);
           wordGoesOn = true;
         }
         break;
-      case classHigh:  // 0xEF, or the first byte of a delimiter that did not follow
+      case CharClass::High:  // 0xEF, or the first byte of a delimiter that did not follow
         if (c != 0xEF || !atByteOrderMark()) {
           out.push_back(static_cast<char>(c));
-          r.Consume(1);
+          r.consume(1);
           wordGoesOn = true;
         }
         break;
@@ -284,24 +285,24 @@ void scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, token
   }
   // A word that made its part move bytes out is far longer than any keyword.
   type =
-      spills_ == spillsAtStart ? keywordType(std::string_view(out).substr(start)) : tokenTypeLexeme;
+      spills_ == spillsAtStart ? keywordType(std::string_view(out).substr(start)) : TokenType::Word;
 }
 
 // A quoted text, quotes included. Inside «'» and «"» a backslash escapes the byte after it; inside
 // grave accents it is an ordinary character (the server reads `dir\` as a name), and only a
 // doubled grave accent stands for one, which reads as two quoted names in a row.
-MaybeError scanner::scanString(char quote, std::string& out) {
+MaybeError Scanner::scanString(char quote, std::string& out) {
   if (quote == '`' || !backslashEscapes_ || (quote == '"' && ansiQuotes_)) {
     return scanPlainQuoted(quote, out);
   }
   out.push_back(quote);
-  r.Consume(1);
+  r.consume(1);
   bool escaped = false;
   for (;;) {
     holdLittle(out);
-    const std::string_view avail = r.Available();
+    const std::string_view avail = r.available();
     if (avail.empty()) {
-      if (r.Err()) return r.Err();
+      if (r.error()) return r.error();
       return Error(std::string("missing closing ") + quote + " quote");
     }
     const char* p = avail.data();
@@ -316,7 +317,7 @@ MaybeError scanner::scanString(char quote, std::string& out) {
       if (i >= n) break;
       if (p[i] == quote) {
         out.append(p, i + 1);
-        r.Consume(i + 1);
+        r.consume(i + 1);
         return std::nullopt;
       }
       // A backslash: the byte after it is taken whatever it is.
@@ -327,92 +328,92 @@ MaybeError scanner::scanString(char quote, std::string& out) {
       i += 2;
     }
     out.append(p, n);
-    r.Consume(n);
+    r.consume(n);
   }
 }
 
-MaybeError scanner::scanPlainQuoted(char quote, std::string& out) {
+MaybeError Scanner::scanPlainQuoted(char quote, std::string& out) {
   out.push_back(quote);
-  r.Consume(1);
+  r.consume(1);
   for (;;) {
     holdLittle(out);
-    const std::string_view avail = r.Available();
+    const std::string_view avail = r.available();
     if (avail.empty()) {
-      if (r.Err()) return r.Err();
+      if (r.error()) return r.error();
       return Error(std::string("missing closing ") + quote + " quote");
     }
     const void* q = std::memchr(avail.data(), quote, avail.size());
     if (q != nullptr) {
       const auto n = static_cast<std::size_t>(static_cast<const char*>(q) - avail.data()) + 1;
       out.append(avail.data(), n);
-      r.Consume(n);
+      r.consume(n);
       return std::nullopt;
     }
     out.append(avail);
-    r.Consume(avail.size());
+    r.consume(avail.size());
   }
 }
 
-MaybeError scanner::scanAppend(std::string& out, tokenType& type) {
+MaybeError Scanner::scanAppend(std::string& out, TokenType& type) {
   holdLittle(out);
   for (;;) {
-    const std::string_view avail = r.Available();
+    const std::string_view avail = r.available();
     if (avail.empty()) {
-      type = tokenTypeEOF;
-      return r.Err();
+      type = TokenType::Eof;
+      return r.error();
     }
     const auto c = static_cast<unsigned char>(avail[0]);
     tokenBeganLine_ = lineStart_;
     switch (resolve(c)) {
-      case classDelimiter:
+      case CharClass::Delimiter:
         lineStart_ = false;
         out.append(delimiter_);
-        r.Consume(delimiter_.size());
-        type = tokenTypeQueryTerminator;
+        r.consume(delimiter_.size());
+        type = TokenType::Terminator;
         return std::nullopt;
-      case classWhitespace:
-        type = tokenTypeWhitespace;
+      case CharClass::Whitespace:
+        type = TokenType::Whitespace;
         return scanWhitespace(out);
-      case classSingle: {
+      case CharClass::Single: {
         out.push_back(static_cast<char>(c));
-        r.Consume(1);
+        r.consume(1);
         lineStart_ = false;
-        type = c == ';'   ? tokenTypeQueryTerminator
-               : c == ',' ? tokenTypeComma
-               : c == '(' ? tokenTypeLBrace
-               : c == ')' ? tokenTypeRBrace
-                          : tokenTypeAsterisk;
-        if (type == tokenTypeQueryTerminator && delimiter_ != ";") type = tokenTypeLexeme;
+        type = c == ';'   ? TokenType::Terminator
+               : c == ',' ? TokenType::Comma
+               : c == '(' ? TokenType::OpenParen
+               : c == ')' ? TokenType::CloseParen
+                          : TokenType::Asterisk;
+        if (type == TokenType::Terminator && delimiter_ != ";") type = TokenType::Word;
         return std::nullopt;
       }
-      case classQuote:
+      case CharClass::Quote:
         lineStart_ = false;
-        type = c == '`' || (c == '"' && ansiQuotes_) ? tokenTypeLexeme : tokenTypeString;
+        type = c == '`' || (c == '"' && ansiQuotes_) ? TokenType::Word : TokenType::String;
         return scanString(static_cast<char>(c), out);
-      case classPound:
+      case CharClass::Pound:
         if (keepComments_) {
-          type = tokenTypeWhitespace;
+          type = TokenType::Whitespace;
           return scanWhitespace(out);
         }
         skipLine(out);
         continue;
-      case classMinus:
+      case CharClass::Minus:
         if (!atLineComment()) break;
         if (keepComments_) {
-          type = tokenTypeWhitespace;
+          type = TokenType::Whitespace;
           return scanWhitespace(out);
         }
         skipLine(out);
         continue;
-      case classSlash:
+      case CharClass::Slash:
         if (atBlockComment()) {
-          type = tokenTypeWhitespace;
+          type = TokenType::Whitespace;
           return scanWhitespace(out);
         }
         break;
-      case classHigh:
+      case CharClass::High:
         if (c == 0xEF && atByteOrderMark()) {
-          type = tokenTypeWhitespace;
+          type = TokenType::Whitespace;
           return scanWhitespace(out);
         }
         break;
@@ -423,40 +424,40 @@ MaybeError scanner::scanAppend(std::string& out, tokenType& type) {
     lineStart_ = false;
     const std::size_t start = out.size();
     out.push_back(static_cast<char>(c));
-    r.Consume(1);
+    r.consume(1);
     scanIdentifierOrKeyword(out, start, type);
     return std::nullopt;
   }
 }
 
-std::size_t scanner::scanRowRun(std::string& out, std::int64_t& depth) {
+std::size_t Scanner::scanRowRun(std::string& out, std::int64_t& depth) {
   // Under another delimiter, SQLite's string rules or an sql_mode's, rows go through the token
   // rules.
   if (!rowRulesApply()) return 0;
   std::size_t total = 0;
   for (;;) {
     holdLittle(out);
-    const std::string_view avail = r.Available();
-    const rowRunEnd end = rowRun(avail.data(), avail.size(), depth);
+    const std::string_view avail = r.available();
+    const RowRunEnd end = rowRun(avail.data(), avail.size(), depth);
     out.append(avail.data(), end.length);
-    r.Consume(end.length);
+    r.consume(end.length);
     lineStart_ = false;
     total += end.length;
     if (end.stopped || avail.empty()) return total;
   }
 }
 
-MaybeError scanner::scanRestOfLine(std::string& out) {
+MaybeError Scanner::scanRestOfLine(std::string& out) {
   for (;;) {
     holdLittle(out);
-    const std::string_view avail = r.Available();
-    if (avail.empty()) return r.Err();
+    const std::string_view avail = r.available();
+    if (avail.empty()) return r.error();
     const void* nl = std::memchr(avail.data(), '\n', avail.size());
     const std::size_t n =
         nl == nullptr ? avail.size()
                       : static_cast<std::size_t>(static_cast<const char*>(nl) - avail.data()) + 1;
     out.append(avail.data(), n);
-    r.Consume(n);
+    r.consume(n);
     if (nl != nullptr) {
       lineStart_ = true;
       return std::nullopt;
@@ -465,9 +466,9 @@ MaybeError scanner::scanRestOfLine(std::string& out) {
   }
 }
 
-bool scanner::peekRestOfLine(std::string_view& line) {
-  if (r.Pending()) return false;
-  const std::string_view avail = r.Available();
+bool Scanner::peekRestOfLine(std::string_view& line) {
+  if (r.pending()) return false;
+  const std::string_view avail = r.available();
   const void* nl = std::memchr(avail.data(), '\n', avail.size());
   if (nl != nullptr) {
     line =
@@ -475,21 +476,21 @@ bool scanner::peekRestOfLine(std::string_view& line) {
     return true;
   }
   // The read buffer ends before the line does: look across its end.
-  for (std::size_t k = 0; k + 1 < RuneReader::maxByteLookAhead; ++k) {
-    const int b = r.PeekByte(k);
+  for (std::size_t k = 0; k + 1 < input::LookAheadBuffer::maxByteLookAhead; ++k) {
+    const int b = r.peekByte(k);
     if (b < 0 || b == '\n') {
-      line = r.Available().substr(0, b < 0 ? k : k + 1);
+      line = r.available().substr(0, b < 0 ? k : k + 1);
       return true;
     }
   }
   return false;
 }
 
-std::pair<token, MaybeError> scanner::scan() {
-  token t;
-  MaybeError err = scanAppend(t.Literal, t.Type);
-  if (!t.Literal.empty()) lastByte_ = static_cast<unsigned char>(t.Literal.back());
+std::pair<Token, MaybeError> Scanner::scan() {
+  Token t;
+  MaybeError err = scanAppend(t.literal, t.type);
+  if (!t.literal.empty()) lastByte_ = static_cast<unsigned char>(t.literal.back());
   return {std::move(t), std::move(err)};
 }
 
-}  // namespace halvorix::core
+}  // namespace halvorix::sql

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <utility>
 
+#include "core/input/lookaheadbuffer.h"
 #include "core/sql/querypart.h"
 #include "core/sql/token.h"
 #include "errors/error.h"
-#include "runereader/runereader.h"
 
-namespace halvorix::core {
+namespace halvorix::sql {
 
 // Cuts the input into tokens. Block comments («/* ... */», but not «/*!», «/*M!» or «/*+») are kept
 // and count as whitespace. Line comments («# ...», «-- ...») inside a statement are its bytes too:
@@ -20,17 +20,17 @@ namespace halvorix::core {
 // remarks). Between statements (see setKeepComments) they are dropped with their line feed, which
 // stays when the comment follows a byte other than a blank. A word ends where a line comment
 // begins. Every token's text is the input's own bytes.
-class scanner {
+class Scanner {
  public:
-  explicit scanner(runereader::ByteSource& source);
+  explicit Scanner(input::ByteSource& source);
 
-  // The next token; tokenTypeEOF at the end of the input. The error is an unterminated quote, or
+  // The next token; TokenType::Eof at the end of the input. The error is an unterminated quote, or
   // the failure of the byte source once the input read before it is used up; the token returned
   // with an error is not to be used.
-  std::pair<token, MaybeError> scan();
+  std::pair<Token, MaybeError> scan();
 
   // Like `scan`, but appends the token's text to `out` and gives only its type.
-  MaybeError scanAppend(std::string& out, tokenType& type);
+  MaybeError scanAppend(std::string& out, TokenType& type);
 
   // Appends a run of the inside of a value row that needs no token of its own: other bytes, whole
   // quoted texts and nested parentheses (counted in `depth`). Stops before anything the parser or
@@ -44,20 +44,20 @@ class scanner {
   // otherwise and under another delimiter. Where the parser knows which token most often comes
   // next (the end of a row), this saves it the token scan.
   bool takeSingle(std::string& out, char c) {
-    if (delimiter_.size() != 1 || delimiter_[0] != ';' || r.Pending()) return false;
+    if (delimiter_.size() != 1 || delimiter_[0] != ';' || r.pending()) return false;
     holdLittle(out);
-    const std::string_view avail = r.Available();
+    const std::string_view avail = r.available();
     if (avail.empty() || avail[0] != c) return false;
     out.push_back(c);
-    r.Consume(1);
+    r.consume(1);
     lineStart_ = false;
     return true;
   }
 
   // Appends the first `n` bytes of `bufferedInput()` to `out` and consumes them.
   void takeBuffered(std::size_t n, std::string& out) {
-    out.append(r.Available().data(), n);
-    r.Consume(n);
+    out.append(r.available().data(), n);
+    r.consume(n);
     lineStart_ = false;
   }
 
@@ -82,7 +82,7 @@ class scanner {
   std::uint64_t dropped() const noexcept { return dropped_; }
 
   // The statement delimiter in force; ";" unless a DELIMITER command changed it. With another
-  // delimiter, that text is the tokenTypeQueryTerminator and a ";" is an ordinary lexeme.
+  // delimiter, that text is the TokenType::Terminator and a ";" is an ordinary lexeme.
   void setDelimiter(std::string_view delimiter);
   // Whether a backslash escapes the byte after it inside '…' and "…" (MySQL, MariaDB); in
   // SQLite's dumps it is an ordinary character, and only a doubled quote stands for one.
@@ -101,30 +101,30 @@ class scanner {
   // starts empty (the parser's new part after the last one's end).
   void setByteBefore(unsigned char c) noexcept { lastByte_ = c; }
   // The input read ahead and not yet scanned (at most one read buffer); empty at its end.
-  std::string_view bufferedInput() { return r.Pending() ? std::string_view() : r.Available(); }
+  std::string_view bufferedInput() { return r.pending() ? std::string_view() : r.available(); }
   const std::string& delimiter() const noexcept { return delimiter_; }
 
   // The part whose text `out` is: a long token or statement lets it move its middle out of
-  // memory (queryPart::spill). The parser names it for every part it builds.
-  void watch(queryPart* part) noexcept { watched_ = part; }
+  // memory (QueryPart::spill). The parser names it for every part it builds.
+  void watch(QueryPart* part) noexcept { watched_ = part; }
 
  private:
-  enum charClass : std::uint8_t {
-    classWord,
-    classWhitespace,
-    classSingle,
-    classQuote,
-    classPound,
-    classMinus,
-    classSlash,
-    classHigh,       // a byte of a multi-byte character; EF may begin U+FEFF, which is whitespace
-    classDelimiter,  // first byte of a delimiter other than ";"
+  enum class CharClass : std::uint8_t {
+    Word,
+    Whitespace,
+    Single,
+    Quote,
+    Pound,
+    Minus,
+    Slash,
+    High,       // a byte of a multi-byte character; EF may begin U+FEFF, which is whitespace
+    Delimiter,  // first byte of a delimiter other than ";"
   };
 
-  static const std::array<charClass, 256> baseClasses;
+  static const std::array<CharClass, 256> baseClasses;
 
-  charClass classAt(unsigned char c) const noexcept { return classes_[c]; }
-  charClass resolve(unsigned char c);
+  CharClass classAt(unsigned char c) const noexcept { return classes_[c]; }
+  CharClass resolve(unsigned char c);
   bool atDelimiter();
   bool atLineComment();
   bool atBlockComment();
@@ -135,12 +135,12 @@ class scanner {
   void lineComment(std::string& out);
   MaybeError scanBlockComment(std::string& out);
   MaybeError scanWhitespace(std::string& out);
-  void scanIdentifierOrKeyword(std::string& out, std::size_t start, tokenType& type);
+  void scanIdentifierOrKeyword(std::string& out, std::size_t start, TokenType& type);
   MaybeError scanString(char quote, std::string& out);
   MaybeError scanPlainQuoted(char quote, std::string& out);
 
-  runereader::RuneReader r;
-  std::array<charClass, 256> classes_;
+  input::LookAheadBuffer r;
+  std::array<CharClass, 256> classes_;
   std::string delimiter_ = ";";
   bool backslashEscapes_ = true;
   bool keepComments_ = false;
@@ -161,10 +161,10 @@ class scanner {
       ++spills_;
     }
   }
-  queryPart* watched_ = nullptr;
+  QueryPart* watched_ = nullptr;
   std::uint64_t spills_ = 0;
 };
 
-std::unique_ptr<scanner> newScanner(runereader::ByteSource& source);
+std::unique_ptr<Scanner> newScanner(input::ByteSource& source);
 
-}  // namespace halvorix::core
+}  // namespace halvorix::sql

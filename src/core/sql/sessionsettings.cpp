@@ -3,7 +3,7 @@
 #include <algorithm>
 #include "core/sql/text.h"
 
-namespace halvorix::core {
+namespace halvorix::sql {
 
 namespace {
 
@@ -49,23 +49,23 @@ std::string variableName(std::string_view s) {
 
 }  // namespace
 
-sessionSettings::entry sessionSettings::parse(const queryPart& part) {
+SessionSettings::entry SessionSettings::parse(const QueryPart& part) {
   entry e;
   // The client's «charset x» sets the character sets of the client and the connection whole.
-  if (part.ClientCommand) {
+  if (part.clientCommand) {
     e.whole = "charset";
     return e;
   }
   // SET ROLE r, NONE, DEFAULT or ALL [EXCEPT r]: the role of the session, whatever it was.
-  if (part.Assignments.size() == 1 && !part.Assignments[0].HasValue &&
-      startsWithWord(part.Variable(part.Assignments[0]), "role")) {
+  if (part.assignments.size() == 1 && !part.assignments[0].hasValue &&
+      startsWithWord(part.variable(part.assignments[0]), "role")) {
     e.whole = "role";
     return e;
   }
-  for (const queryPart::assignment& a : part.Assignments) {
-    if (!a.HasValue) return e;  // SET NAMES, SET TRANSACTION and the like
-    const std::string variable = variableName(part.Variable(a));
-    const std::string_view right = part.Value(a);
+  for (const QueryPart::Assignment& a : part.assignments) {
+    if (!a.hasValue) return e;  // SET NAMES, SET TRANSACTION and the like
+    const std::string variable = variableName(part.variable(a));
+    const std::string_view right = part.value(a);
     if (variable.empty() || right.empty()) return e;
     std::string value;
     if (right.find('@') != std::string_view::npos) {
@@ -80,12 +80,12 @@ sessionSettings::entry sessionSettings::parse(const queryPart& part) {
     if (value.rfind("@@", 0) == 0) value = value.substr(2);
     e.assignments.push_back({variable, value});
   }
-  e.known = !part.Assignments.empty();
+  e.known = !part.assignments.empty();
   return e;
 }
 
 // Runs the assignments on symbols: a variable not yet assigned stands for its value before.
-void sessionSettings::run(const entry& e, symbols& state) {
+void SessionSettings::run(const entry& e, symbols& state) {
   for (const assignment& a : e.assignments) {
     if (a.value[0] == '=') {
       state[a.variable] = a.value;
@@ -96,7 +96,7 @@ void sessionSettings::run(const entry& e, symbols& state) {
   }
 }
 
-bool sessionSettings::collapseRepeatedBlock() {
+bool SessionSettings::collapseRepeatedBlock() {
   const std::size_t n = texts_.size();
   for (std::size_t k = 1; k <= maxBlock && 2 * k <= n; ++k) {
     if (!std::equal(texts_.end() - static_cast<std::ptrdiff_t>(k), texts_.end(),
@@ -118,7 +118,7 @@ bool sessionSettings::collapseRepeatedBlock() {
 }
 
 // Drops the earlier statements that the statement added last makes redundant.
-void sessionSettings::dropOverwritten() {
+void SessionSettings::dropOverwritten() {
   const entry& last = entries_.back();
   if (!last.known) return;
   std::vector<std::string> overwritten;  // what the last statement assigns a literal to
@@ -156,7 +156,7 @@ void sessionSettings::dropOverwritten() {
 }
 
 // Drops the earlier statements that set the same setting whole as the statement added last.
-void sessionSettings::dropReplaced() {
+void SessionSettings::dropReplaced() {
   const std::string whole = entries_.back().whole;
   if (whole.empty()) return;
   for (std::size_t i = entries_.size() - 1; i-- > 0;) {
@@ -166,7 +166,7 @@ void sessionSettings::dropReplaced() {
   }
 }
 
-void sessionSettings::add(const queryPart& part, std::string statement, int tag) {
+void SessionSettings::add(const QueryPart& part, std::string statement, int tag) {
   entries_.push_back(parse(part));
   entries_.back().tag = tag;
   texts_.push_back(std::move(statement));
@@ -176,4 +176,4 @@ void sessionSettings::add(const queryPart& part, std::string statement, int tag)
   dropOverwritten();
 }
 
-}  // namespace halvorix::core
+}  // namespace halvorix::sql

@@ -8,7 +8,7 @@
 
 #include "core/sql/querypart.h"
 
-namespace halvorix::core {
+namespace halvorix::sql {
 
 // The SET statements that every new part file repeats, in order, so that it runs with the session
 // settings in force where it begins.
@@ -27,11 +27,11 @@ namespace halvorix::core {
 //
 // A setting that is one value as a whole, whatever the statement says of it (the role of SET ROLE,
 // NONE, DEFAULT and ALL included), is kept only as its latest statement sets it.
-class sessionSettings {
+class SessionSettings {
  public:
   // Adds a SET statement: the part the parser gave, and its text as the preamble writes it.
   // `tag`, when not negative, names the statement for `forEachTag`.
-  void add(const queryPart& part, std::string statement, int tag = -1);
+  void add(const QueryPart& part, std::string statement, int tag = -1);
   const std::vector<std::string>& statements() const noexcept { return texts_; }
   // Calls `f` with the tag of every statement kept that was added with one.
   template <class F>
@@ -60,7 +60,7 @@ class sessionSettings {
     int tag = -1;
   };
 
-  static entry parse(const queryPart& part);
+  static entry parse(const QueryPart& part);
   static void run(const entry& e, symbols& state);
   bool collapseRepeatedBlock();
   void dropReplaced();
@@ -70,4 +70,4 @@ class sessionSettings {
   std::vector<entry> entries_;
 };
 
-}  // namespace halvorix::core
+}  // namespace halvorix::sql

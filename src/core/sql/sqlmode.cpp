@@ -4,7 +4,7 @@
 
 #include "core/sql/text.h"
 
-namespace halvorix::core {
+namespace halvorix::sql {
 
 namespace {
 
@@ -32,8 +32,8 @@ std::string sessionName(std::string_view v) {
 
 }  // namespace
 
-sqlModeRules sqlModeRulesOf(std::string_view quotedNames) {
-  sqlModeRules rules;
+SqlModeRules sqlModeRulesOf(std::string_view quotedNames) {
+  SqlModeRules rules;
   std::string_view names = quotedNames.substr(1, quotedNames.size() - 2);
   while (!names.empty()) {
     const std::size_t comma = names.find(',');
@@ -48,12 +48,12 @@ sqlModeRules sqlModeRulesOf(std::string_view quotedNames) {
   return rules;
 }
 
-bool sqlModeFollower::follow(const queryPart& part) {
-  const sqlModeRules before = rules_;
-  for (const queryPart::assignment& a : part.Assignments) {
-    if (!a.HasValue) continue;
-    const std::string variable = sessionName(part.Variable(a));
-    const std::string_view value = trimBlanks(part.Value(a));
+bool SqlModeFollower::follow(const QueryPart& part) {
+  const SqlModeRules before = rules_;
+  for (const QueryPart::Assignment& a : part.assignments) {
+    if (!a.hasValue) continue;
+    const std::string variable = sessionName(part.variable(a));
+    const std::string_view value = trimBlanks(part.value(a));
     const std::string source =
         value.empty() || value[0] == '\'' || value[0] == '"' ? std::string() : sessionName(value);
     auto saved = std::find_if(saved_.begin(), saved_.end(),
@@ -84,4 +84,4 @@ bool sqlModeFollower::follow(const queryPart& part) {
   return !(rules_ == before);
 }
 
-}  // namespace halvorix::core
+}  // namespace halvorix::sql

@@ -6,17 +6,17 @@
 
 #include "core/sql/querypart.h"
 
-namespace halvorix::core {
+namespace halvorix::sql {
 
 // What of the session's sql_mode changes how the statements after it read.
-struct sqlModeRules {
+struct SqlModeRules {
   // A backslash is an ordinary byte inside '…' and "…": «'C:\dir\'» ends at its last quote.
   bool noBackslashEscapes = false;
   // "…" quotes a name, like grave accents, without escapes (ANSI_QUOTES, also in ANSI, DB2,
   // MAXDB, MSSQL, ORACLE and POSTGRESQL).
   bool ansiQuotes = false;
 
-  friend bool operator==(const sqlModeRules&, const sqlModeRules&) = default;
+  friend bool operator==(const SqlModeRules&, const SqlModeRules&) = default;
 };
 
 // Follows the SET statements of a dump that change sql_mode, in every form: SET sql_mode, SET
@@ -24,19 +24,19 @@ struct sqlModeRules {
 // «=» or «:=». The value is a text of mode names, DEFAULT, or a user variable that saved the mode
 // before («SET @OLD_SQL_MODE=@@SQL_MODE» … «SET SQL_MODE=@OLD_SQL_MODE»); any other value
 // (a function of the mode) leaves the rules as they were.
-class sqlModeFollower {
+class SqlModeFollower {
  public:
-  // Takes a part of type queryPartTypeSetQuery; whether the rules changed.
-  bool follow(const queryPart& part);
-  const sqlModeRules& rules() const noexcept { return rules_; }
+  // Takes a part of type QueryPartType::Set; whether the rules changed.
+  bool follow(const QueryPart& part);
+  const SqlModeRules& rules() const noexcept { return rules_; }
 
  private:
-  sqlModeRules rules_;
+  SqlModeRules rules_;
   // User variables that hold a mode saved from @@sql_mode, by lower-case name.
-  std::vector<std::pair<std::string, sqlModeRules>> saved_;
+  std::vector<std::pair<std::string, SqlModeRules>> saved_;
 };
 
 // The rules of a text of mode names, «'NO_BACKSLASH_ESCAPES,ANSI_QUOTES'» (quotes included).
-sqlModeRules sqlModeRulesOf(std::string_view quotedNames);
+SqlModeRules sqlModeRulesOf(std::string_view quotedNames);
 
-}  // namespace halvorix::core
+}  // namespace halvorix::sql

@@ -4,7 +4,7 @@
 
 #include "core/sql/text.h"
 
-namespace halvorix::core {
+namespace halvorix::sql {
 
 namespace {
 
@@ -48,8 +48,8 @@ bool isServerWideVariable(std::string_view v) {
 }
 
 // The index of the first token after `i` that is not whitespace, or the number of tokens.
-std::size_t nextSolid(const queryPart& part, std::size_t i) {
-  while (++i < part.Tokens.size() && part.Tokens[i].Type == tokenTypeWhitespace) {
+std::size_t nextSolid(const QueryPart& part, std::size_t i) {
+  while (++i < part.tokens.size() && part.tokens[i].type == TokenType::Whitespace) {
   }
   return i;
 }
@@ -62,17 +62,17 @@ bool isUserVariable(std::string_view word) {
 // Calls `f` with every user variable that a SELECT assigns: the names after INTO, and those
 // before «:=».
 template <class F>
-void forEachAssignedVariable(const queryPart& part, F&& f) {
-  const std::size_t n = part.Tokens.size();
+void forEachAssignedVariable(const QueryPart& part, F&& f) {
+  const std::size_t n = part.tokens.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (part.Tokens[i].Type != tokenTypeLexeme) continue;
-    const std::string_view word = part.Literal(i);
+    if (part.tokens[i].type != TokenType::Word) continue;
+    const std::string_view word = part.literal(i);
     if (equalsIgnoringCase(word, "into")) {
       // INTO @a, @b
-      for (std::size_t k = nextSolid(part, i); k < n && isUserVariable(part.Literal(k));) {
-        f(part.Literal(k));
+      for (std::size_t k = nextSolid(part, i); k < n && isUserVariable(part.literal(k));) {
+        f(part.literal(k));
         k = nextSolid(part, k);
-        if (k >= n || part.Tokens[k].Type != tokenTypeComma) break;
+        if (k >= n || part.tokens[k].type != TokenType::Comma) break;
         k = nextSolid(part, k);
       }
     } else if (isUserVariable(word)) {
@@ -81,7 +81,7 @@ void forEachAssignedVariable(const queryPart& part, F&& f) {
         f(word.substr(0, assign));
       } else {
         const std::size_t k = nextSolid(part, i);
-        if (k < n && part.Literal(k).substr(0, 2) == ":=") f(word);
+        if (k < n && part.literal(k).substr(0, 2) == ":=") f(word);
       }
     }
   }
@@ -94,24 +94,24 @@ void appendName(std::string& names, std::string_view name) {
 
 }  // namespace
 
-bool assignsUserVariables(const queryPart& part) {
+bool assignsUserVariables(const QueryPart& part) {
   bool any = false;
   forEachAssignedVariable(part, [&](std::string_view) { any = true; });
   return any;
 }
 
-std::string variablesSetFromQuery(const queryPart& part) {
+std::string variablesSetFromQuery(const QueryPart& part) {
   std::string names;
-  if (part.Type != queryPartTypeSetQuery) return names;
-  if (!part.Assignments.empty()) {
+  if (part.type != QueryPartType::Set) return names;
+  if (!part.assignments.empty()) {
     // SET @v = (SELECT …): the assignments whose value holds a SELECT.
-    for (const queryPart::assignment& a : part.Assignments) {
-      if (!a.HasValue) continue;
-      for (std::size_t i = 0; i < part.Tokens.size(); ++i) {
-        const queryPart::tokenSpan& t = part.Tokens[i];
-        if (t.Begin < a.ValueBegin || t.Begin >= a.ValueBegin + a.ValueSize) continue;
-        if (t.Type == tokenTypeLexeme && equalsIgnoringCase(part.Literal(i), "select")) {
-          appendName(names, part.Variable(a));
+    for (const QueryPart::Assignment& a : part.assignments) {
+      if (!a.hasValue) continue;
+      for (std::size_t i = 0; i < part.tokens.size(); ++i) {
+        const QueryPart::TokenSpan& t = part.tokens[i];
+        if (t.begin < a.valueBegin || t.begin >= a.valueBegin + a.valueSize) continue;
+        if (t.type == TokenType::Word && equalsIgnoringCase(part.literal(i), "select")) {
+          appendName(names, part.variable(a));
           break;
         }
       }
@@ -119,20 +119,20 @@ std::string variablesSetFromQuery(const queryPart& part) {
     return names;
   }
   bool readsTable = false;
-  for (std::size_t i = 0; i < part.Tokens.size() && !readsTable; ++i) {
-    if (part.Tokens[i].Type != tokenTypeLexeme || !equalsIgnoringCase(part.Literal(i), "from")) {
+  for (std::size_t i = 0; i < part.tokens.size() && !readsTable; ++i) {
+    if (part.tokens[i].type != TokenType::Word || !equalsIgnoringCase(part.literal(i), "from")) {
       continue;
     }
     const std::size_t k = nextSolid(part, i);
-    readsTable = k >= part.Tokens.size() || !equalsIgnoringCase(part.Literal(k), "dual");
+    readsTable = k >= part.tokens.size() || !equalsIgnoringCase(part.literal(k), "dual");
   }
   if (readsTable) forEachAssignedVariable(part, [&](std::string_view v) { appendName(names, v); });
   return names;
 }
 
-leadingWords leadingWordsOf(const queryPart& part) {
-  leadingWords out;
-  std::string_view s = part.String();
+LeadingWords leadingWordsOf(const QueryPart& part) {
+  LeadingWords out;
+  std::string_view s = part.text();
   std::size_t i = 0;
   while (i < s.size() && out.count < 4) {
     const char c = s[i];
@@ -166,87 +166,88 @@ leadingWords leadingWordsOf(const queryPart& part) {
   return out;
 }
 
-transactionEffect transactionEffectOf(const queryPart& part, bool implicitCommits) {
-  if (part.Type == queryPartTypeSetQuery) {
-    transactionEffect effect = transactionEffectNone;
-    for (const auto& a : part.Assignments) {
-      if (!a.HasValue || !is(bareVariable(part.Variable(a)), "autocommit")) continue;
-      std::string_view v = part.Value(a);
+TransactionEffect transactionEffectOf(const QueryPart& part, bool implicitCommits) {
+  if (part.type == QueryPartType::Set) {
+    TransactionEffect effect = TransactionEffect::None;
+    for (const auto& a : part.assignments) {
+      if (!a.hasValue || !is(bareVariable(part.variable(a)), "autocommit")) continue;
+      std::string_view v = part.value(a);
       if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"')) v = v.substr(1, v.size() - 2);
       // A value read from a variable may be 0: the work since may need a commit.
-      effect = is(v, "1") || is(v, "on") || is(v, "true") ? transactionEffectAutocommitOn
-                                                          : transactionEffectAutocommitOff;
+      effect = is(v, "1") || is(v, "on") || is(v, "true") ? TransactionEffect::AutocommitOn
+                                                          : TransactionEffect::AutocommitOff;
     }
     return effect;
   }
-  if (part.Type != queryPartTypeQuery && part.Type != queryPartTypeInsertStart) {
-    return transactionEffectNone;
+  if (part.type != QueryPartType::Statement && part.type != QueryPartType::InsertHead) {
+    return TransactionEffect::None;
   }
   // INSERT and REPLACE, most of a dump's statements, neither begin nor end a transaction: their
   // first token tells, before any word is read.
-  for (const queryPart::tokenSpan& t : part.Tokens) {
-    if (t.Type == tokenTypeWhitespace) continue;
-    if (t.Type == tokenTypeInsert || t.Type == tokenTypeReplace) return transactionEffectNone;
+  for (const QueryPart::TokenSpan& t : part.tokens) {
+    if (t.type == TokenType::Whitespace) continue;
+    if (t.type == TokenType::Insert || t.type == TokenType::Replace) return TransactionEffect::None;
     break;
   }
-  const leadingWords w = leadingWordsOf(part);
-  if (w.count == 0) return transactionEffectNone;
+  const LeadingWords w = leadingWordsOf(part);
+  if (w.count == 0) return TransactionEffect::None;
   const std::string_view first = w.words[0];
   const std::string_view second = w.count > 1 ? w.words[1] : std::string_view();
-  if (is(first, "start") && is(second, "transaction")) return transactionEffectBegin;
+  if (is(first, "start") && is(second, "transaction")) return TransactionEffect::Begin;
   if (is(first, "begin")) {
     // BEGIN alone, BEGIN WORK, BEGIN TRANSACTION, and SQLite's BEGIN DEFERRED TRANSACTION; not
     // MariaDB's BEGIN NOT ATOMIC, which opens a compound statement.
     if (w.count == 1 || is(second, "work") || is(second, "transaction") || is(second, "deferred") ||
         is(second, "immediate") || is(second, "exclusive")) {
-      return transactionEffectBegin;
+      return TransactionEffect::Begin;
     }
-    return transactionEffectNone;
+    return TransactionEffect::None;
   }
   if (is(first, "commit") || is(first, "end")) {
-    return w.count == 1 || is(second, "work") || is(second, "transaction") ? transactionEffectEnd
-                                                                           : transactionEffectNone;
+    return w.count == 1 || is(second, "work") || is(second, "transaction")
+               ? TransactionEffect::End
+               : TransactionEffect::None;
   }
   if (is(first, "rollback")) {
     // ROLLBACK TO SAVEPOINT keeps the transaction open.
-    return is(second, "to") ? transactionEffectNone : transactionEffectEnd;
+    return is(second, "to") ? TransactionEffect::None : TransactionEffect::End;
   }
-  if (!implicitCommits) return transactionEffectNone;
+  if (!implicitCommits) return TransactionEffect::None;
   if ((is(first, "create") || is(first, "drop")) && is(second, "temporary")) {
-    return transactionEffectNone;
+    return TransactionEffect::None;
   }
   for (std::string_view ddl : {"create", "alter", "drop", "rename", "truncate"}) {
-    if (is(first, ddl)) return transactionEffectImplicitCommit;
+    if (is(first, ddl)) return TransactionEffect::ImplicitCommit;
   }
   if (is(first, "lock") && (is(second, "tables") || is(second, "table"))) {
-    return transactionEffectImplicitCommit;
+    return TransactionEffect::ImplicitCommit;
   }
-  return transactionEffectNone;
+  return TransactionEffect::None;
 }
 
-databaseEffect databaseEffectOf(const queryPart& part) {
-  if (part.Type != queryPartTypeQuery) return databaseEffectNone;
-  for (const queryPart::tokenSpan& t : part.Tokens) {
-    if (t.Type == tokenTypeWhitespace) continue;
+DatabaseEffect databaseEffectOf(const QueryPart& part) {
+  if (part.type != QueryPartType::Statement) return DatabaseEffect::None;
+  for (const QueryPart::TokenSpan& t : part.tokens) {
+    if (t.type == TokenType::Whitespace) continue;
     // One-row INSERT statements, the bulk of some dumps, are told by their first token.
-    if (t.Type == tokenTypeInsert || t.Type == tokenTypeReplace) return databaseEffectNone;
+    if (t.type == TokenType::Insert || t.type == TokenType::Replace) return DatabaseEffect::None;
     break;
   }
-  const leadingWords w = leadingWordsOf(part);
+  const LeadingWords w = leadingWordsOf(part);
   if (w.count < 2 || !(is(w.words[1], "database") || is(w.words[1], "schema"))) {
-    return databaseEffectNone;
+    return DatabaseEffect::None;
   }
-  if (is(w.words[0], "drop")) return databaseEffectDrop;
-  if (is(w.words[0], "create")) return databaseEffectCreate;
-  return databaseEffectNone;
+  if (is(w.words[0], "drop")) return DatabaseEffect::Drop;
+  if (is(w.words[0], "create")) return DatabaseEffect::Create;
+  return DatabaseEffect::None;
 }
 
-bool setsServerWide(const queryPart& part) {
-  if (part.Type != queryPartTypeSetQuery) return false;
-  for (const auto& a : part.Assignments) {
-    if (isServerWideVariable(part.Variable(a))) return true;
+bool setsServerWide(const QueryPart& part) {
+  if (part.type != QueryPartType::Set) return false;
+  for (const auto& a : part.assignments) {
+    if (isServerWideVariable(part.variable(a))) return true;
   }
   return false;
 }
 
-}  // namespace halvorix::core
+}  // namespace halvorix::sql

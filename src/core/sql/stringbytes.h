@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace halvorix::core {
+namespace halvorix::sql {
 
 // The index of the first quote or backslash in p[i, n), or n. Sixteen or eight bytes at a time: the
 // bodies of quoted texts are the bulk of a dump (a byte at a time, the reading chain ran at a third
@@ -39,4 +39,4 @@ inline __attribute__((always_inline)) std::size_t skipPlainStringBytes(const cha
   return i;
 }
 
-}  // namespace halvorix::core
+}  // namespace halvorix::sql

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvorix::core {
+namespace halvorix::sql {
 
 // The few text rules of SQL words that every room of the engine shares. Keywords, variable names
 // and client commands are ASCII; their letter case never matters.
@@ -60,4 +60,4 @@ constexpr bool opensExecutableComment(int third, int fourth) noexcept {
   return third == '!' || third == '+' || (third == 'M' && fourth == '!');
 }
 
-}  // namespace halvorix::core
+}  // namespace halvorix::sql

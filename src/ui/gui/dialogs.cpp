@@ -50,7 +50,7 @@ class nativeDialogs final : public Dialogs {
 
   void ShowErrorDialog(const Error& err, QWidget* parent) override {
     openMessageBox(QMessageBox::Critical, QStringLiteral("Error"),
-                   QString::fromStdString(err.Message()), parent);
+                   QString::fromStdString(err.message()), parent);
   }
 
   void ShowInfoDialog(const QString& title, const QString& message, const QString& folder,

@@ -29,8 +29,8 @@
 #include <utility>
 
 #include "configproduction.h"
-#include "core/split/splitstatusport.h"
-#include "core/split/splitter.h"
+#include "core/run/splitstatusport.h"
+#include "core/run/splitter.h"
 #include "ui/gui/NumericalEntry.h"
 #include "ui/gui/card.h"
 #include "ui/gui/dialogs.h"
@@ -467,12 +467,12 @@ void Gui::buttonClickSelectSQLFile() {
 }
 
 void Gui::proposeTargetDirectory(const std::string& sqlFile) {
-  proposedTargetDirectory = core::proposeTargetDirectory(sqlFile);
+  proposedTargetDirectory = run::proposeTargetDirectory(sqlFile);
   const QString parent = windowSettings().value(keyTargetParent).toString();
   std::error_code ec;
   if (!parent.isEmpty() && std::filesystem::is_directory(toPath(parent), ec)) {
     proposedTargetDirectory =
-        (toPath(parent) / toPath(QString::fromStdString(core::getPureFilename(sqlFile) + "_split")))
+        (toPath(parent) / toPath(QString::fromStdString(run::pureFileName(sqlFile) + "_split")))
             .string();
   }
   entryTargetDirectory->setText(QString::fromStdString(proposedTargetDirectory));
@@ -527,7 +527,7 @@ void Gui::buttonClickSplit() {
   const Result<std::uint64_t> maxFileSize =
       ParseMegabytes(entryMaximumFileSize->text().toStdString());
   if (!maxFileSize) {
-    ShowError(*dialogs, maxFileSize.error(), core::ErrorCanceled, halvorixWindow);
+    ShowError(*dialogs, maxFileSize.error(), canceledError, halvorixWindow);
     return;
   }
   const std::string file = entrySQLFile->text().toStdString();
@@ -542,7 +542,7 @@ void Gui::buttonClickSplit() {
   // A folder that holds the user's own files named like parts is refused, in the CLI's words.
   const Result<std::int64_t> earlierParts = controller->EarlierPartsToRemove();
   if (!earlierParts) {
-    ShowError(*dialogs, earlierParts.error(), core::ErrorCanceled, halvorixWindow);
+    ShowError(*dialogs, earlierParts.error(), canceledError, halvorixWindow);
     entryTargetDirectory->setFocus();
     return;
   }
@@ -717,8 +717,8 @@ void Gui::renderRunStatus(runReporter& run, const adapter::SplitStatusViewModel&
         return;
       }
       const QString incomplete = QStringLiteral("the folder holds an incomplete set");
-      if (err == core::ErrorCanceled) {
-        ShowError(*dialogs, err, core::ErrorCanceled, halvorixWindow);  // logged only
+      if (err == canceledError) {
+        ShowError(*dialogs, err, canceledError, halvorixWindow);  // logged only
         toControlsUI();
         if (outcome.parts > 0) {
           offerToRemoveParts(controller, targetPath, outcome.parts);
@@ -728,11 +728,11 @@ void Gui::renderRunStatus(runReporter& run, const adapter::SplitStatusViewModel&
       if (outcome.parts > 0) {
         ShowError(
             *dialogs,
-            Error(err.Message() + "\n\nThe split stopped after " +
+            Error(err.message() + "\n\nThe split stopped after " +
                   partFiles(outcome.parts).toStdString() + ": " + incomplete.toStdString() + "."),
-            core::ErrorCanceled, halvorixWindow);
+            canceledError, halvorixWindow);
       } else {
-        ShowError(*dialogs, err, core::ErrorCanceled, halvorixWindow);
+        ShowError(*dialogs, err, canceledError, halvorixWindow);
       }
       toControlsUI();
     });
@@ -748,7 +748,7 @@ void Gui::renderRunStatus(runReporter& run, const adapter::SplitStatusViewModel&
       return;
     }
     if (!outcome.readme) {
-      ShowError(*dialogs, outcome.readme.error(), core::ErrorCanceled, halvorixWindow);
+      ShowError(*dialogs, outcome.readme.error(), canceledError, halvorixWindow);
     } else {
       showFinished(targetPath, outcome);
     }
@@ -769,7 +769,7 @@ void Gui::offerToRemoveParts(const std::shared_ptr<adapter::SplitController>& co
   }
   const Result<std::int64_t> removed = controller->RemoveWrittenParts();
   if (!removed) {
-    ShowError(*dialogs, removed.error(), core::ErrorCanceled, halvorixWindow);
+    ShowError(*dialogs, removed.error(), canceledError, halvorixWindow);
   }
 }
 

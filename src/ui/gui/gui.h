@@ -32,7 +32,7 @@ struct runOutcome;
 // Builds the objects of one run; adapter::NewSplitController outside tests.
 using SplitControllerFactory = std::function<std::shared_ptr<adapter::SplitController>(
     std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
-    adapter::SplitStatusRenderer& statusRenderer, core::SplitOptions options)>;
+    adapter::SplitStatusRenderer& statusRenderer, run::SplitOptions options)>;
 
 // The application's only window. Widgets are touched on the UI thread alone: RenderSplitStatus
 // arrives on the run's threads and posts what is to be shown.

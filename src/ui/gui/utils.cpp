@@ -9,8 +9,8 @@
 namespace halvorix::gui {
 
 void ShowError(Dialogs& dialogs, const Error& err, const Error& ignoreError, QWidget* parent) {
-  qCritical().noquote() << "Error:" << QString::fromStdString(err.Message());
-  if (err.Message() != ignoreError.Message()) {
+  qCritical().noquote() << "Error:" << QString::fromStdString(err.message());
+  if (err.message() != ignoreError.message()) {
     dialogs.ShowErrorDialog(err, parent);
   }
 }

@@ -1,2 +1,2 @@
-// A reading-chain header that reaches out into the split engine: the layering check must refuse it.
-#include "core/split/splitter.h"
+// A reading-chain header that reaches out into placement: the layering check must refuse it.
+#include "core/split/placement.h"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <atomic>
+
+namespace halvorix::input {
+
+// A run's request to stop, and a descriptor that wakes whoever waits for input once the request
+// is made, so that a read of a stalled pipe ends at once instead of when the writer next writes.
+//
+// `request` may be called from any thread and from a signal handler: it stores an atomic flag and
+// writes to an eventfd, nothing else. The descriptor stays readable from then on, so every waiter
+// wakes, however many there are and whenever they start to wait.
+class CancelFlag {
+ public:
+  CancelFlag() noexcept;
+  ~CancelFlag();
+  CancelFlag(const CancelFlag&) = delete;
+  CancelFlag& operator=(const CancelFlag&) = delete;
+
+  void request() noexcept;
+  bool requested() const noexcept { return requested_.load(std::memory_order_relaxed); }
+  // Readable once the request is made; -1 when the system gave no descriptor, and waiters then
+  // look at `requested` every `pollInterval` milliseconds instead.
+  int wakeFd() const noexcept { return fd_; }
+  static constexpr int pollInterval = 100;
+
+ private:
+  std::atomic<bool> requested_{false};
+  int fd_;
+};
+
+}  // namespace halvorix::input

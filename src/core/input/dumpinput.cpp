@@ -1,0 +1,267 @@
+#include "core/input/dumpinput.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "errors/commonerrors.h"
+#include "errors/systemerror.h"
+
+namespace halvorix::input {
+
+namespace {
+
+// The first bytes of each compressed format.
+DumpInput::Compression recognise(std::string_view start) {
+  auto startsWith = [start](std::string_view magic) {
+    return start.substr(0, magic.size()) == magic;
+  };
+  using namespace std::string_view_literals;
+  if (startsWith("\x1f\x8b"sv)) return DumpInput::Compression::Gzip;
+  if (startsWith("BZh"sv) && start.size() > 3 && start[3] >= '1' && start[3] <= '9') {
+    return DumpInput::Compression::Bzip2;
+  }
+  if (startsWith("\xfd"
+                 "7zXZ\0"sv))
+    return DumpInput::Compression::Xz;
+  if (startsWith("\x28\xb5\x2f\xfd"sv)) return DumpInput::Compression::Zstd;
+  return DumpInput::Compression::None;
+}
+
+const char* formatName(DumpInput::Compression c) {
+  switch (c) {
+    case DumpInput::Compression::Gzip:
+      return "gzip";
+    case DumpInput::Compression::Bzip2:
+      return "bzip2";
+    case DumpInput::Compression::Xz:
+      return "xz";
+    case DumpInput::Compression::Zstd:
+      return "zstd";
+    case DumpInput::Compression::None:
+      break;
+  }
+  return "plain";
+}
+
+// How much libarchive asks of the file at a time.
+constexpr std::size_t rawBlockSize = 64 * 1024;
+
+}  // namespace
+
+DumpInput::DumpInput(int fd, bool ownsFd, std::string path, const CancelFlag* canceled)
+    : fd_(fd), ownsFd_(ownsFd), path_(std::move(path)), canceled_(canceled) {}
+
+DumpInput::~DumpInput() {
+  if (archive_ != nullptr) archive_read_free(archive_);
+  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+}
+
+Result<std::unique_ptr<DumpInput>> DumpInput::open(const std::string& path,
+                                                   const CancelFlag* canceled) {
+  const bool standardInput = path == "-";
+  // Opening a FIFO waits for a writer, unless it is opened non-blocking; the first read then
+  // waits in awaitInput instead, where a cancel ends it. poll(2) reports no end on a FIFO that no
+  // writer has opened yet.
+  const int flags = O_RDONLY | O_CLOEXEC | (canceled != nullptr ? O_NONBLOCK : 0);
+  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), flags);
+  if (fd < 0) return platformError("open", path);
+  std::unique_ptr<DumpInput> in(new DumpInput(fd, !standardInput, path, canceled));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return platformError("stat", path);
+  if (S_ISDIR(st.st_mode)) {
+    return Error(path + " is a directory; choose the dump file inside it");
+  }
+  // Our own descriptor reads blocking again; standard input is shared and left as it is.
+  if ((flags & O_NONBLOCK) != 0 && !standardInput) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+      return platformError("open", path);
+    }
+  }
+  if (S_ISREG(st.st_mode)) {
+    in->size_ = static_cast<std::int64_t>(st.st_size);
+  } else {
+    in->awaits_ = canceled != nullptr;
+    in->awaitNext_ = in->awaits_;
+  }
+  if (auto err = in->readFirstBlock()) return *err;
+  return in;
+}
+
+MaybeError DumpInput::awaitInput() {
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {canceled_->wakeFd(), POLLIN, 0}};
+  const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+  const int timeout = fds[1].fd >= 0 ? -1 : CancelFlag::pollInterval;
+  for (;;) {
+    if (canceled_->requested()) return canceledError;
+    const int ready = ::poll(fds, count, timeout);
+    if (ready < 0 && errno != EINTR && errno != EAGAIN) return platformError("read", path_);
+    if (ready <= 0) continue;
+    if (count == 2 && fds[1].revents != 0) return canceledError;
+    if (fds[0].revents != 0) return std::nullopt;  // bytes, the end, or a failure read(2) tells
+  }
+}
+
+ReadResult DumpInput::readFile(char* buf, std::size_t len) {
+  for (;;) {
+    // A regular file never waits here: awaitNext_ and awaits_ are set only for input that can
+    // stall. Such input is waited for before its first read (a FIFO opened before its writer
+    // would read as ended), and then only when a read finds nothing there.
+    if (awaitNext_) {
+      if (auto err = awaitInput()) return {0, std::move(err)};
+      awaitNext_ = false;
+    }
+    const ssize_t n = awaits_ && readsNowait_ ? readNowait(buf, len) : ::read(fd_, buf, len);
+    if (n >= 0) {
+      awaitNext_ = awaits_ && !readsNowait_;
+      fileRead_.fetch_add(n, std::memory_order_relaxed);
+      return {static_cast<std::size_t>(n), std::nullopt};
+    }
+    if (!awaits_ || errno == EINTR) {
+      if (errno == EINTR) continue;
+      return {0, platformError("read", path_)};
+    }
+    if (readsNowait_ && (errno == EOPNOTSUPP || errno == EINVAL)) {
+      readsNowait_ = false;  // no such reads here: wait before every read instead
+      awaitNext_ = true;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      awaitNext_ = true;  // nothing there yet (also from a non-blocking standard input)
+    } else {
+      return {0, platformError("read", path_)};
+    }
+  }
+}
+
+ssize_t DumpInput::readNowait(char* buf, std::size_t len) {
+  iovec block{buf, len};
+  return ::preadv2(fd_, &block, 1, -1, RWF_NOWAIT);
+}
+
+ReadResult DumpInput::readFull(char* buf, std::size_t len) {
+  std::size_t got = 0;
+  while (got < len) {
+    auto r = readFile(buf + got, len - got);
+    got += r.n;
+    if (r.err) return {got, r.err};
+    if (r.n == 0) break;
+  }
+  return {got, std::nullopt};
+}
+
+MaybeError DumpInput::readFirstBlock() {
+  raw_.resize(firstBlockSize);
+  auto r = readFull(raw_.data(), raw_.size());
+  if (r.err) return r.err;
+  raw_.resize(r.n);
+  compression_ = recognise(raw_);
+  if (compression_ == Compression::None) {
+    firstIsAll_ = raw_.size() < firstBlockSize;
+    first_ = std::move(raw_);
+    raw_.clear();
+    return std::nullopt;
+  }
+  if (auto err = openArchive()) return err;
+  first_.resize(firstBlockSize);
+  std::size_t got = 0;
+  while (got < first_.size()) {
+    auto d = readArchive(first_.data() + got, first_.size() - got);
+    got += d.n;
+    if (d.err) return d.err;
+    if (d.n == 0) break;
+  }
+  first_.resize(got);
+  firstIsAll_ = archiveEnded_;
+  return std::nullopt;
+}
+
+MaybeError DumpInput::openArchive() {
+  archive_ = archive_read_new();
+  if (archive_ == nullptr) return Error("read " + path_ + ": out of memory");
+  // Each filter may also bid for what it does not handle itself, so only the four are enabled;
+  // the raw format takes the decompressed bytes as they are.
+  archive_read_support_filter_gzip(archive_);
+  archive_read_support_filter_bzip2(archive_);
+  archive_read_support_filter_xz(archive_);
+  archive_read_support_filter_zstd(archive_);
+  archive_read_support_format_raw(archive_);
+  archive_read_support_format_empty(archive_);
+  rawBlock_.reset(new char[rawBlockSize]);
+  rawPending_ = true;
+  if (archive_read_open(archive_, this, nullptr, &DumpInput::archiveRead, nullptr) != ARCHIVE_OK) {
+    return damaged();
+  }
+  struct archive_entry* entry = nullptr;
+  const int header = archive_read_next_header(archive_, &entry);
+  if (header == ARCHIVE_EOF) {
+    archiveEnded_ = true;  // the stream holds nothing
+    return std::nullopt;
+  }
+  if (header != ARCHIVE_OK && header != ARCHIVE_WARN) return damaged();
+  return std::nullopt;
+}
+
+ssize_t DumpInput::archiveRead(struct archive* /*a*/, void* self, const void** block) {
+  auto* in = static_cast<DumpInput*>(self);
+  if (in->rawPending_) {
+    in->rawPending_ = false;
+    *block = in->raw_.data();
+    return static_cast<ssize_t>(in->raw_.size());
+  }
+  auto r = in->readFile(in->rawBlock_.get(), rawBlockSize);
+  if (r.err) {
+    in->archiveCanceled_ = *r.err == canceledError;
+    archive_set_error(in->archive_, EIO, "%s", r.err->message().c_str());
+    return -1;
+  }
+  *block = in->rawBlock_.get();
+  return static_cast<ssize_t>(r.n);
+}
+
+ReadResult DumpInput::readArchive(char* buf, std::size_t len) {
+  if (archiveEnded_) return {0, std::nullopt};
+  const la_ssize_t n = archive_read_data(archive_, buf, len);
+  if (n > 0) return {static_cast<std::size_t>(n), std::nullopt};
+  if (n == 0) {
+    archiveEnded_ = true;
+    return {0, std::nullopt};
+  }
+  return {0, damaged()};
+}
+
+Error DumpInput::damaged() const {
+  // The read libarchive waited for was ended by a cancel: the stream is not at fault.
+  if (archiveCanceled_) return canceledError;
+  const char* why = archive_error_string(archive_);
+  return Error("read " + path_ + ": the " + formatName(compression_) +
+               " stream is damaged or cut short: " + (why != nullptr ? why : "unknown error"));
+}
+
+ReadResult DumpInput::readSome(char* buf, std::size_t len) {
+  if (canceled_ != nullptr && canceled_->requested()) {
+    return {0, canceledError};
+  }
+  if (firstPos_ < first_.size()) {
+    const std::size_t n = std::min(len, first_.size() - firstPos_);
+    std::memcpy(buf, first_.data() + firstPos_, n);
+    firstPos_ += n;
+    if (firstPos_ == first_.size()) {
+      first_.clear();
+      first_.shrink_to_fit();
+      firstPos_ = 0;
+    }
+    return {n, std::nullopt};
+  }
+  if (firstIsAll_) return {0, std::nullopt};
+  return compression_ == Compression::None ? readFile(buf, len) : readArchive(buf, len);
+}
+
+}  // namespace halvorix::input

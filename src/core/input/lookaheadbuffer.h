@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/input/bytesource.h"
+#include "errors/error.h"
+
+namespace halvorix::input {
+
+// A Unicode code point.
+using rune = std::int32_t;
+
+// The end of the input; never a character of it. (`EOF` itself is a macro of <cstdio>.)
+inline constexpr rune runeEOF = -1;
+// What a byte that does not begin valid UTF-8 decodes to.
+inline constexpr rune runeError = 0xFFFD;
+
+// Decodes a byte source into runes that can be read one at a time, stepped back by one and looked
+// ahead into. Besides the rune interface it offers direct access to the undecoded bytes, so that a
+// scanner can copy long runs of input in one go and keep every byte exactly as it came.
+//
+// The first failure of the byte source ends the input: everything before it is delivered, then
+// the end of the input, and `Err()` holds the failure.
+class LookAheadBuffer {
+ public:
+  // Bytes asked of the source per read at first. 64 KiB: on a 256 MiB mysqldump-like dump the
+  // reading chain ran at 837 MB/s with 4 KiB blocks and at 1286 MB/s with 64 KiB
+  // (bench/readingchain_bench.cpp).
+  static constexpr std::size_t readBufferSize = 64 * 1024;
+  // Once an input has given `growAfter` bytes, its reads grow to `largeReadBufferSize`: a sixteenth
+  // of the system calls, and of the rows cut by a buffer's end that are looked at twice. With the
+  // part files written in the background, 1 GiB of long escaped strings then split in 0.47 s
+  // instead of 0.52 s. Small inputs keep the small buffer: a megabyte allocated for every input
+  // made each fuzzing run three times slower under the address sanitizer.
+  static constexpr std::size_t largeReadBufferSize = 1024 * 1024;
+  static constexpr std::size_t growAfter = 1024 * 1024;
+  // How far `peekByte` can look ahead of the read position.
+  static constexpr std::size_t maxByteLookAhead = 64;
+
+  explicit LookAheadBuffer(ByteSource& source);
+  LookAheadBuffer(const LookAheadBuffer&) = delete;
+  LookAheadBuffer& operator=(const LookAheadBuffer&) = delete;
+
+  // The next rune, or runeEOF at the end of the input.
+  rune Read();
+  // Hands the rune of the most recent Read back; only one step back is possible.
+  void Unread();
+  // The next n runes that Read would return, without consuming them. The list ends early with
+  // runeEOF at the end of the input, or comes with the source's failure.
+  std::pair<std::vector<rune>, MaybeError> Peek(std::size_t n);
+
+  // The first failure of the byte source, if there was one.
+  const MaybeError& error() const noexcept { return err_; }
+
+  // --- Byte access, for a scanner that reads whole runs at a time. These must only be used
+  // --- while no rune is pending (nothing unread or peeked): `pending()` is false.
+  bool pending() const noexcept { return frontCount_ > 0; }
+  // The bytes buffered after the read position; refills the buffer when it is empty. Empty only
+  // at the end of the input (or at the source's failure).
+  std::string_view available() {
+    if (pos_ == end_) fill(1);
+    return {base_ + pos_, end_ - pos_};
+  }
+  // Consumes n bytes of what `available` or `peekByte` showed. Nothing is left to Unread.
+  void consume(std::size_t n) noexcept {
+    pos_ += n;
+    lastRead_.r = runeEOF;  // only the rune is looked at; a whole Entry{} store stalls the load
+  }
+  // The byte k positions after the read position (k < maxByteLookAhead), or -1 past the end.
+  int peekByte(std::size_t k) {
+    if (pos_ + k >= end_ && !fill(k + 1)) return -1;
+    return static_cast<unsigned char>(base_[pos_ + k]);
+  }
+
+ private:
+  struct Entry {
+    rune r = runeEOF;
+    std::uint8_t len = 0;  // input bytes of the rune
+    char bytes[4] = {};
+  };
+
+  // Decodes one rune at the read position; runeEOF at the end of the input.
+  Entry decode();
+  // Makes at least `want` bytes available after the read position, unless the input ends first.
+  // Returns whether they are.
+  bool fill(std::size_t want);
+  // The same from a source that lends its blocks.
+  bool fillLent(std::size_t want);
+  // After a read of `n` bytes that came with `err`: a failure, or nothing, ends the input.
+  void noteEnd(std::size_t n, MaybeError& err);
+
+  void pushBack(const Entry& e);
+  void pushFront(const Entry& e);
+  Entry popFront();
+
+  ByteSource& source_;
+  const bool lends_;             // the source lends its blocks: buf_ is not used
+  std::unique_ptr<char[]> buf_;  // capacity_ bytes
+  std::size_t capacity_;         // a read buffer size + maxByteLookAhead
+  char* base_;                   // buf_, or the block lent last (less the bytes put before it)
+  std::size_t pos_ = 0;          // read position in base_
+  std::size_t end_ = 0;          // end of the valid bytes in base_
+  std::uint64_t given_ = 0;      // bytes the source has given
+  bool atEnd_ = false;           // the source reported the end of the input or failed
+  MaybeError err_;
+
+  // frontBuffer: runes already decoded (peeked) or handed back, as a ring.
+  std::vector<Entry> front_;
+  std::size_t frontHead_ = 0;
+  std::size_t frontCount_ = 0;
+  Entry lastRead_;
+};
+
+// Wraps a byte source; the reader does not own it.
+inline std::unique_ptr<LookAheadBuffer> NewRuneReader(ByteSource& source) {
+  return std::make_unique<LookAheadBuffer>(source);
+}
+
+}  // namespace halvorix::input

@@ -1,0 +1,286 @@
+#include "core/output/partfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "errors/systemerror.h"
+
+namespace halvorix::output {
+
+namespace {
+
+// The files open for writing, by path, for removeUnfinished: a fixed table that a signal handler
+// reads without a lock or an allocation. A run has at most a part file, an earlier one reopened for
+// its finishing clause and one closing in the background open at once, and the readme after them.
+struct OpenFile {
+  enum : int { free, claimed, listed };
+  std::atomic<int> state{free};
+  char path[PATH_MAX];
+};
+std::array<OpenFile, 8> openFiles;
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+
+// Lists `path` before the file is opened, so that no moment passes with the file there and not
+// listed; -1 when the table is full or the path too long, and the file is then not removed.
+int listOpenFile(const std::string& path) noexcept {
+  if (path.size() >= PATH_MAX) return -1;
+  for (std::size_t i = 0; i < openFiles.size(); ++i) {
+    int expected = OpenFile::free;
+    if (openFiles[i].state.compare_exchange_strong(expected, OpenFile::claimed,
+                                                   std::memory_order_acquire)) {
+      std::memcpy(openFiles[i].path, path.c_str(), path.size() + 1);
+      openFiles[i].state.store(OpenFile::listed, std::memory_order_release);
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void unlistOpenFile(int slot) noexcept {
+  if (slot >= 0) openFiles[static_cast<std::size_t>(slot)].state.store(OpenFile::free);
+}
+
+}  // namespace
+
+void PartFile::removeUnfinished() noexcept {
+  for (OpenFile& f : openFiles) {
+    if (f.state.load(std::memory_order_acquire) == OpenFile::listed) ::unlink(f.path);
+  }
+}
+
+// The thread that writes full buffers to the file in the order they were handed over, and the
+// buffers that circulate between it and the PartFile. Handing over moves a pointer; the bytes are
+// copied once, from the buffer into the kernel.
+class PartFile::writer {
+ public:
+  writer() : thread_([this] { run(); }) {
+    for (std::size_t i = 0; i + 1 < writeBufferCount; ++i) {
+      free_.emplace_back(new char[writeBufferSize]);
+    }
+  }
+  ~writer() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  // Queues `n` bytes of `full` for the file `fd`, and puts an empty buffer in its place (waiting
+  // while all of them are queued); with `closeAfter` the file is closed once they are written.
+  // Gives the first failure so far; after one nothing more is written, but files are closed.
+  // `listed` is the file's place in the table of open files, left once it is closed.
+  MaybeError submit(std::unique_ptr<char[]>& full, std::size_t n, int fd, const std::string& path,
+                    bool closeAfter, int listed = -1) {
+    std::unique_lock lock(mu_);
+    queue_.push_back({std::move(full), n, fd, path, closeAfter, listed});
+    wake_.notify_all();
+    done_.wait(lock, [this] { return !free_.empty(); });
+    full = std::move(free_.back());
+    free_.pop_back();
+    return err_;
+  }
+
+  // Waits until everything queued is written; gives the first failure since the last call.
+  MaybeError drain() {
+    std::unique_lock lock(mu_);
+    done_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    MaybeError err = std::move(err_);
+    err_.reset();
+    return err;
+  }
+
+ private:
+  struct job {
+    std::unique_ptr<char[]> data;
+    std::size_t n;
+    int fd;
+    std::string path;  // a copy: a file closed in the background outlives the PartFile's name
+    bool closeAfter;
+    int listed;
+  };
+
+  void run() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      job j = std::move(queue_.front());
+      queue_.pop_front();
+      busy_ = true;
+      const bool skip = err_.has_value();
+      lock.unlock();
+      MaybeError err;
+      if (!skip) err = writeAll(j.fd, std::string_view(j.data.get(), j.n), j.path);
+      if (j.closeAfter) {
+        if (::close(j.fd) != 0 && !skip && !err) err = fileError("write", j.path);
+        unlistOpenFile(j.listed);
+      }
+      lock.lock();
+      if (err && !err_) err_ = std::move(err);
+      free_.push_back(std::move(j.data));
+      busy_ = false;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable wake_;  // the writer waits for jobs
+  std::condition_variable done_;  // the PartFile waits for a free buffer or for the queue to end
+  std::deque<job> queue_;
+  std::vector<std::unique_ptr<char[]>> free_;
+  bool busy_ = false;
+  bool stop_ = false;
+  MaybeError err_;
+  std::thread thread_;  // last: started once everything above is in place
+};
+
+PartFile::PartFile() = default;
+
+PartFile::~PartFile() {
+  if (fd_ >= 0 || toCreate_) (void)close();
+}
+
+void PartFile::reset(const std::string& path) {
+  path_ = path;
+  err_.reset();
+  used_ = 0;
+  written_ = 0;
+  if (!buf_) buf_.reset(new char[writeBufferSize]);
+}
+
+MaybeError PartFile::create(const std::string& path) {
+  if (fd_ >= 0 || toCreate_) (void)close();
+  reset(path);
+  toCreate_ = true;
+  return std::nullopt;
+}
+
+MaybeError PartFile::open() {
+  if (!toCreate_) return std::nullopt;
+  toCreate_ = false;
+  // A file closed in the background must be whole before the next one is begun.
+  if (auto err = drain()) return err;
+  listed_ = listOpenFile(path_);
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    err_ = fileError("create", path_);
+    unlistOpenFile(std::exchange(listed_, -1));
+    return err_;
+  }
+  return std::nullopt;
+}
+
+MaybeError PartFile::reopenAtEnd(const std::string& path, std::int64_t backBy) {
+  if (fd_ >= 0 || toCreate_) (void)close();
+  if (auto err = settle()) return err;
+  reset(path);
+  listed_ = listOpenFile(path);
+  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) {
+    unlistOpenFile(std::exchange(listed_, -1));
+    return fileError("write", path);
+  }
+  if (::lseek(fd_, -static_cast<off_t>(backBy), SEEK_END) < 0) {
+    err_ = fileError("write", path);
+    (void)close();
+    return err_;
+  }
+  return std::nullopt;
+}
+
+MaybeError PartFile::drain() {
+  (void)settle();
+  return err_;
+}
+
+MaybeError PartFile::settle() {
+  if (!writer_) return std::nullopt;
+  MaybeError err = writer_->drain();
+  if (err && !err_) err_ = err;
+  return err;
+}
+
+MaybeError PartFile::waitForWrites() { return drain(); }
+
+MaybeError PartFile::flush() {
+  if (err_) return err_;
+  if (used_ == 0) return std::nullopt;
+  if (auto err = open()) return err;
+  if (!writer_) writer_ = std::make_unique<writer>();
+  const std::size_t n = used_;
+  used_ = 0;
+  err_ = writer_->submit(buf_, n, fd_, path_, false);
+  return err_;
+}
+
+MaybeError PartFile::write(std::string_view data) {
+  if (err_) return err_;
+  if (fd_ < 0 && !toCreate_) return Error("write " + path_ + ": file is not open");
+  written_ += data.size();
+  if (used_ + data.size() <= writeBufferSize) {
+    std::memcpy(buf_.get() + used_, data.data(), data.size());
+    used_ += data.size();
+    return std::nullopt;
+  }
+  if (data.size() >= writeBufferSize) {
+    // Written at once, after what is queued: copying it into buffers would cost more than the wait.
+    if (auto err = flush()) return err;
+    if (auto err = open()) return err;
+    if (auto err = drain()) return err;
+    err_ = writeAll(fd_, data, path_);
+    return err_;
+  }
+  // Fill the buffer up, hand it over, and go on in the next one.
+  const std::size_t room = writeBufferSize - used_;
+  std::memcpy(buf_.get() + used_, data.data(), room);
+  used_ = writeBufferSize;
+  if (auto err = flush()) return err;
+  std::memcpy(buf_.get(), data.data() + room, data.size() - room);
+  used_ = data.size() - room;
+  return std::nullopt;
+}
+
+MaybeError PartFile::close() {
+  if (fd_ < 0 && !toCreate_) {
+    // Nothing open; a file closed in the background may still be being written.
+    return settle();
+  }
+  MaybeError err = open();
+  if (!err) err = drain();
+  if (!err && used_ > 0) err = err_ = writeAll(fd_, std::string_view(buf_.get(), used_), path_);
+  used_ = 0;
+  if (fd_ >= 0 && ::close(fd_) != 0 && !err) err = fileError("write", path_);
+  fd_ = -1;
+  unlistOpenFile(std::exchange(listed_, -1));
+  return err;
+}
+
+MaybeError PartFile::closeInBackground() {
+  if (fd_ < 0 && !toCreate_) return std::nullopt;
+  if (auto err = open()) return err;
+  // After a failure the file is closed at once, as by `close`.
+  if (err_) return close();
+  if (!writer_) writer_ = std::make_unique<writer>();
+  const std::size_t n = used_;
+  used_ = 0;
+  const int fd = fd_;
+  fd_ = -1;
+  err_ = writer_->submit(buf_, n, fd, path_, true, std::exchange(listed_, -1));
+  return err_;
+}
+
+}  // namespace halvorix::output

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "errors/error.h"
+
+namespace halvorix::output {
+
+// A file written through one write buffer: the one door through which part files, finishing
+// clauses and the readme are written. Creating truncates; permission bits 0666 less the umask.
+// Unlike a plain buffered stream it reports every failed write, seek, flush or close, so that a
+// full disk is never taken for success.
+//
+// A full buffer is handed to a writer thread of its own (the buffer itself, not a copy) and the
+// next one is filled meanwhile, so that the copy into the kernel runs on the other core while the
+// dump is scanned. A failed write is then reported by the next call that hands a buffer over, and
+// at the latest by `close`, which waits until everything of the file is written.
+//
+// `closeInBackground` hands the file's last buffer and its closing to the writer too. The file
+// after it is created only once that is done, when its own first buffer goes out or it is closed:
+// a file whose writing failed is reported then, and no file is begun after it. Files are written
+// one after the other; nothing is pending once `close` or `waitForWrites` has returned.
+class PartFile {
+ public:
+  // Without the writer thread, splitting a 256 MiB dump at 2 MB took 0.56 s with 4 KiB blocks,
+  // 0.33 s with 64 KiB. With it (256 KiB blocks, a quarter of the hand-overs of 64 KiB), 96 MiB
+  // dumps split at 2 MiB, medians of 7 rounds on the shared 2-core machine: multi-row INSERTs
+  // 0.52 -> 0.36 s, long escaped strings 0.30 -> 0.17 s, one INSERT per row 0.72 -> 0.65 s.
+  // 1 MiB blocks then took 1 GiB dumps from 1.84 / 0.95 / 1.66 s to 1.57 / 0.58 / 1.17 s (medians
+  // of 15 rounds, with 1 MiB reads of the dump too, which alone changed nothing measurable): a
+  // quarter of the hand-overs and system calls, which are dear on a virtual machine.
+  static constexpr std::size_t writeBufferSize = 1024 * 1024;
+  // Buffers in flight: one being filled, the others queued for or being written by the writer.
+  static constexpr std::size_t writeBufferCount = 3;
+
+  PartFile();
+  ~PartFile();
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+
+  // The file is created when its first bytes are handed over or it is closed, after every file
+  // closed in the background before it is whole: a failure of those is reported then.
+  [[nodiscard]] MaybeError create(const std::string& path);
+  // Opens an existing file to write over its last `backBy` bytes and on past its end.
+  [[nodiscard]] MaybeError reopenAtEnd(const std::string& path, std::int64_t backBy);
+  [[nodiscard]] MaybeError write(std::string_view data);
+  // Bytes handed to `write` since the file was created or reopened.
+  std::uint64_t bytesWritten() const noexcept { return written_; }
+  // Writes what is buffered and closes the file; the first failure of the file, or of one closed
+  // in the background before it, is reported.
+  [[nodiscard]] MaybeError close();
+  // Hands what is buffered and the closing of the file to the writer, and returns without waiting.
+  // Gives a failure of the file known so far; a later one comes from the next file's first
+  // hand-over or close, or from `waitForWrites`.
+  [[nodiscard]] MaybeError closeInBackground();
+  // Waits until everything handed to the writer is written and its files closed, as before the
+  // file is opened anew by another `PartFile`; gives the first failure.
+  [[nodiscard]] MaybeError waitForWrites();
+
+  // Removes every file that a PartFile has open for writing in this process (also one closing in
+  // the background), for a process that must end at once and leave no file half written. Files
+  // already closed stay. Safe in a signal handler: unlink(2) on paths kept for it, nothing else.
+  static void removeUnfinished() noexcept;
+
+ private:
+  class writer;
+
+  [[nodiscard]] MaybeError flush();
+  // Waits until the writer has written everything handed to it; gives the file's first failure.
+  [[nodiscard]] MaybeError drain();
+  // The same wait; gives only a failure of the writer not given before.
+  [[nodiscard]] MaybeError settle();
+  // Creates the file `create` named, if it is not yet, once the files before it are whole.
+  [[nodiscard]] MaybeError open();
+  void reset(const std::string& path);
+
+  int fd_ = -1;
+  int listed_ = -1;        // the file's place in the table of open files, -1 when it is not there
+  bool toCreate_ = false;  // `create` was called and the file is not yet created
+  std::string path_;
+  std::unique_ptr<writer> writer_;  // started by the first full buffer
+  std::unique_ptr<char[]> buf_;     // the buffer being filled: writeBufferSize bytes
+  std::size_t used_ = 0;            // bytes of buf_ filled
+  std::uint64_t written_ = 0;
+  MaybeError err_;  // the first write failure; every later write reports it again
+};
+
+}  // namespace halvorix::output

@@ -1,0 +1,133 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+
+#include "configproduction.h"
+#include "core/output/partfile.h"
+#include "core/run/splitter.h"
+
+namespace halvorix::run {
+
+namespace {
+
+// The first line of every readme a split wrote, this one's and the one before.
+constexpr std::string_view readmeTitle = "Split Dump Readme";
+constexpr std::string_view earlierReadmeTitle = "Splitted Dump Readme";
+
+// Whether `path` is missing or holds a readme that a split wrote, so that it may be replaced.
+bool mayReplace(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char head[64];
+  const ssize_t n = ::read(fd, head, sizeof head);
+  ::close(fd);
+  if (n <= 0) return false;
+  std::string_view first(head, static_cast<std::size_t>(n));
+  first = first.substr(0, first.find('\n'));
+  return first == readmeTitle || first == earlierReadmeTitle;
+}
+
+}  // namespace
+
+void Splitter::removeEarlierReadme() const {
+  // Only a split's readme that speaks of parts of this name: a stopped run must not leave one
+  // behind that tells of a whole set.
+  for (const std::string& path :
+       {targetPath + "/README.md", targetPath + "/" + names_.baseName() + "_README.md"}) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !mayReplace(path)) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::string text(static_cast<std::size_t>(std::min<off_t>(st.st_size, 1 << 20)), '\0');
+    const ssize_t n = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    if (n > 0 && text.find(names_.baseName() + "_") != std::string::npos)
+      (void)::unlink(path.c_str());
+  }
+}
+
+Result<std::string> Splitter::createReadme(const std::string& maxSize,
+                                           const std::string& version) const {
+  std::string path = targetPath + "/README.md";
+  if (!mayReplace(path)) path = targetPath + "/" + names_.baseName() + "_README.md";
+
+  const std::int64_t count = partFileCount();
+  std::string text = std::string(readmeTitle) + "\n" + std::string(readmeTitle.size(), '=') +
+                     "\n\nThese part files were split from " +
+                     (sqlFile == "-" ? std::string("standard input") : sqlFile) + " by Halvorix " +
+                     version + ". Each part was to stay within a maximum size of " + maxSize;
+  if (!maxSize.ends_with(" bytes")) text += " (" + std::to_string(maxFileSize) + " bytes)";
+  text += ".\n\n";
+  if (names_.extension().ends_with(".gz")) {
+    text +=
+        "The parts are gzip-compressed, and the maximum holds for the compressed files, as an "
+        "upload counts them.\n\n";
+  }
+  if (count == 1) {
+    text += "The set holds 1 part file, " + names_.baseFileName(0) + ".\n";
+  } else {
+    text += "The set holds " + std::to_string(count) + " part files, from " +
+            names_.baseFileName(0) + " to " + names_.baseFileName(count - 1) + ".\n";
+  }
+  const std::vector<split::OversizedFile> oversized = oversizedFiles();
+  if (!oversized.empty()) {
+    text +=
+        "\nThese parts are larger than the maximum, because a single statement or row, with what "
+        "must precede it, does not fit in it (or an ON DUPLICATE KEY UPDATE clause is longer than "
+        "the room kept for it):\n\n";
+    for (const split::OversizedFile& f : oversized) {
+      text += "- " + names_.baseFileName(f.number) + " (" + std::to_string(f.size) + " bytes" +
+              (f.gzipSize ? "; " + sizeText(*f.gzipSize) +
+                                " gzip-compressed, within the maximum: split with gzip "
+                                "compression to upload it"
+                          : "") +
+              ")\n";
+    }
+  }
+  const std::string pattern = names_.baseName() + "_*" + names_.extension();
+  const std::string import = names_.extension().ends_with(".gz")
+                                 ? "gzip -dc \"$f\" | mariadb YOUR_DATABASE"
+                                 : "mariadb YOUR_DATABASE < \"$f\"";
+  text +=
+      "\n## Importing\n\n"
+      "Run the part files one after another, in numerical order, each in its own session: every "
+      "file begins with the settings and the database its statements need. All numbers have the "
+      "same count of digits, so the names sort in that order.\n\n"
+      "With the mariadb client, in this directory (leave out YOUR_DATABASE when the dump selects "
+      "its database itself):\n\n"
+      "    for f in " +
+      pattern + "; do " + import +
+      " || break; done\n\n"
+      "### phpMyAdmin\n\n"
+      "Upload the part files one by one, in numerical order, on the Import tab: from the "
+      "server's home page, with no database selected, when the dump selects its database itself "
+      "(it holds USE statements), otherwise from the page of the database to import into. Untick "
+      "\"Enable foreign key checks\" for every upload: phpMyAdmin runs a part of fewer than about "
+      "50 statements one statement at a time and switches the checks on again before each one, "
+      "which undoes the part's own SET FOREIGN_KEY_CHECKS=0, so rows that come before the rows "
+      "they refer to are refused (#1452).\n\n"
+      "### Adminer\n\n"
+      "Upload the part files one by one, in numerical order, with Import, from the same page as "
+      "for phpMyAdmin (no database selected when the dump selects its own). Keep \"Stop on "
+      "error\" ticked, so that a part that fails is not taken for done.\n\n"
+      "Both tools take gzip-compressed parts (.sql.gz) as they are and count their compressed "
+      "size against the upload limit: when the limit is smaller than the plain parts, split with "
+      "gzip compression.\n\n"
+      "Visit [the homepage](" +
+      config::homepageURL + ") for more information.\n";
+
+  output::PartFile file;
+  if (auto err = file.create(path)) return *err;
+  if (auto err = file.write(text)) return *err;
+  if (auto err = file.close()) return *err;
+  return path;
+}
+
+}  // namespace halvorix::run

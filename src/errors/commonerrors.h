@@ -1,0 +1,19 @@
+#pragma once
+
+#include "errors/error.h"
+
+namespace halvorix {
+
+// Errors that more than one room gives, with the code their callers act on.
+
+inline const Error canceledError{Errc::Canceled, "canceled"};
+
+inline const Error binaryInputError{Errc::BinaryInput,
+                                    "the file to split is binary but must be a text file"};
+
+inline const Error postgreSqlDumpError{
+    Errc::PostgreSQLInput,
+    "this is a PostgreSQL dump (pg_dump): its COPY data and dollar-quoted bodies cannot be split "
+    "here; Halvorix splits dumps of MySQL, MariaDB and SQLite"};
+
+}  // namespace halvorix

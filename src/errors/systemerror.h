@@ -1,0 +1,59 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "errors/error.h"
+
+namespace halvorix {
+
+// The error of a failed system call on a path, as «open /data/x.sql: No such file or directory».
+inline Error platformError(const std::string& op, const std::string& path, int errnum = errno) {
+  return Error(op + " " + path + ": " + std::strerror(errnum));
+}
+
+// The error of a file the run writes (a part, the readme), in plain words with the system's reason
+// at the end: «Can't write /data/out/shop_3.sql: No space left on device». `doing` is «create»,
+// «write» or the like; never a system call's name.
+inline Error fileError(const std::string& doing, const std::string& path, int errnum = errno) {
+  return Error("Can't " + doing + " " + path + ": " + std::strerror(errnum));
+}
+
+// The system's reason for `errnum` in lower case, as it goes inside a sentence: «permission
+// denied».
+inline std::string systemReason(int errnum) {
+  std::string reason = std::strerror(errnum);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z' &&
+      (reason.size() < 2 || !(reason[1] >= 'A' && reason[1] <= 'Z'))) {
+    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  }
+  return reason;
+}
+
+// What the caller of a run is told when the target folder cannot take its files, in the words of
+// someone choosing a folder: «Can't write to the folder /data/out (permission denied): choose
+// another target folder». `doing` is «write to», «make» or «read». Never our lock file's name.
+inline Error targetFolderError(const std::string& doing, const std::string& folder,
+                               int errnum = errno) {
+  if (errnum == ENOTDIR)
+    return Error(folder + " is a file, not a folder: choose another target folder");
+  return Error("Can't " + doing + " the folder " + folder + " (" + systemReason(errnum) +
+               "): choose another target folder");
+}
+
+// Writes all of `data` to the file descriptor; the error names `path`.
+inline MaybeError writeAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    const ssize_t w = ::write(fd, data.data(), data.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return fileError("write", path);
+    data.remove_prefix(static_cast<std::size_t>(w));
+  }
+  return std::nullopt;
+}
+
+}  // namespace halvorix
