@@ -41,8 +41,8 @@ std::vector<std::string> SplitInteractor::SessionWarnings() const {
 
 std::vector<std::pair<std::string, std::uint64_t>> SplitInteractor::OversizedParts() const {
   std::vector<std::pair<std::string, std::uint64_t>> parts;
-  for (const split::OversizedFile& f : splitter->oversizedFiles()) {
-    parts.emplace_back(splitter->fileName(f.number), f.size);
+  for (const output::OversizedPart& f : splitter->oversizedFiles()) {
+    parts.emplace_back(f.fileName, f.size);
   }
   return parts;
 }

@@ -4,11 +4,9 @@
 
 #include <CLI/CLI.hpp>
 #include <atomic>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,17 +14,19 @@
 #include "cli/progressbar.h"
 #include "cli/sizeargument.h"
 #include "configproduction.h"
-#include "core/run/splitter.h"
+#include "core/output/runsummary.h"
+#include "core/run/splitrun.h"
+#include "errors/commonerrors.h"
 
 namespace {
 
 using halvorix::MaybeError;
-using halvorix::run::Splitter;
+using halvorix::run::SplitRun;
 
 // Reports of the run: a progress bar when wanted, and the end.
-class StatusPort final : public halvorix::run::SplitStatusPort {
+class Reports final : public halvorix::run::SplitReports {
  public:
-  explicit StatusPort(bool showProgress) {
+  explicit Reports(bool showProgress) {
     if (showProgress) bar_ = std::make_unique<halvorix::cli::ProgressBar>(stderr);
   }
 
@@ -34,31 +34,22 @@ class StatusPort final : public halvorix::run::SplitStatusPort {
     if (bar_) bar_->update(current, total);
   }
 
-  void done(const std::string& /*targetPath*/, const MaybeError& err) override {
+  void finished(const MaybeError& err) override {
     if (bar_) bar_->finish(!err);
-    std::lock_guard lock(mu_);
     err_ = err;
-    done_ = true;
-    cv_.notify_all();
   }
 
-  MaybeError wait() {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return done_; });
-    return err_;
-  }
+  // After the run's thread has ended.
+  const MaybeError& error() const noexcept { return err_; }
 
  private:
   std::unique_ptr<halvorix::cli::ProgressBar> bar_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool done_ = false;
   MaybeError err_;
 };
 
 // The running split, for the interrupt handler; cancel only stores an atomic flag and
 // writes to the descriptor that wakes a read waiting for a stalled pipe.
-std::atomic<Splitter*> running{nullptr};
+std::atomic<SplitRun*> running{nullptr};
 // The signal that stopped the run, 0 while none came.
 std::atomic<int> interruptedBy{0};
 
@@ -66,14 +57,14 @@ extern "C" void onInterrupt(int signal) {
   int none = 0;
   if (!interruptedBy.compare_exchange_strong(none, signal)) {
     // A second Ctrl-C while the run stops: end at once.
-    halvorix::run::Splitter::removeUnfinishedFiles();
+    SplitRun::removeUnfinishedFiles();
     static constexpr char message[] =
         "\nhalvorix-split: interrupted again: stopped at once; the part file being written was "
         "removed, the set is incomplete\n";
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, message, sizeof message - 1);
     ::_exit(130);
   }
-  if (Splitter* s = running.load()) s->cancel();
+  if (SplitRun* s = running.load()) s->cancel();
 }
 
 // Ctrl-C, a kill and a closed terminal all stop the run as a cancel does.
@@ -121,31 +112,16 @@ void addOptions(CLI::App& app, options& o) {
                "a query, a temporary table or prepared statement used after a cut)");
 }
 
-void printOversized(const Splitter& splitter, std::uint64_t maxSize) {
+void printOversized(const halvorix::output::RunSummary& summary) {
   // Every file over the maximum, by name, and why it could not be kept below it.
-  for (const auto& f : splitter.oversizedFiles()) {
+  for (const halvorix::output::OversizedPart& part : summary.oversized) {
     // An upload limit that refuses the part may take it compressed.
-    const std::string gzip =
-        f.gzipSize ? "; use --gzip: this part compresses to " + halvorix::run::sizeText(*f.gzipSize)
-                   : std::string();
+    const std::string gzip = halvorix::output::gzipHintText(part);
     std::fprintf(
-        stderr,
-        "halvorix-split: warning: %s holds %llu bytes, more than the maximum of %llu: %s%s\n",
-        splitter.fileName(f.number).c_str(), static_cast<unsigned long long>(f.size),
-        static_cast<unsigned long long>(maxSize),
-        f.becauseOfClause
-            ? "the ON DUPLICATE KEY UPDATE clause appended to it is longer than the room "
-              "kept for it"
-            : "a single statement or row, with the statements that must precede it in "
-              "every part, is larger than that",
-        gzip.c_str());
+        stderr, "halvorix-split: warning: %s%s\n",
+        halvorix::output::oversizedText(part, summary.maxPartSize, summary.targetDir).c_str(),
+        gzip.empty() ? "" : ("; use --gzip: " + gzip).c_str());
   }
-}
-
-std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-std::string partFiles(std::int64_t n) {
-  return std::to_string(n) + (n == 1 ? " part file" : " part files");
 }
 
 }  // namespace
@@ -173,11 +149,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "halvorix-split: %s\n", maxSize.error().message().c_str());
     return 2;
   }
-  if (*maxSize < halvorix::split::minimumPartSize) {
+  if (auto err = halvorix::run::checkMaxPartSize(*maxSize)) {
     const std::string hint = halvorix::cli::bareNumberHint(o.size);
     const std::string suffix = hint.empty() ? "" : ": " + hint;
-    std::fprintf(stderr, "halvorix-split: the maximum part size must be at least %llu bytes%s\n",
-                 static_cast<unsigned long long>(halvorix::split::minimumPartSize), suffix.c_str());
+    std::fprintf(stderr, "halvorix-split: %s%s\n", err->message().c_str(), suffix.c_str());
     return 2;
   }
   if (o.output.empty()) {
@@ -190,24 +165,32 @@ int main(int argc, char** argv) {
     o.output = halvorix::run::proposeTargetDirectory(o.dump);
   }
 
-  auto port = std::make_shared<StatusPort>(!o.quiet && ::isatty(STDERR_FILENO));
-  auto splitter =
-      halvorix::run::makeSplitter(o.dump, o.output, *maxSize, port, {.CompressParts = o.gzip});
-  if (!o.name.empty()) splitter->setPartName(o.name);
-  running.store(splitter.get());
+  Reports reports(!o.quiet && ::isatty(STDERR_FILENO));
+  SplitRun run({.dump = o.dump,
+                .targetDir = o.output,
+                .maxPartSize = *maxSize,
+                .partName = o.name,
+                .gzipParts = o.gzip},
+               reports);
+  running.store(&run);
   handleInterrupts();
 
-  MaybeError err = splitter->split();
+  MaybeError err = run.start();
   const bool started = !err;
-  if (started) err = port->wait();
+  if (started) {
+    run.wait();
+    err = reports.error();
+  }
   running.store(nullptr);
   // A signal stops the run, whatever the run made of its input: a producer in the same process
   // group (a terminal's Ctrl-C) may have died first, and its end looked like the dump's.
   if (interruptedBy.load() != 0) err = halvorix::canceledError;
-  const std::int64_t parts = splitter->partFileCount();
-  if (!o.quiet && started && splitter->removedEarlierParts() > 0) {
-    std::printf("removed %s of an earlier run from %s\n",
-                partFiles(splitter->removedEarlierParts()).c_str(), o.output.c_str());
+  const halvorix::output::RunSummary& summary = run.summary();
+  const std::int64_t parts = summary.partCount;
+  if (!o.quiet && started && summary.removedEarlierParts > 0) {
+    std::printf(
+        "%s\n",
+        halvorix::output::removedEarlierText(summary.removedEarlierParts, o.output).c_str());
   }
   if (err) {
     std::fprintf(stderr, "halvorix-split: %s\n", err->message().c_str());
@@ -216,41 +199,38 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "halvorix-split: stopped after %lld parts: the set is incomplete\n",
                    static_cast<long long>(parts));
     }
-    return *err == halvorix::canceledError ? 130 : 1;
+    return err->code() == halvorix::Errc::Canceled ? 130 : 1;
   }
   if (parts == 0) {
     if (!o.quiet) std::printf("the dump holds no statements: no part files written\n");
     return 0;
   }
-  auto readme =
-      splitter->createReadme(halvorix::cli::describeSize(o.size), halvorix::config::version);
+  auto readme = run.writeReadme(halvorix::cli::describeSize(o.size), halvorix::config::version);
   if (!readme) {
     std::fprintf(stderr, "halvorix-split: %s\n", readme.error().message().c_str());
     return 1;
   }
-  printOversized(*splitter, *maxSize);
+  printOversized(summary);
   // Warnings go to standard error, also with -q.
-  const std::vector<std::string> sessionWarnings = splitter->sessionWarnings();
-  for (const std::string& w : sessionWarnings) {
+  for (const std::string& w : summary.sessionWarnings) {
     std::fprintf(stderr, "halvorix-split: warning: %s\n", w.c_str());
   }
   if (!o.quiet) {
-    std::printf("%s written to %s\n", partFiles(parts).c_str(), o.output.c_str());
+    std::printf("%s written to %s\n", halvorix::output::partFilesText(parts).c_str(),
+                o.output.c_str());
   }
   if (!o.quiet && o.gzip) {
-    std::printf("gzip-compressed: %s to %s\n", baseName(splitter->fileName(0)).c_str(),
-                baseName(splitter->fileName(parts - 1)).c_str());
+    std::printf("gzip-compressed: %s to %s\n", summary.firstPart.c_str(), summary.lastPart.c_str());
   }
-  if (!o.quiet && *readme != o.output + "/README.md") {
-    std::printf("the readme is %s: the README.md there is not from a split and was kept\n",
-                readme->c_str());
-  }
-  if (o.strict && !splitter->oversizedFiles().empty()) {
-    const auto n = static_cast<std::int64_t>(splitter->oversizedFiles().size());
-    std::fprintf(stderr, "halvorix-split: %s over the maximum (--strict)\n", partFiles(n).c_str());
+  const std::string kept = halvorix::output::keptReadmeText(summary);
+  if (!o.quiet && !kept.empty()) std::printf("%s\n", kept.c_str());
+  if (o.strict && !summary.oversized.empty()) {
+    const auto n = static_cast<std::int64_t>(summary.oversized.size());
+    std::fprintf(stderr, "halvorix-split: %s over the maximum (--strict)\n",
+                 halvorix::output::partFilesText(n).c_str());
     return 3;
   }
-  if (o.strict && !sessionWarnings.empty()) {
+  if (o.strict && !summary.sessionWarnings.empty()) {
     std::fprintf(stderr,
                  "halvorix-split: parts run otherwise than the dump's session (--strict)\n");
     return 3;

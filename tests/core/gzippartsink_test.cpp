@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/run/splitter.h"
+#include "core/run/splitrun.h"
 #include "recordingsink.h"
 #include "splitfixture.h"
 #include "testhelpers.h"
@@ -272,15 +272,16 @@ TEST_F(GzipPartSinkTest, ASplitAskedForCompressedPartsWritesSqlGzFilesAndTheirRe
   std::mt19937 rng(2);
   const std::string dump = wordyDump(600 << 10, rng);
   testing::writeFile(dir + "/shop.sql", dump);
-  auto port = std::make_shared<testing::RecordingPort>();
   const std::uint64_t max = 64 << 10;
-  auto splitter = makeSplitter(dir + "/shop.sql", dir + "/out", max, port, {.CompressParts = true});
-  ASSERT_FALSE(splitter->split());
+  auto splitter = testing::makeRun(dir + "/shop.sql", dir + "/out", max, true);
+  auto* port = splitter.reports.get();
+
+  ASSERT_FALSE(splitter->start());
   port->waitForDone();
   ASSERT_FALSE(port->doneErr) << port->doneErr->message();
   std::vector<std::string> texts;
-  for (std::int64_t i = 0; i < splitter->partFileCount(); ++i) {
-    const std::string name = splitter->fileName(i);
+  for (std::int64_t i = 0; i < splitter->summary().partCount; ++i) {
+    const std::string name = splitter->partPath(i);
     ASSERT_TRUE(name.ends_with(".sql.gz")) << name;
     const std::string bytes = testing::readFile(name);
     EXPECT_LE(bytes.size(), max) << name;
@@ -289,7 +290,7 @@ TEST_F(GzipPartSinkTest, ASplitAskedForCompressedPartsWritesSqlGzFilesAndTheirRe
   }
   EXPECT_GE(texts.size(), 2u);
   EXPECT_EQ(testing::splitFilesProblem(dump, texts, UINT64_MAX, true), "");
-  const auto readme = splitter->createReadme("64 KB", "1.1.0");
+  const auto readme = splitter->writeReadme("64 KB", "1.1.0");
   ASSERT_TRUE(readme) << readme.error().message();
   const std::string text = testing::readFile(*readme);
   EXPECT_NE(text.find("from shop_00.sql.gz to"), std::string::npos) << text;
@@ -308,7 +309,8 @@ TEST_F(GzipPartSinkTest, APlainPartOverTheMaximumTellsItsCompressedSize) {
   const std::uint64_t max = 4000;
   const auto o = split(dump, max);
   ASSERT_FALSE(o.doneErr);
-  const std::vector<OversizedFile> oversized = o.splitter->oversizedFiles();
+  const std::vector<OversizedPart> oversized = o.run->summary().oversized;
+  const std::string firstPath = dir + "/out/" + oversized.at(0).fileName;
   ASSERT_EQ(oversized.size(), 2u);
   ASSERT_TRUE(oversized[0].gzipSize);
   EXPECT_FALSE(oversized[1].gzipSize) << *oversized[1].gzipSize;
@@ -316,30 +318,31 @@ TEST_F(GzipPartSinkTest, APlainPartOverTheMaximumTellsItsCompressedSize) {
   std::filesystem::create_directory(dir + "/gz");
   {
     GzipPartSink gz(nameIn(dir + "/gz"), UINT64_MAX);
-    ASSERT_FALSE(gz.beginFile(o.files[static_cast<std::size_t>(oversized[0].number)]));
+    ASSERT_FALSE(gz.beginFile(testing::readFile(firstPath)));
     ASSERT_FALSE(gz.finish());
   }
   EXPECT_EQ(*oversized[0].gzipSize, std::filesystem::file_size(dir + "/gz/dump_0.sql.gz"));
-  EXPECT_FALSE(
-      gzippedSizeOf(o.splitter->fileName(oversized[0].number), *oversized[0].gzipSize - 1));
-  const auto readme = o.splitter->createReadme("4000 bytes", "1.1.0");
+  EXPECT_FALSE(gzippedSizeOf(firstPath, *oversized[0].gzipSize - 1));
+  const auto readme = o.run->writeReadme("4000 bytes", "1.1.0");
   ASSERT_TRUE(readme);
   EXPECT_NE(testing::readFile(*readme).find(
-                "(" + std::to_string(oversized[0].size) + " bytes; " +
+                "- dump_0.sql holds " + std::to_string(oversized[0].size) +
+                " bytes, more than the maximum of 4000: a single statement or row, with the "
+                "statements that must precede it in every part, is larger than that; this part "
+                "compresses to " +
                 std::to_string(*oversized[0].gzipSize) +
-                " bytes gzip-compressed, within the maximum: split with gzip compression to "
-                "upload it)"),
+                " bytes, within the maximum: split with gzip compression to upload it\n"),
             std::string::npos)
       << testing::readFile(*readme);
 
   // Parts written compressed are what they are.
-  auto port = std::make_shared<testing::RecordingPort>();
-  auto compressed = makeSplitter(dir + "/dump.sql", dir + "/out2", minimumPartSize, port,
-                                 {.CompressParts = true});
-  ASSERT_FALSE(compressed->split());
+  auto compressed = testing::makeRun(dir + "/dump.sql", dir + "/out2", minimumPartSize, true);
+  auto* port = compressed.reports.get();
+
+  ASSERT_FALSE(compressed->start());
   port->waitForDone();
-  ASSERT_FALSE(compressed->oversizedFiles().empty());
-  for (const OversizedFile& f : compressed->oversizedFiles()) EXPECT_FALSE(f.gzipSize);
+  ASSERT_FALSE(compressed->summary().oversized.empty());
+  for (const OversizedPart& f : compressed->summary().oversized) EXPECT_FALSE(f.gzipSize);
 }
 
 TEST(SizeText, AsUploadLimitsStateIt) {

@@ -11,18 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "core/run/splitter.h"
+#include "core/run/splitrun.h"
 #include "tests/core/rooms.h"
 
 namespace halvorix::test::testing {
 
-// A status port that records the reports and lets a test wait for Done.
-class RecordingPort final : public SplitStatusPort {
+// Reports that record what a run tells and let a test wait for its end.
+class RecordingReports final : public SplitReports {
  public:
-  void done(const std::string& targetPath, const MaybeError& err) override {
+  void finished(const MaybeError& err) override {
     std::lock_guard lock(mu_);
     ++doneCount;
-    doneTarget = targetPath;
     doneErr = err;
     cv_.notify_all();
   }
@@ -40,7 +39,6 @@ class RecordingPort final : public SplitStatusPort {
   int doneCount = 0;
   int progressCount = 0;
   std::int64_t lastCurrent = 0, lastTotal = 0;
-  std::string doneTarget;
   MaybeError doneErr;
   std::function<void()> onProgress;
 
@@ -61,6 +59,25 @@ inline void writeFile(const std::filesystem::path& p, const std::string& text) {
   out << text;
 }
 
+// A run with the reports it tells, for tests that drive a run themselves.
+struct RunWithReports {
+  std::unique_ptr<RecordingReports> reports = std::make_unique<RecordingReports>();
+  std::unique_ptr<SplitRun> run;  // destroyed before the reports it tells
+  SplitRun* operator->() const noexcept { return run.get(); }
+};
+
+inline RunWithReports makeRun(std::string dump, std::string targetDir, std::uint64_t maxPartSize,
+                              bool gzipParts = false) {
+  RunWithReports r;
+  r.run = std::make_unique<SplitRun>(SplitRequest{.dump = std::move(dump),
+                                                  .targetDir = std::move(targetDir),
+                                                  .maxPartSize = maxPartSize,
+                                                  .partName = {},
+                                                  .gzipParts = gzipParts},
+                                     *r.reports);
+  return r;
+}
+
 // A fresh temporary directory per test.
 class SplitFixture : public ::testing::Test {
  protected:
@@ -71,32 +88,37 @@ class SplitFixture : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   struct Outcome {
-    MaybeError splitErr;  // from Split itself
+    MaybeError splitErr;  // from start itself
     MaybeError doneErr;
     int doneCount = 0;
     int progressCount = 0;
     std::vector<std::string> files;  // contents by number
-    std::shared_ptr<Splitter> splitter;
+    std::unique_ptr<RecordingReports> reports = std::make_unique<RecordingReports>();
+    std::unique_ptr<SplitRun> run;  // destroyed before the reports it tells
   };
 
   // Splits `dump` (written to <dir>/<name>) into <dir>/out and returns what came out.
   Outcome split(const std::string& dump, std::uint64_t maxSize,
                 const std::string& name = "dump.sql",
-                std::function<void(RecordingPort&, Splitter&)> prepare = nullptr) {
+                std::function<void(RecordingReports&, SplitRun&)> prepare = nullptr) {
     const std::string sql = dir + "/" + name;
     writeFile(sql, dump);
-    auto port = std::make_shared<RecordingPort>();
     Outcome o;
-    o.splitter = makeSplitter(sql, dir + "/out", maxSize, port);
-    if (prepare) prepare(*port, *o.splitter);
-    o.splitErr = o.splitter->split();
+    o.run = std::make_unique<SplitRun>(SplitRequest{.dump = sql,
+                                                    .targetDir = dir + "/out",
+                                                    .maxPartSize = maxSize,
+                                                    .partName = {},
+                                                    .gzipParts = false},
+                                       *o.reports);
+    if (prepare) prepare(*o.reports, *o.run);
+    o.splitErr = o.run->start();
     if (o.splitErr) return o;
-    port->waitForDone();
-    o.doneErr = port->doneErr;
-    o.doneCount = port->doneCount;
-    o.progressCount = port->progressCount;
+    o.run->wait();
+    o.doneErr = o.reports->doneErr;
+    o.doneCount = o.reports->doneCount;
+    o.progressCount = o.reports->progressCount;
     for (std::int64_t i = 0;; ++i) {
-      const std::string f = o.splitter->fileName(i);
+      const std::string f = o.run->partPath(i);
       if (!std::filesystem::is_regular_file(f)) break;
       o.files.push_back(readFile(f));
     }

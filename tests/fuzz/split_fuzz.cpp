@@ -54,13 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::remove_all(out, ec);
   test::testing::writeFile(dir + "/dump.sql", dump);
 
-  auto port = std::make_shared<test::testing::RecordingPort>();
-  auto splitter = run::makeSplitter(dir + "/dump.sql", out, maxSize, port);
-  if (splitter->split()) return 0;  // refused before it began: a binary file
-  port->waitForDone();
+  auto splitter = test::testing::makeRun(dir + "/dump.sql", out, maxSize);
+  auto* port = splitter.reports.get();
+  if (splitter->start()) return 0;  // refused before it began: a binary file
+  splitter->wait();
   std::vector<std::string> files;
   for (std::int64_t i = 0;; ++i) {
-    const std::string f = splitter->fileName(i);
+    const std::string f = splitter->partPath(i);
     if (!std::filesystem::is_regular_file(f)) break;
     files.push_back(test::testing::readFile(f));
   }

@@ -779,7 +779,7 @@ class GuiTest : public QObject {
     QCOMPARE(captured[0].maxFileSize, bytes);
     QCOMPARE(captured[0].sqlFile, (dir() / "dump.sql").string());
     QCOMPARE(captured[0].targetPath, (dir() / "out").string());
-    QVERIFY(!captured[0].options.CompressParts);
+    QVERIFY(!captured[0].options.compressParts);
     QVERIFY(inSplittingView());
     QTRY_COMPARE(sink.done.load(), 1);  // let the run end before the window goes
   }

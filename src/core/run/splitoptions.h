@@ -6,7 +6,7 @@ namespace halvorix::run {
 struct SplitOptions {
   // Write the part files gzip-compressed, «<name>_<number>.sql.gz», the maximum then holding for
   // the compressed files: for upload forms that take .sql.gz files and limit the bytes uploaded.
-  bool CompressParts = false;
+  bool compressParts = false;
 };
 
 }  // namespace halvorix::run

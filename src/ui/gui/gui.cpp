@@ -538,7 +538,7 @@ void Gui::buttonClickSplit() {
   run->compressed = checkCompressParts->isChecked();
   // Built, not started: the run's questions come first, and a run not started is dropped.
   const std::shared_ptr<adapter::SplitController> controller = newSplitController(
-      file, targetDirectory, *maxFileSize, *run, {.CompressParts = run->compressed});
+      file, targetDirectory, *maxFileSize, *run, {.compressParts = run->compressed});
   // A folder that holds the user's own files named like parts is refused, in the CLI's words.
   const Result<std::int64_t> earlierParts = controller->EarlierPartsToRemove();
   if (!earlierParts) {

@@ -8,9 +8,9 @@
 
 #include "configproduction.h"
 #include "core/output/partfile.h"
-#include "core/run/splitter.h"
+#include "core/output/readme.h"
 
-namespace halvorix::run {
+namespace halvorix::output {
 
 namespace {
 
@@ -36,11 +36,10 @@ bool mayReplace(const std::string& path) {
 
 }  // namespace
 
-void Splitter::removeEarlierReadme() const {
-  // Only a split's readme that speaks of parts of this name: a stopped run must not leave one
-  // behind that tells of a whole set.
+void removeEarlierReadme(const std::string& targetDir, const std::string& partName) {
+  // Only a split's readme that speaks of parts of this name.
   for (const std::string& path :
-       {targetPath + "/README.md", targetPath + "/" + names_.baseName() + "_README.md"}) {
+       {targetDir + "/README.md", targetDir + "/" + partName + "_README.md"}) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !mayReplace(path)) continue;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -48,53 +47,49 @@ void Splitter::removeEarlierReadme() const {
     std::string text(static_cast<std::size_t>(std::min<off_t>(st.st_size, 1 << 20)), '\0');
     const ssize_t n = ::read(fd, text.data(), text.size());
     ::close(fd);
-    if (n > 0 && text.find(names_.baseName() + "_") != std::string::npos)
-      (void)::unlink(path.c_str());
+    if (n > 0 && text.find(partName + "_") != std::string::npos) (void)::unlink(path.c_str());
   }
 }
 
-Result<std::string> Splitter::createReadme(const std::string& maxSize,
-                                           const std::string& version) const {
-  std::string path = targetPath + "/README.md";
-  if (!mayReplace(path)) path = targetPath + "/" + names_.baseName() + "_README.md";
+Result<std::string> writeReadme(const RunSummary& summary, const std::string& maxSize,
+                                const std::string& version) {
+  std::string path = summary.targetDir + "/README.md";
+  if (!mayReplace(path)) path = summary.targetDir + "/" + summary.partName + "_README.md";
 
-  const std::int64_t count = partFileCount();
+  const std::int64_t count = summary.partCount;
+  const std::string& sqlFile = summary.dump;
   std::string text = std::string(readmeTitle) + "\n" + std::string(readmeTitle.size(), '=') +
                      "\n\nThese part files were split from " +
                      (sqlFile == "-" ? std::string("standard input") : sqlFile) + " by Halvorix " +
                      version + ". Each part was to stay within a maximum size of " + maxSize;
-  if (!maxSize.ends_with(" bytes")) text += " (" + std::to_string(maxFileSize) + " bytes)";
+  if (!maxSize.ends_with(" bytes")) text += " (" + std::to_string(summary.maxPartSize) + " bytes)";
   text += ".\n\n";
-  if (names_.extension().ends_with(".gz")) {
+  if (summary.gzipParts) {
     text +=
         "The parts are gzip-compressed, and the maximum holds for the compressed files, as an "
         "upload counts them.\n\n";
   }
   if (count == 1) {
-    text += "The set holds 1 part file, " + names_.baseFileName(0) + ".\n";
+    text += "The set holds 1 part file, " + summary.firstPart + ".\n";
   } else {
-    text += "The set holds " + std::to_string(count) + " part files, from " +
-            names_.baseFileName(0) + " to " + names_.baseFileName(count - 1) + ".\n";
+    text += "The set holds " + partFilesText(count) + ", from " + summary.firstPart + " to " +
+            summary.lastPart + ".\n";
   }
-  const std::vector<split::OversizedFile> oversized = oversizedFiles();
-  if (!oversized.empty()) {
-    text +=
-        "\nThese parts are larger than the maximum, because a single statement or row, with what "
-        "must precede it, does not fit in it (or an ON DUPLICATE KEY UPDATE clause is longer than "
-        "the room kept for it):\n\n";
-    for (const split::OversizedFile& f : oversized) {
-      text += "- " + names_.baseFileName(f.number) + " (" + std::to_string(f.size) + " bytes" +
-              (f.gzipSize ? "; " + sizeText(*f.gzipSize) +
-                                " gzip-compressed, within the maximum: split with gzip "
-                                "compression to upload it"
-                          : "") +
-              ")\n";
+  if (!summary.oversized.empty()) {
+    text += "\nThese parts are larger than the maximum:\n\n";
+    for (const OversizedPart& part : summary.oversized) {
+      const std::string gzip = gzipHintText(part);
+      text += "- " + oversizedText(part, summary.maxPartSize) +
+              (gzip.empty() ? ""
+                            : "; " + gzip +
+                                  ", within the maximum: split with gzip "
+                                  "compression to upload it") +
+              "\n";
     }
   }
-  const std::string pattern = names_.baseName() + "_*" + names_.extension();
-  const std::string import = names_.extension().ends_with(".gz")
-                                 ? "gzip -dc \"$f\" | mariadb YOUR_DATABASE"
-                                 : "mariadb YOUR_DATABASE < \"$f\"";
+  const std::string pattern = summary.partName + "_*" + summary.extension;
+  const std::string import = summary.gzipParts ? "gzip -dc \"$f\" | mariadb YOUR_DATABASE"
+                                               : "mariadb YOUR_DATABASE < \"$f\"";
   text +=
       "\n## Importing\n\n"
       "Run the part files one after another, in numerical order, each in its own session: every "
@@ -130,4 +125,4 @@ Result<std::string> Splitter::createReadme(const std::string& maxSize,
   return path;
 }
 
-}  // namespace halvorix::run
+}  // namespace halvorix::output

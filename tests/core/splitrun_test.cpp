@@ -1,4 +1,4 @@
-#include "core/run/splitter.h"
+#include "core/run/splitrun.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -33,13 +33,13 @@ using testing::readFile;
 using testing::writeFile;
 using V = std::vector<std::string>;
 
-class SplitterTest : public testing::SplitFixture {
+class SplitRunTest : public testing::SplitFixture {
  protected:
   // Makes `part` a link to /dev/full once the run has begun: a link that was there before would
   // be refused as a file no split wrote. A part file is created when its first buffer goes to
   // disk, which is after the first report of progress.
-  static std::function<void(testing::RecordingPort&, Splitter&)> fullDiskAt(std::string part) {
-    return [part](testing::RecordingPort& port, Splitter&) {
+  static std::function<void(testing::RecordingReports&, SplitRun&)> fullDiskAt(std::string part) {
+    return [part](testing::RecordingReports& port, SplitRun&) {
       port.onProgress = [part, made = false]() mutable {
         if (!made) std::filesystem::create_symlink("/dev/full", part);
         made = true;
@@ -58,7 +58,7 @@ class SplitterTest : public testing::SplitFixture {
   }
 };
 
-TEST_F(SplitterTest, Naming) {
+TEST_F(SplitRunTest, Naming) {
   const std::pair<std::string, std::string> pure[] = {
       {"/data/shop.sql", "shop"},
       {"/data/shop.sql.txt", "shop.sql"},
@@ -102,20 +102,19 @@ TEST_F(SplitterTest, Naming) {
 
 // A dump without statements gives no part file at all (an empty file 0 would look like a part),
 // and no folder either; a folder that was there stays.
-TEST_F(SplitterTest, EmptyAndSingleStatementDumps) {
+TEST_F(SplitRunTest, EmptyAndSingleStatementDumps) {
   for (const std::string dump : {"", "  \n-- only a comment\n"}) {
     auto o = split(dump, 2 << 20, "empty.sql");
     ASSERT_FALSE(o.splitErr);
     EXPECT_FALSE(o.doneErr);
     EXPECT_EQ(o.progressCount, 0);
     EXPECT_EQ(o.files, V{});
-    EXPECT_EQ(o.splitter->partFileCount(), 0);
+    EXPECT_EQ(o.run->summary().partCount, 0);
     EXPECT_FALSE(std::filesystem::exists(dir + "/out")) << dump;
   }
-  auto nested = makeSplitter(dir + "/empty.sql", dir + "/a/b/out", 2 << 20,
-                             std::make_shared<testing::RecordingPort>());
+  auto nested = testing::makeRun(dir + "/empty.sql", dir + "/a/b/out", 2 << 20);
   std::filesystem::create_directories(dir + "/a");
-  ASSERT_FALSE(nested->split());
+  ASSERT_FALSE(nested->start());
   while (std::filesystem::exists(dir + "/a/b")) std::this_thread::yield();
   EXPECT_TRUE(std::filesystem::is_empty(dir + "/a"));
   auto o = split("SELECT 1;", 2 << 20);
@@ -123,11 +122,11 @@ TEST_F(SplitterTest, EmptyAndSingleStatementDumps) {
   EXPECT_EQ(o.progressCount, 1);
 }
 
-TEST_F(SplitterTest, SplitFailures) {
+TEST_F(SplitRunTest, SplitFailures) {
   // Missing dump.
   {
-    auto s = makeSplitter(dir + "/missing.sql", dir + "/out", 2 << 20, nullptr);
-    auto err = s->split();
+    auto s = testing::makeRun(dir + "/missing.sql", dir + "/out", 2 << 20);
+    auto err = s->start();
     ASSERT_TRUE(err);
     EXPECT_NE(err->message().find(dir + "/missing.sql"), std::string::npos) << err->message();
     EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
@@ -135,8 +134,8 @@ TEST_F(SplitterTest, SplitFailures) {
   // A directory, or a binary start: nothing is created. A first line over 64 KiB is not checked.
   {
     std::filesystem::create_directories(dir + "/folder.sql");
-    auto s = makeSplitter(dir + "/folder.sql", dir + "/out", 2 << 20, nullptr);
-    auto err = s->split();
+    auto s = testing::makeRun(dir + "/folder.sql", dir + "/out", 2 << 20);
+    auto err = s->start();
     ASSERT_TRUE(err);
     EXPECT_EQ(err->message(), dir + "/folder.sql is a directory; choose the dump file inside it");
     auto o = split(std::string("\x89PNG\r\n\x1a\n\0\0", 10), 2 << 20);
@@ -166,10 +165,10 @@ TEST_F(SplitterTest, SplitFailures) {
     ASSERT_TRUE(o.splitErr);
     EXPECT_EQ(o.splitErr->message(),
               dir + "/out is a file, not a folder: choose another target folder");
-    EXPECT_EQ(o.splitter->earlierPartsToRemove().error(), *o.splitErr);
+    EXPECT_EQ(o.run->earlierPartsToRemove().error(), *o.splitErr);
     std::filesystem::remove(dir + "/out");
-    auto s = makeSplitter(dir + "/dump.sql", "/proc/halvorix/out", 2 << 20, nullptr);
-    const MaybeError err = s->split();
+    auto s = testing::makeRun(dir + "/dump.sql", "/proc/halvorix/out", 2 << 20);
+    const MaybeError err = s->start();
     ASSERT_TRUE(err);
     EXPECT_EQ(err->message(),
               "Can't make the folder /proc/halvorix (no such file or directory): choose another "
@@ -178,7 +177,7 @@ TEST_F(SplitterTest, SplitFailures) {
 }
 
 // New folders and files get the user's umask; an earlier run's part is written over whole.
-TEST_F(SplitterTest, TargetDirectoryAndFileModes) {
+TEST_F(SplitRunTest, TargetDirectoryAndFileModes) {
   const mode_t old = ::umask(022);
   std::filesystem::create_directories(dir + "/out");
   writeFile(dir + "/out/keep.txt", "mine");
@@ -189,9 +188,10 @@ TEST_F(SplitterTest, TargetDirectoryAndFileModes) {
   std::filesystem::remove_all(dir + "/out");
 
   writeFile(dir + "/dump.sql", "SELECT 1;");
-  auto port = std::make_shared<testing::RecordingPort>();
-  auto s = makeSplitter(dir + "/dump.sql", dir + "/a/b/out", 2 << 20, port);
-  ASSERT_FALSE(s->split());
+  auto s = testing::makeRun(dir + "/dump.sql", dir + "/a/b/out", 2 << 20);
+  auto* port = s.reports.get();
+
+  ASSERT_FALSE(s->start());
   port->waitForDone();
   struct stat st {};
   ASSERT_EQ(::stat((dir + "/a/b/out").c_str(), &st), 0);
@@ -204,10 +204,10 @@ TEST_F(SplitterTest, TargetDirectoryAndFileModes) {
   ::umask(old);
 }
 
-TEST_F(SplitterTest, CancelWritesTheStagedPartAndReportsOnce) {
+TEST_F(SplitRunTest, CancelWritesTheStagedPartAndReportsOnce) {
   auto o = split(
       "SELECT 1;\nSELECT 2;\nSELECT 3;\n", 2 << 20, "dump.sql",
-      [](testing::RecordingPort& port, Splitter& s) { port.onProgress = [&s] { s.cancel(); }; });
+      [](testing::RecordingReports& port, SplitRun& s) { port.onProgress = [&s] { s.cancel(); }; });
   ASSERT_FALSE(o.splitErr);
   EXPECT_EQ(o.doneCount, 1);
   ASSERT_TRUE(o.doneErr);
@@ -215,16 +215,16 @@ TEST_F(SplitterTest, CancelWritesTheStagedPartAndReportsOnce) {
   EXPECT_EQ(o.files, V{"SELECT 1;\n"});
 }
 
-TEST_F(SplitterTest, CancelBeforeTheWorkerStartsIsKept) {
+TEST_F(SplitRunTest, CancelBeforeTheWorkerStartsIsKept) {
   auto o = split("SELECT 1;\nSELECT 2;\nSELECT 3;\n", 2 << 20, "dump.sql",
-                 [](testing::RecordingPort&, Splitter& s) { s.cancel(); });
+                 [](testing::RecordingReports&, SplitRun& s) { s.cancel(); });
   ASSERT_FALSE(o.splitErr);
   ASSERT_TRUE(o.doneErr);
   EXPECT_EQ(*o.doneErr, canceledError);
   EXPECT_EQ(o.files, V{});  // the worker stops at its first read
 }
 
-TEST_F(SplitterTest, ErrorsEndTheRun) {
+TEST_F(SplitRunTest, ErrorsEndTheRun) {
   // An unterminated quote: the staged part is written, the broken statement is not.
   auto o = split("SELECT 1;\nSELECT 2;\nSELECT 'x;\n", 2 << 20);
   ASSERT_TRUE(o.doneErr);
@@ -242,7 +242,7 @@ TEST_F(SplitterTest, ErrorsEndTheRun) {
 
 // A cut download or a file that shrinks while it is read is never taken for a whole dump: the run
 // fails and says so, and the files written before stay sound.
-TEST_F(SplitterTest, TruncatedDumpsAreErrors) {
+TEST_F(SplitRunTest, TruncatedDumpsAreErrors) {
   const std::string truncated = "the dump ends inside an INSERT statement: it looks truncated";
   const struct {
     std::string dump;
@@ -266,7 +266,7 @@ TEST_F(SplitterTest, TruncatedDumpsAreErrors) {
   std::string dump;
   for (int i = 0; i < 20000; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
   const std::string path = dir + "/dump.sql";
-  auto o = split(dump, 2 << 20, "dump.sql", [&](testing::RecordingPort& port, Splitter&) {
+  auto o = split(dump, 2 << 20, "dump.sql", [&](testing::RecordingReports& port, SplitRun&) {
     port.onProgress = [&, grown = false]() mutable {
       if (!grown) writeFile(path, dump + "SELECT 'more';\n");
       grown = true;
@@ -278,18 +278,18 @@ TEST_F(SplitterTest, TruncatedDumpsAreErrors) {
 }
 
 // A full disk ends the run at once: no further part file appears after the failure.
-TEST_F(SplitterTest, NothingIsWrittenAfterAFailedWrite) {
+TEST_F(SplitRunTest, NothingIsWrittenAfterAFailedWrite) {
   std::string dump;
   for (int i = 0; i < 3000; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
   auto o = split(dump, 1001 + 100, "dump.sql", fullDiskAt(dir + "/out/dump_00.sql"));
   ASSERT_TRUE(o.doneErr);
   EXPECT_NE(o.doneErr->message().find("No space left on device"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir + "/out/dump_01.sql"));
-  EXPECT_EQ(o.splitter->partFileCount(), 1);  // the failed file, the only one there
+  EXPECT_EQ(o.run->summary().partCount, 1);  // the failed file, the only one there
 }
 
 // A cancel reaches the worker at its next read of the dump, also inside one long statement.
-TEST_F(SplitterTest, CancelReachesAStatementBeingRead) {
+TEST_F(SplitRunTest, CancelReachesAStatementBeingRead) {
   const std::string path = dir + "/big.sql";
   writeFile(path, "INSERT INTO t VALUES ('" + std::string(8 << 20, 'x') + "');\n");
   CancelFlag canceled;
@@ -324,7 +324,7 @@ TEST_F(SplitterTest, CancelReachesAStatementBeingRead) {
 // first block, in the worker, and in the decompressor's reads. The run ends canceled even when the
 // producer dies at the same moment and leaves a statement cut short, and every part on disk holds
 // whole statements of the dump.
-TEST_F(SplitterTest, ACancelEndsAStalledPipeAtOnce) {
+TEST_F(SplitRunTest, ACancelEndsAStalledPipeAtOnce) {
   std::string statements;
   for (int i = 0; statements.size() < (600 << 10); ++i) {
     statements += "INSERT INTO t VALUES (" + std::to_string(i * 7919 % 100003) + ",'" +
@@ -352,8 +352,9 @@ TEST_F(SplitterTest, ACancelEndsAStalledPipeAtOnce) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(dir + "/out");
     testing::StallingProducer producer(c.start);
-    auto port = std::make_shared<testing::RecordingPort>();
-    auto s = makeSplitter(producer.path(), dir + "/out", 64 * 1024, port);
+    auto s = testing::makeRun(producer.path(), dir + "/out", 64 * 1024);
+    auto* port = s.reports.get();
+
     std::chrono::steady_clock::time_point canceledAt;
     auto cancel = [&] {
       if (!c.inSplit) producer.waitUntilWritten();
@@ -364,7 +365,7 @@ TEST_F(SplitterTest, ACancelEndsAStalledPipeAtOnce) {
     };
     std::thread canceler;
     if (c.inSplit) canceler = std::thread(cancel);
-    MaybeError err = s->split();
+    MaybeError err = s->start();
     if (c.inSplit) {
       canceler.join();
     } else {
@@ -380,12 +381,12 @@ TEST_F(SplitterTest, ACancelEndsAStalledPipeAtOnce) {
     if (c.inSplit) continue;
     // Whole statements, in order, from the dump's start.
     std::string parts;
-    for (std::int64_t i = 0; i < s->partFileCount(); ++i) {
-      const std::string part = readFile(s->fileName(i));
+    for (std::int64_t i = 0; i < s->summary().partCount; ++i) {
+      const std::string part = readFile(s->partPath(i));
       EXPECT_EQ(part[part.find_last_not_of('\n')], ';') << i;
       parts += part;
     }
-    EXPECT_GT(s->partFileCount(), c.compressed ? 0 : 5);
+    EXPECT_GT(s->summary().partCount, c.compressed ? 0 : 5);
     EXPECT_TRUE(statements.starts_with(parts));
   }
 }
@@ -436,7 +437,7 @@ TEST(DumpTextCheck, NamesTheEncoding) {
 // Compressed dumps are recognised by their first bytes and give the parts the plain dump gives;
 // progress follows the compressed bytes. A stream cut short ends the run with an error that names
 // the file, and the parts written before it are sound.
-TEST_F(SplitterTest, CompressedDumps) {
+TEST_F(SplitRunTest, CompressedDumps) {
   std::string dump = "SET NAMES utf8;\n";
   for (int i = 0; i < 2000; ++i) {
     dump += "INSERT INTO t VALUES (" + std::to_string(i) + ",'" +
@@ -452,21 +453,22 @@ TEST_F(SplitterTest, CompressedDumps) {
     writeFile(dir + "/plain", dump);
     ASSERT_EQ(std::system((tool + " -c " + dir + "/plain > " + dir + "/packed.sql").c_str()), 0);
     std::int64_t lastCurrent = 0, lastTotal = 0;
-    auto port = std::make_shared<testing::RecordingPort>();
+    auto s = testing::makeRun(dir + "/packed.sql", dir + "/out", 64 * 1024);
+    auto* port = s.reports.get();
     port->onProgress = [&] {
       lastCurrent = port->lastCurrent;
       lastTotal = port->lastTotal;
     };
-    auto s = makeSplitter(dir + "/packed.sql", dir + "/out", 64 * 1024, port);
-    ASSERT_FALSE(s->split()) << tool;
+
+    ASSERT_FALSE(s->start()) << tool;
     port->waitForDone();
     EXPECT_FALSE(port->doneErr) << tool << ": " << port->doneErr->message();
     EXPECT_EQ(lastTotal,
               static_cast<std::int64_t>(std::filesystem::file_size(dir + "/packed.sql")));
     EXPECT_LE(lastCurrent, lastTotal) << tool;
-    ASSERT_EQ(s->partFileCount(), static_cast<std::int64_t>(plain.files.size())) << tool;
-    for (std::int64_t i = 0; i < s->partFileCount(); ++i) {
-      EXPECT_EQ(readFile(s->fileName(i)), plain.files[static_cast<std::size_t>(i)]) << tool;
+    ASSERT_EQ(s->summary().partCount, static_cast<std::int64_t>(plain.files.size())) << tool;
+    for (std::int64_t i = 0; i < s->summary().partCount; ++i) {
+      EXPECT_EQ(readFile(s->partPath(i)), plain.files[static_cast<std::size_t>(i)]) << tool;
     }
     std::filesystem::remove_all(dir + "/out");
   }
@@ -475,18 +477,19 @@ TEST_F(SplitterTest, CompressedDumps) {
   ASSERT_EQ(std::system(("gzip -c " + dir + "/plain > " + dir + "/packed.sql").c_str()), 0);
   const std::string gz = readFile(dir + "/packed.sql");
   writeFile(dir + "/cut.sql.gz", gz.substr(0, gz.size() * 2 / 3));
-  auto port = std::make_shared<testing::RecordingPort>();
-  auto s = makeSplitter(dir + "/cut.sql.gz", dir + "/out", 64 * 1024, port);
-  ASSERT_FALSE(s->split());
+  auto s = testing::makeRun(dir + "/cut.sql.gz", dir + "/out", 64 * 1024);
+  auto* port = s.reports.get();
+
+  ASSERT_FALSE(s->start());
   port->waitForDone();
   ASSERT_TRUE(port->doneErr);
   EXPECT_EQ(port->doneErr->message(),
             "read " + dir +
                 "/cut.sql.gz: the gzip stream is damaged or cut short: truncated gzip "
                 "input");
-  ASSERT_GT(s->partFileCount(), 0);
-  for (std::int64_t i = 0; i < s->partFileCount(); ++i) {
-    const std::string part = readFile(s->fileName(i));
+  ASSERT_GT(s->summary().partCount, 0);
+  for (std::int64_t i = 0; i < s->summary().partCount; ++i) {
+    const std::string part = readFile(s->partPath(i));
     EXPECT_EQ(part[part.find_last_not_of('\n')], ';') << i;
     EXPECT_TRUE(part.starts_with("SET NAMES utf8;\n")) << i;
   }
@@ -494,7 +497,7 @@ TEST_F(SplitterTest, CompressedDumps) {
 
 // A target holds one run: part files of an earlier run of the same name go before the first part
 // is written, nothing else is touched, and all parts end up with as many digits as the last.
-TEST_F(SplitterTest, ATargetHoldsOneRun) {
+TEST_F(SplitRunTest, ATargetHoldsOneRun) {
   std::string dump;
   for (int i = 0; i < 300; ++i) dump += "SELECT '" + std::string(100, 'x') + "';\n";
   const auto earlier = split(dump, 1500);
@@ -507,14 +510,15 @@ TEST_F(SplitterTest, ATargetHoldsOneRun) {
   // Compressed, the dump looks 1 part long: the numbers get their second digit at the end.
   writeFile(dir + "/plain", dump);
   ASSERT_EQ(std::system(("gzip -c " + dir + "/plain > " + dir + "/dump.sql").c_str()), 0);
-  auto port = std::make_shared<testing::RecordingPort>();
-  auto s = makeSplitter(dir + "/dump.sql", dir + "/out", 2000, port);
+  auto s = testing::makeRun(dir + "/dump.sql", dir + "/out", 2000);
+  auto* port = s.reports.get();
+
   EXPECT_EQ(*s->earlierPartsToRemove(), static_cast<std::int64_t>(earlier.files.size()));
-  ASSERT_FALSE(s->split());
+  ASSERT_FALSE(s->start());
   port->waitForDone();
   ASSERT_FALSE(port->doneErr) << port->doneErr->message();
-  EXPECT_EQ(s->removedEarlierParts(), static_cast<std::int64_t>(earlier.files.size()));
-  const std::int64_t n = s->partFileCount();
+  EXPECT_EQ(s->summary().removedEarlierParts, static_cast<std::int64_t>(earlier.files.size()));
+  const std::int64_t n = s->summary().partCount;
   ASSERT_GT(n, 10);
   ASSERT_LT(n, 100);
   V want = kept;
@@ -524,14 +528,14 @@ TEST_F(SplitterTest, ATargetHoldsOneRun) {
   }
   std::sort(want.begin(), want.end());
   EXPECT_EQ(namesInTarget(), want);
-  EXPECT_EQ(s->fileName(3), dir + "/out/dump_03.sql");
+  EXPECT_EQ(s->partPath(3), dir + "/out/dump_03.sql");
   for (const auto& f : kept) EXPECT_EQ(readFile(dir + "/out/" + f), "mine") << f;
 }
 
 // A file named like a part that no split wrote (a backup, a hand-cut part, a link), or one that
 // changed since a split wrote it, is never removed or written over: the run is refused before it
 // writes anything, and the check before a run says so by kind.
-TEST_F(SplitterTest, FilesNoSplitWroteAreNeverTouched) {
+TEST_F(SplitRunTest, FilesNoSplitWroteAreNeverTouched) {
   const std::string out = dir + "/out";
   const struct {
     const char* name;
@@ -572,7 +576,7 @@ TEST_F(SplitterTest, FilesNoSplitWroteAreNeverTouched) {
     ASSERT_TRUE(o.splitErr) << c.name;
     EXPECT_EQ(o.splitErr->code(), Errc::NotWrittenBySplit) << c.name;
     EXPECT_EQ(o.splitErr->message(), c.message) << c.name;
-    EXPECT_EQ(o.splitter->earlierPartsToRemove().error(), *o.splitErr) << c.name;
+    EXPECT_EQ(o.run->earlierPartsToRemove().error(), *o.splitErr) << c.name;
     std::map<std::string, std::string> after;
     for (const std::string& name : namesInTarget()) {
       after[name] =
@@ -586,10 +590,10 @@ TEST_F(SplitterTest, FilesNoSplitWroteAreNeverTouched) {
 // The manifest is written also when a run is stopped or fails, so that the next run removes those
 // parts; a run that never ended (a crash) leaves its manifest saying it runs, and the files named
 // like its parts that are newer than the manifest count as its own.
-TEST_F(SplitterTest, TheManifestSurvivesAStoppedRun) {
+TEST_F(SplitRunTest, TheManifestSurvivesAStoppedRun) {
   std::string dump;
   for (int i = 0; i < 3000; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
-  auto stopped = split(dump, 1101, "dump.sql", [](testing::RecordingPort& port, Splitter& s) {
+  auto stopped = split(dump, 1101, "dump.sql", [](testing::RecordingReports& port, SplitRun& s) {
     port.onProgress = [&port, &s] {
       if (port.progressCount == 500) s.cancel();
     };
@@ -603,7 +607,7 @@ TEST_F(SplitterTest, TheManifestSurvivesAStoppedRun) {
 
   auto next = split("SELECT 1;\n", 2 << 20);
   ASSERT_FALSE(next.splitErr) << next.splitErr->message();
-  EXPECT_EQ(next.splitter->removedEarlierParts(), parts);
+  EXPECT_EQ(next.run->summary().removedEarlierParts, parts);
   EXPECT_EQ(namesInTarget(), (V{".halvorix-split-dump.parts", "dump_0.sql"}));
 
   // A crash: the manifest still says that a run writes. A file from before it is not the run's.
@@ -613,7 +617,7 @@ TEST_F(SplitterTest, TheManifestSurvivesAStoppedRun) {
   ::utimensat(AT_FDCWD, (dir + "/out/dump_5.sql").c_str(), past, 0);
   writeFile(dir + "/out/.halvorix-split-dump.parts", "halvorix-split parts 1\nrunning\n");
   writeFile(dir + "/out/dump_1.sql", "-- written by the run");
-  auto afterCrash = makeSplitter(dir + "/dump.sql", dir + "/out", 2 << 20, nullptr);
+  auto afterCrash = testing::makeRun(dir + "/dump.sql", dir + "/out", 2 << 20);
   EXPECT_EQ(afterCrash->earlierPartsToRemove().error().code(), Errc::NotWrittenBySplit);
   std::filesystem::remove(dir + "/out/dump_5.sql");
   EXPECT_EQ(*afterCrash->earlierPartsToRemove(), 1);
@@ -621,10 +625,10 @@ TEST_F(SplitterTest, TheManifestSurvivesAStoppedRun) {
 
 // After Cancel the window offers to remove the stopped run's parts: they go with their manifest
 // and the folder the run made; a file of the user's keeps the folder, and changes nothing else.
-TEST_F(SplitterTest, AStoppedRunsPartsCanBeRemoved) {
+TEST_F(SplitRunTest, AStoppedRunsPartsCanBeRemoved) {
   std::string dump;
   for (int i = 0; i < 3000; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
-  auto stopAt500 = [](testing::RecordingPort& port, Splitter& s) {
+  auto stopAt500 = [](testing::RecordingReports& port, SplitRun& s) {
     port.onProgress = [&port, &s] {
       if (port.progressCount == 500) s.cancel();
     };
@@ -633,7 +637,7 @@ TEST_F(SplitterTest, AStoppedRunsPartsCanBeRemoved) {
   ASSERT_EQ(stopped.doneErr, canceledError);
   const auto parts = static_cast<std::int64_t>(stopped.files.size());
   ASSERT_GT(parts, 1);
-  const auto removed = stopped.splitter->removeWrittenParts();
+  const auto removed = stopped.run->removeWrittenParts();
   ASSERT_TRUE(removed) << removed.error().message();
   EXPECT_EQ(*removed, parts);
   EXPECT_FALSE(std::filesystem::exists(dir + "/out"));  // made by the run, now empty
@@ -641,14 +645,14 @@ TEST_F(SplitterTest, AStoppedRunsPartsCanBeRemoved) {
   auto again = split(dump, 1101, "dump.sql", stopAt500);
   ASSERT_EQ(again.doneErr, canceledError);
   writeFile(dir + "/out/notes.txt", "mine");
-  const auto removedAgain = again.splitter->removeWrittenParts();
+  const auto removedAgain = again.run->removeWrittenParts();
   ASSERT_TRUE(removedAgain) << removedAgain.error().message();
   EXPECT_EQ(*removedAgain, static_cast<std::int64_t>(again.files.size()));
   EXPECT_EQ(namesInTarget(), (V{"notes.txt"}));
 }
 
 // One run at a time per target: a second run is refused while the first holds the directory.
-TEST_F(SplitterTest, OneRunAtATimePerTarget) {
+TEST_F(SplitRunTest, OneRunAtATimePerTarget) {
   std::filesystem::create_directories(dir + "/out");
   auto held = TargetLock::acquire(dir + "/out");
   ASSERT_TRUE(held);
@@ -668,7 +672,7 @@ TEST_F(SplitterTest, OneRunAtATimePerTarget) {
 // The readme tells the truth: the maximum as given, the parts, the oversized ones, the import.
 // It replaces a readme of an earlier split, never a README.md of the user's.
 // A PostgreSQL dump would be cut inside its COPY data: it is refused before anything is made.
-TEST_F(SplitterTest, APostgreSQLDumpIsRefusedWithNothingCreated) {
+TEST_F(SplitRunTest, APostgreSQLDumpIsRefusedWithNothingCreated) {
   auto o = split(
       "--\n-- PostgreSQL database dump\n--\n\nSET statement_timeout = 0;\n"
       "COPY public.t (a, b) FROM stdin;\n1\tx;y\n\\.\n",
@@ -680,20 +684,20 @@ TEST_F(SplitterTest, APostgreSQLDumpIsRefusedWithNothingCreated) {
 
 // A run into a folder that an earlier run of the same name used takes its readme away with its
 // parts: a run stopped before its own readme must not leave one that tells of a whole set.
-TEST_F(SplitterTest, AnEarlierRunsReadmeGoesWithItsParts) {
+TEST_F(SplitRunTest, AnEarlierRunsReadmeGoesWithItsParts) {
   auto first = split("SELECT 1;\n", 2 << 20);
   ASSERT_FALSE(first.doneErr);
-  auto readme = first.splitter->createReadme("2 MB", "1.1.0");
+  auto readme = first.run->writeReadme("2 MB", "1.1.0");
   ASSERT_TRUE(readme);
   EXPECT_TRUE(std::filesystem::exists(*readme));
   writeFile(dir + "/out/other_README.md", "Split Dump Readme\nof other_0.sql\n");
   auto second = split("SELECT 2;\n", 2 << 20, "dump.sql",
-                      [](testing::RecordingPort&, Splitter& s) { s.cancel(); });
+                      [](testing::RecordingReports&, SplitRun& s) { s.cancel(); });
   EXPECT_FALSE(std::filesystem::exists(*readme));
   EXPECT_TRUE(std::filesystem::exists(dir + "/out/other_README.md"));
 }
 
-TEST_F(SplitterTest, Readme) {
+TEST_F(SplitRunTest, Readme) {
   std::string dump = "SELECT '" + std::string(3000, 'x') + "';\n";
   for (int i = 0; i < 40; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
   auto o = split(dump, 2000, "shop.sql");
@@ -701,18 +705,17 @@ TEST_F(SplitterTest, Readme) {
   ASSERT_EQ(o.files.size(), 2u);
   writeFile(dir + "/out/README.md",
             "Splitted Dump Readme\n====\nan old readme" + std::string(999, '!'));
-  const Result<std::string> path = o.splitter->createReadme("2000 bytes", "1.1.0");
+  const Result<std::string> path = o.run->writeReadme("2000 bytes", "1.1.0");
   ASSERT_TRUE(path) << path.error().message();
   EXPECT_EQ(*path, dir + "/out/README.md");
   EXPECT_EQ(readFile(*path),
             "Split Dump Readme\n=================\n\nThese part files were split from " + dir +
                 "/shop.sql by Halvorix 1.1.0. Each part was to stay within a maximum size of 2000 "
                 "bytes.\n\nThe set holds 2 part files, from shop_0.sql to shop_1.sql.\n\nThese "
-                "parts are larger than the maximum, because a single statement or row, with what "
-                "must precede it, does not fit in it (or an ON DUPLICATE KEY UPDATE clause is "
-                "longer than the room kept for it):\n\n- shop_0.sql (3011 bytes; 52 bytes "
-                "gzip-compressed, within the maximum: split with gzip compression to upload "
-                "it)\n\n## "
+                "parts are larger than the maximum:\n\n- shop_0.sql holds 3011 bytes, more than "
+                "the maximum of 2000: a single statement or row, with the statements that must "
+                "precede it in every part, is larger than that; this part compresses to 52 bytes, "
+                "within the maximum: split with gzip compression to upload it\n\n## "
                 "Importing\n\nRun the part files one after another, in numerical order, each in "
                 "its own session: every file begins with the settings and the database its "
                 "statements need. All numbers have the same count of digits, so the names sort in "
@@ -736,14 +739,14 @@ TEST_F(SplitterTest, Readme) {
 
   // A user's README.md stays. The size is the caller's text; one with a unit also gets the bytes.
   writeFile(dir + "/out/README.md", "# My project\n");
-  const Result<std::string> beside = o.splitter->createReadme("1.95 KB", "1.1.0");
+  const Result<std::string> beside = o.run->writeReadme("1.95 KB", "1.1.0");
   ASSERT_TRUE(beside);
   EXPECT_EQ(*beside, dir + "/out/shop_README.md");
   EXPECT_EQ(readFile(dir + "/out/README.md"), "# My project\n");
   EXPECT_NE(readFile(*beside).find("a maximum size of 1.95 KB (2000 bytes)."), std::string::npos);
 
   std::filesystem::remove_all(dir + "/out");
-  EXPECT_FALSE(o.splitter->createReadme("2000 bytes", "1.1.0"));
+  EXPECT_FALSE(o.run->writeReadme("2000 bytes", "1.1.0"));
 }
 
 }  // namespace

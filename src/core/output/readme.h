@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "core/output/runsummary.h"
+#include "errors/error.h"
+
+namespace halvorix::output {
+
+// Writes the readme of a finished run into its target folder and returns its path: README.md,
+// unless the folder holds a README.md that no split wrote, which is kept; the readme is then
+// «<name>_README.md». `maxSizeText` is the maximum as the user gave it («64 KB»).
+[[nodiscard]] Result<std::string> writeReadme(const RunSummary& summary,
+                                              const std::string& maxSizeText,
+                                              const std::string& version);
+
+// Removes the readme an earlier split into `targetDir` wrote for parts named `partName`, so that a
+// stopped run does not leave one behind that tells of a whole set.
+void removeEarlierReadme(const std::string& targetDir, const std::string& partName);
+
+}  // namespace halvorix::output

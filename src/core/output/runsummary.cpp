@@ -1,0 +1,43 @@
+#include "core/output/runsummary.h"
+
+namespace halvorix::output {
+
+std::string partFilesText(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " part file" : " part files");
+}
+
+std::string sizeText(std::uint64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + " bytes";
+  const bool mega = bytes >= (1 << 20);
+  const int shift = mega ? 20 : 10;
+  const std::uint64_t tenths = (bytes * 10 + (std::uint64_t{1} << (shift - 1))) >> shift;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + (mega ? " MB" : " KB");
+}
+
+std::string removedEarlierText(std::int64_t count, const std::string& targetDir) {
+  return "removed " + partFilesText(count) + " of an earlier run from " + targetDir;
+}
+
+std::string oversizedText(const OversizedPart& part, std::uint64_t maxPartSize,
+                          const std::string& folder) {
+  return (folder.empty() ? part.fileName : folder + "/" + part.fileName) + " holds " +
+         std::to_string(part.size) + " bytes, more than the maximum of " +
+         std::to_string(maxPartSize) + ": " +
+         (part.becauseOfClause ? "the ON DUPLICATE KEY UPDATE clause appended to it is longer "
+                                 "than the room kept for it"
+                               : "a single statement or row, with the statements that must "
+                                 "precede it in every part, is larger than that");
+}
+
+std::string gzipHintText(const OversizedPart& part) {
+  return part.gzipSize ? "this part compresses to " + sizeText(*part.gzipSize) : std::string();
+}
+
+std::string keptReadmeText(const RunSummary& summary) {
+  if (summary.readmePath.empty() || summary.readmePath == summary.targetDir + "/README.md")
+    return {};
+  return "the readme is " + summary.readmePath +
+         ": the README.md there is not from a split and was kept";
+}
+
+}  // namespace halvorix::output

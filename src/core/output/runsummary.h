@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvorix::output {
+
+// A part file larger than the maximum, and why.
+struct OversizedPart {
+  std::string fileName;  // its name in the target folder, «shop_012.sql»
+  std::uint64_t size = 0;
+  // An ON DUPLICATE KEY UPDATE clause appended to it is longer than the room kept for it; else a
+  // single statement or row, with what must precede it in every part, does not fit.
+  bool becauseOfClause = false;
+  std::optional<std::uint64_t> gzipSize;  // plain parts only: its size gzip-compressed, when that
+                                          // is within the maximum
+};
+
+// What a split run wrote: what the command line, the window and the readme tell the user.
+struct RunSummary {
+  std::string dump;  // as the user named it; «-» for standard input
+  std::string targetDir;
+  std::uint64_t maxPartSize = 0;
+  bool gzipParts = false;
+  std::string partName;   // the part files are «<partName>_<number><extension>»
+  std::string extension;  // «.sql» or «.sql.gz»
+  std::int64_t partCount = 0;
+  std::string firstPart;  // file names in the target folder; empty when no part was written
+  std::string lastPart;
+  std::int64_t removedEarlierParts = 0;  // of an earlier split, removed before the first part
+  std::vector<OversizedPart> oversized;
+  std::vector<std::string> sessionWarnings;  // each a sentence that names the part files
+  std::string readmePath;                    // once the readme is written
+};
+
+// The one wording of a summary's pieces, as the command line prints them; the window and the
+// readme use the same words.
+
+// «1 part file», «3 part files».
+std::string partFilesText(std::int64_t count);
+
+// A size for people: «812 bytes», «1.5 KB», «2.0 MB».
+std::string sizeText(std::uint64_t bytes);
+
+// «removed 3 part files of an earlier run from DIR».
+std::string removedEarlierText(std::int64_t count, const std::string& targetDir);
+
+// «shop_012.sql holds 3000000 bytes, more than the maximum of 2097152: a single statement or row,
+// with the statements that must precede it in every part, is larger than that»; the file named
+// with its folder when one is given.
+std::string oversizedText(const OversizedPart& part, std::uint64_t maxPartSize,
+                          const std::string& folder = {});
+
+// Why a run with gzip parts would take an oversized plain part, empty when it would not:
+// «this part compresses to 1.2 MB».
+std::string gzipHintText(const OversizedPart& part);
+
+// «the readme is DIR/shop_README.md: the README.md there is not from a split and was kept»; empty
+// when the readme is the folder's README.md.
+std::string keptReadmeText(const RunSummary& summary);
+
+}  // namespace halvorix::output

@@ -1,0 +1,341 @@
+#include "core/run/splitrun.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <system_error>
+
+#include "core/input/dumpinput.h"
+#include "core/input/dumptextcheck.h"
+#include "core/input/readahead.h"
+#include "core/output/gzippartsink.h"
+#include "core/output/partfile.h"
+#include "core/output/partfilesink.h"
+#include "core/output/readme.h"
+#include "core/output/targetlock.h"
+#include "core/sql/parser.h"
+#include "core/sql/scanner.h"
+#include "errors/commonerrors.h"
+#include "errors/systemerror.h"
+
+namespace halvorix::run {
+
+namespace {
+
+// The name the parts of standard input get unless the caller gives one.
+constexpr const char* standardInputPartName = "dump";
+
+std::unique_ptr<split::PartSink> makePartSink(const output::PartFileNames& names,
+                                              const SplitRequest& request) {
+  if (!request.gzipParts) return std::make_unique<output::PartFileSink>(names);
+  return std::make_unique<output::GzipPartSink>(
+      [&names](std::int64_t number) { return names.fileName(number); }, request.maxPartSize);
+}
+
+std::string partNameFor(const SplitRequest& request) {
+  if (!request.partName.empty()) return request.partName;
+  return request.dump == "-" ? standardInputPartName : partNameOf(request.dump);
+}
+
+}  // namespace
+
+MaybeError checkMaxPartSize(std::uint64_t maxPartSize) {
+  if (maxPartSize >= split::minimumPartSize) return std::nullopt;
+  return Error(Errc::Usage, "the maximum part size must be at least " +
+                                std::to_string(split::minimumPartSize) + " bytes");
+}
+
+std::string partNameOf(const std::string& dump) {
+  std::string_view path = dump;
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  if (path.empty()) return ".";
+  const std::size_t slash = path.rfind('/');
+  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (base.empty()) base = "/";
+  std::size_t dot = base.rfind('.');
+  if (dot == std::string_view::npos) return std::string(base);
+  const std::string_view extension = base.substr(dot);
+  if (extension == ".gz" || extension == ".bz2" || extension == ".xz" || extension == ".zst") {
+    if (base.substr(0, dot).ends_with(".sql")) dot -= 4;
+  }
+  return std::string(base.substr(0, dot));
+}
+
+std::string proposeTargetDirectory(const std::string& dump) {
+  std::string_view path = dump;
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  std::string_view directory = slash == std::string_view::npos ? "." : path.substr(0, slash);
+  while (!directory.empty() && directory.back() == '/') directory.remove_suffix(1);
+  return std::string(directory) + "/" + partNameOf(dump) + "_split";
+}
+
+SplitRun::SplitRun(SplitRequest request, SplitReports& reports)
+    : request_(std::move(request)),
+      reports_(reports),
+      names_(request_.targetDir, partNameFor(request_), request_.gzipParts ? ".sql.gz" : ".sql"),
+      sink_(makePartSink(names_, request_)),
+      place_(request_.maxPartSize, *sink_) {
+  summary_.dump = request_.dump;
+  summary_.targetDir = request_.targetDir;
+  summary_.maxPartSize = request_.maxPartSize;
+  summary_.gzipParts = request_.gzipParts;
+  summary_.partName = names_.baseName();
+  summary_.extension = names_.extension();
+}
+
+SplitRun::~SplitRun() {
+  cancel();
+  wait();
+}
+
+void SplitRun::wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void SplitRun::cancel() noexcept { canceled_.request(); }
+
+void SplitRun::removeUnfinishedFiles() noexcept { output::PartFile::removeUnfinished(); }
+
+MaybeError SplitRun::start() {
+  MaybeError err = prepareAndStart();
+  // Opening and checking the dump may have waited for a stalled pipe that the cancel ended, or
+  // seen a dump cut short by a producer that the same signal stopped.
+  if (err && canceled_.requested()) return canceledError;
+  return err;
+}
+
+MaybeError SplitRun::prepareAndStart() {
+  if (auto err = checkMaxPartSize(request_.maxPartSize)) return err;
+  // The text check looks at the first block, which the run then reads again from memory.
+  auto dump = input::DumpInput::open(request_.dump, &canceled_);
+  if (!dump) return dump.error();
+  if (auto err =
+          input::checkDumpText((*dump)->firstBlock(), (*dump)->firstBlockIsAll(), request_.dump)) {
+    return err;
+  }
+  // A dialect that cannot be split is refused before anything is made.
+  dialect_ = sql::dialectOf((*dump)->firstBlock());
+  if (dialect_ == sql::Dialect::PostgreSQL) return postgreSqlDumpError;
+
+  // The estimate of the number of parts sets the digits of their numbers. Without a size, or with
+  // only the compressed size, it can be short; the run then renames its parts at the end.
+  const std::int64_t size = std::max<std::int64_t>((*dump)->size(), 0);
+  const auto amountOfParts = static_cast<std::int64_t>(
+      std::ceil(static_cast<double>(size) / static_cast<double>(request_.maxPartSize)));
+  names_.setPadding(static_cast<int>(std::to_string(amountOfParts).size()));
+
+  if (auto err = createTargetDir()) return err;
+  auto lock = output::TargetLock::acquire(request_.targetDir);
+  if (!lock) {
+    removeCreatedDirs();
+    return lock.error();
+  }
+  // Refused here, before anything is written, when the target holds files no split wrote.
+  auto removed = names_.removeEarlierParts();
+  MaybeError err = removed ? names_.recordRunBegins() : removed.error();
+  if (removed) summary_.removedEarlierParts = *removed;
+  if (summary_.removedEarlierParts > 0) {
+    output::removeEarlierReadme(request_.targetDir, names_.baseName());
+  }
+  lock_ = std::move(*lock);
+  if (!err) {
+    // A cancel that came while the dump was being checked is kept: a SplitRun serves one run, so
+    // the flag starts false, and clearing it here would lose the user's request.
+    try {
+      thread_ = std::thread([this, in = std::move(*dump)]() mutable { work(std::move(in)); });
+    } catch (const std::system_error& e) {
+      err = Error(std::string("start the split: ") + e.what());
+    }
+  }
+  if (err) {
+    if (removed) (void)names_.recordParts(0);
+    lock_.reset();
+    removeCreatedDirs();
+  }
+  return err;
+}
+
+Result<std::int64_t> SplitRun::earlierPartsToRemove() const {
+  struct stat st {};
+  if (::stat(request_.targetDir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    return targetFolderError("write to", request_.targetDir, ENOTDIR);
+  }
+  auto parts = names_.earlierParts();
+  if (!parts) return parts.error();
+  return static_cast<std::int64_t>(parts->size());
+}
+
+Result<std::int64_t> SplitRun::removeWrittenParts() {
+  // The run's own parts are now the «earlier» parts its manifest lists.
+  auto removed = names_.removeEarlierParts();
+  if (!removed) return removed.error();
+  if (auto err = names_.recordParts(0)) return *err;
+  removeCreatedDirs();
+  return *removed;
+}
+
+Result<std::string> SplitRun::writeReadme(const std::string& maxSizeText,
+                                          const std::string& version) {
+  auto path = output::writeReadme(summary_, maxSizeText, version);
+  if (path) summary_.readmePath = *path;
+  return path;
+}
+
+MaybeError SplitRun::createTargetDir() {
+  const std::string& target = request_.targetDir;
+  std::string prefix;
+  std::size_t pos = 0;
+  while (pos <= target.size()) {
+    std::size_t slash = target.find('/', pos);
+    if (slash == std::string::npos) slash = target.size();
+    prefix = target.substr(0, slash);
+    pos = slash + 1;
+    if (prefix.empty() || prefix.back() == '/') continue;
+    // The user's umask decides, as for the part files.
+    if (::mkdir(prefix.c_str(), 0777) == 0) {
+      createdDirs_.push_back(prefix);
+      continue;
+    }
+    const int e = errno;
+    struct stat st {};
+    if (e == EEXIST && ::stat(prefix.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      return targetFolderError("make", prefix, ENOTDIR);
+    }
+    return targetFolderError("make", prefix, e);
+  }
+  return std::nullopt;
+}
+
+void SplitRun::removeCreatedDirs() const {
+  for (auto dir = createdDirs_.rbegin(); dir != createdDirs_.rend(); ++dir) {
+    if (::rmdir(dir->c_str()) != 0) break;
+  }
+}
+
+std::string SplitRun::sessionWarningText(const split::SessionWarning& w) const {
+  auto base = [&](std::int64_t n) { return names_.baseFileName(n); };
+  const bool one = w.first == w.last;
+  const std::string files = one ? base(w.first) : base(w.first) + " to " + base(w.last);
+  std::string text = base(w.origin);
+  switch (w.kind) {
+    case split::SessionWarning::Kind::SetFromQuery:
+      text += " sets " + w.name + " from a query; " + files + (one ? " runs" : " run") +
+              " it again against the data as it stands then";
+      break;
+    case split::SessionWarning::Kind::TemporaryTable:
+      text += " creates the temporary table " + w.name + "; " + files + (one ? " uses" : " use") +
+              " it, but a new session does not have it";
+      break;
+    case split::SessionWarning::Kind::PreparedStatement:
+      text += " prepares the statement " + w.name + "; " + files +
+              (one ? " executes" : " execute") + " it, but a new session does not have it";
+      break;
+  }
+  return text;
+}
+
+void SplitRun::summarize(std::int64_t parts) {
+  summary_.partCount = parts;
+  summary_.firstPart = parts > 0 ? names_.baseFileName(0) : std::string();
+  summary_.lastPart = parts > 0 ? names_.baseFileName(parts - 1) : std::string();
+  summary_.oversized.clear();
+  for (const split::OversizedFile& f : place_.oversizedFiles()) {
+    summary_.oversized.push_back(
+        {names_.baseFileName(f.number), f.size, f.becauseOfClause, f.gzipSize});
+  }
+  summary_.sessionWarnings.clear();
+  for (const split::SessionWarning& w : place_.sessionWarnings()) {
+    summary_.sessionWarnings.push_back(sessionWarningText(w));
+  }
+}
+
+void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
+  const std::int64_t total = dump->size();
+  // A regular file is read ahead on another thread. Small dumps are not worth a thread and its
+  // blocks; a pipe gives at most a pipe buffer at a time, and is read as it comes.
+  std::unique_ptr<input::ReadAhead> ahead;
+  if (total > static_cast<std::int64_t>(4 * input::ReadAhead::blockSize)) {
+    ahead = input::ReadAhead::start(*dump, &canceled_);
+  }
+  sql::Scanner scanner(ahead ? static_cast<input::ByteSource&>(*ahead) : *dump);
+  sql::Parser parser(scanner);
+  parser.setDialect(dialect_);
+  // The gzip sink's sizes depend on how the text comes in pieces: it gets heads and rows apart.
+  parser.setWholeRuns(!request_.gzipParts);
+  place_.setDialect(dialect_);
+  sql::QueryPart part;
+  MaybeError outcome;
+  bool writeFailed = false;
+  for (;;) {
+    // A cancel during a long part reaches the parser as a failed read.
+    if (auto err = parser.parseNext(part)) {
+      outcome = std::move(err);
+      break;
+    }
+    if (part.type == sql::QueryPartType::End) break;
+    if (auto err = place_.addQueryPart(part)) {
+      outcome = std::move(err);
+      writeFailed = true;
+      break;
+    }
+    partsSoFar_.store(place_.fileCount(), std::memory_order_relaxed);
+    reports_.progress(dump->bytesRead(), total);
+    if (canceled_.requested()) {
+      outcome = canceledError;
+      break;
+    }
+  }
+  ahead.reset();  // nothing more is read; bytesRead() stands
+  // Once canceled, the run is stopped, whatever ended its reading: an input that ended or broke
+  // at the same moment is no sign of a short or damaged dump (a producer killed by the same
+  // Ctrl-C), nor is a reading that happened to get to the end. A failed write is still told.
+  if (canceled_.requested() && !writeFailed) outcome = canceledError;
+  const bool truncated = !outcome && parser.endsInsideInsert();
+  // Whatever ended the run, the last file ends as a file end would, unless writing failed.
+  // A run that stops before the dump's end commits what it wrote of an open transaction.
+  MaybeError lastErr = place_.addLastQueryPart(truncated, outcome.has_value() || truncated);
+  if (!outcome) outcome = std::move(lastErr);
+  if (!outcome && truncated) {
+    outcome =
+        Error(Errc::Truncated, "the dump ends inside an INSERT statement: it looks truncated");
+  }
+  // A regular file must have been read to the size it had when the run began; a compressed one
+  // shows a change as a damaged stream instead.
+  if (!outcome && total >= 0 && dump->compression() == input::DumpInput::Compression::None &&
+      dump->bytesRead() != total) {
+    outcome = Error(Errc::Io, "the dump changed while it was read: it held " +
+                                  std::to_string(total) + " bytes when the split began, and " +
+                                  std::to_string(dump->bytesRead()) + " bytes were read");
+  }
+  dump.reset();
+  // Also after a stopped run, so that the parts there sort in the order they import.
+  MaybeError renameErr = names_.equalizeDigits(place_.fileCount());
+  if (!outcome) outcome = std::move(renameErr);
+  // Part files are created when their bytes go to disk: after a failed write, the files begun
+  // after the failed one were never created.
+  std::int64_t files = place_.fileCount();
+  struct stat st {};
+  while (outcome && files > 0 && ::stat(names_.fileName(files - 1).c_str(), &st) != 0) --files;
+  // Also after a stopped or failed run: the next run into the target may remove these files.
+  MaybeError recordErr = names_.recordParts(files);
+  if (!outcome) outcome = std::move(recordErr);
+  summarize(files);
+  // A plain part over the maximum is compressed once, here, to tell whether gzip parts would take
+  // it.
+  if (!outcome && !request_.gzipParts) {
+    for (output::OversizedPart& p : summary_.oversized) {
+      p.gzipSize =
+          output::gzippedSizeOf(request_.targetDir + "/" + p.fileName, request_.maxPartSize);
+    }
+  }
+  lock_.reset();
+  if (files == 0) removeCreatedDirs();
+  partsSoFar_.store(files, std::memory_order_relaxed);
+  reports_.finished(outcome);
+}
+
+}  // namespace halvorix::run

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/input/cancelflag.h"
+#include "core/output/partfilenames.h"
+#include "core/output/runsummary.h"
+#include "core/run/splitreports.h"
+#include "core/run/splitrequest.h"
+#include "core/split/partsink.h"
+#include "core/split/placement.h"
+#include "core/sql/dialect.h"
+#include "errors/error.h"
+
+namespace halvorix::input {
+class DumpInput;
+}
+namespace halvorix::output {
+class TargetLock;
+}
+
+namespace halvorix::run {
+
+// The error for a maximum part size below split::minimumPartSize (Errc::Usage), or none.
+[[nodiscard]] MaybeError checkMaxPartSize(std::uint64_t maxPartSize);
+
+// The name a dump's parts get: the file's name without its extensions («shop.sql.gz»: «shop»).
+std::string partNameOf(const std::string& dump);
+
+// The target folder proposed for a dump: beside it, named after it with «_split».
+std::string proposeTargetDirectory(const std::string& dump);
+
+// One split: checks the dump and the target, then reads the dump once on a thread of its own,
+// places its parts and writes the part files, telling its caller through SplitReports.
+//
+// The dump is read once, from its start: a file, a pipe, a FIFO or standard input («-»), plain or
+// compressed. The target holds one run: a second run into it is refused while this one writes,
+// and the part files of an earlier run of the same name are removed before the first part is
+// written. Only files a split wrote are removed or written over: a run into a target holding a
+// file named like a part that no split wrote is refused (see PartFileNames).
+class SplitRun {
+ public:
+  SplitRun(SplitRequest request, SplitReports& reports);
+  // Cancels a run still going and waits for its thread.
+  ~SplitRun();
+  SplitRun(const SplitRun&) = delete;
+  SplitRun& operator=(const SplitRun&) = delete;
+
+  const SplitRequest& request() const noexcept { return request_; }
+
+  // Before a run, without writing anything: how many part files of an earlier split the run would
+  // remove. When the target holds a file named like a part that no split wrote (or that changed
+  // since), the run would be refused: an error of kind Errc::NotWrittenBySplit that names it. A
+  // target that is a file, or cannot be read, gives the error the run would give.
+  [[nodiscard]] Result<std::int64_t> earlierPartsToRemove() const;
+  // Opens and checks the dump, prepares the target folder and starts the run's thread. On an
+  // error nothing runs and nothing is reported; after a cancel the error is canceledError,
+  // whatever else went wrong at the same moment.
+  [[nodiscard]] MaybeError start();
+  // Asks the run to stop. Returns at once; the run sees it within one read of the dump, and a
+  // read that waits for a stalled pipe ends at once. Safe in a signal handler. From then on the
+  // run ends with canceledError, also when the input ended or failed at the same moment (a
+  // producer killed by the same Ctrl-C).
+  void cancel() noexcept;
+  // Until the run's thread has ended (after `finished`); at once when it never started.
+  void wait();
+  // For a process that must end at once while a run stops (a second Ctrl-C): removes the part file
+  // being written, and any other file a run has open for writing, so that every part file left is
+  // whole. Files closed stay, under the names they had then. Safe in a signal handler.
+  static void removeUnfinishedFiles() noexcept;
+
+  // What the run wrote; complete once `finished` is reported. Parts that a failed write kept from
+  // being created are not counted.
+  const output::RunSummary& summary() const noexcept { return summary_; }
+  // The path of part file `number`; after `finished`, its final name.
+  std::string partPath(std::int64_t number) const { return names_.fileName(number); }
+  // While the run goes: the part files begun so far. Any thread.
+  std::int64_t partsSoFar() const noexcept { return partsSoFar_.load(std::memory_order_relaxed); }
+  // After a run that finished without an error: writes the readme (see output::writeReadme),
+  // notes its path in the summary and returns it. `maxSizeText` is the maximum as the user gave
+  // it («64 KB»).
+  [[nodiscard]] Result<std::string> writeReadme(const std::string& maxSizeText,
+                                                const std::string& version);
+  // After a run the user stopped: removes the part files it left, as its manifest lists them and
+  // unchanged, with the manifest and the folders the run made, and returns how many went.
+  [[nodiscard]] Result<std::int64_t> removeWrittenParts();
+
+ private:
+  [[nodiscard]] MaybeError prepareAndStart();
+  // Makes the target folder and those above it that are missing, with the user's umask.
+  [[nodiscard]] MaybeError createTargetDir();
+  // Removes the folders createTargetDir made, when they are empty: a run that wrote nothing
+  // leaves nothing.
+  void removeCreatedDirs() const;
+  void work(std::unique_ptr<input::DumpInput> dump);
+  void summarize(std::int64_t parts);
+  std::string sessionWarningText(const split::SessionWarning& warning) const;
+
+  const SplitRequest request_;
+  SplitReports& reports_;
+  input::CancelFlag canceled_;
+  output::PartFileNames names_;
+  std::unique_ptr<split::PartSink> sink_;  // plain or gzip part files, as the request asks
+  split::Placement place_;
+  sql::Dialect dialect_ = sql::Dialect::MySQL;  // decided by the dump's first block
+  std::unique_ptr<output::TargetLock> lock_;    // held from start until the run has ended
+  std::vector<std::string> createdDirs_;        // by createTargetDir, outermost first
+  output::RunSummary summary_;
+  std::atomic<std::int64_t> partsSoFar_{0};
+  std::thread thread_;  // started last by start(), when everything above is in place
+};
+
+}  // namespace halvorix::run
