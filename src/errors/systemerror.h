@@ -13,14 +13,14 @@ namespace halvorix {
 
 // The error of a failed system call on a path, as «open /data/x.sql: No such file or directory».
 inline Error platformError(const std::string& op, const std::string& path, int errnum = errno) {
-  return Error(op + " " + path + ": " + std::strerror(errnum));
+  return Error(Errc::Io, op + " " + path + ": " + std::strerror(errnum));
 }
 
 // The error of a file the run writes (a part, the readme), in plain words with the system's reason
 // at the end: «Can't write /data/out/shop_3.sql: No space left on device». `doing` is «create»,
 // «write» or the like; never a system call's name.
 inline Error fileError(const std::string& doing, const std::string& path, int errnum = errno) {
-  return Error("Can't " + doing + " " + path + ": " + std::strerror(errnum));
+  return Error(Errc::Io, "Can't " + doing + " " + path + ": " + std::strerror(errnum));
 }
 
 // The system's reason for `errnum` in lower case, as it goes inside a sentence: «permission
@@ -40,19 +40,26 @@ inline std::string systemReason(int errnum) {
 inline Error targetFolderError(const std::string& doing, const std::string& folder,
                                int errnum = errno) {
   if (errnum == ENOTDIR)
-    return Error(folder + " is a file, not a folder: choose another target folder");
-  return Error("Can't " + doing + " the folder " + folder + " (" + systemReason(errnum) +
-               "): choose another target folder");
+    return Error(Errc::Io, folder + " is a file, not a folder: choose another target folder");
+  return Error(Errc::Io, "Can't " + doing + " the folder " + folder + " (" + systemReason(errnum) +
+                             "): choose another target folder");
 }
 
 // Writes all of `data` to the file descriptor; the error names `path`.
-inline MaybeError writeAll(int fd, std::string_view data, const std::string& path) {
+// Writes all of `data` to `fd`, again after an interrupted or short write; returns 0, or the
+// errno of the write that failed.
+inline int writeFully(int fd, std::string_view data) noexcept {
   while (!data.empty()) {
     const ssize_t w = ::write(fd, data.data(), data.size());
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return fileError("write", path);
+    if (w < 0) return errno;
     data.remove_prefix(static_cast<std::size_t>(w));
   }
+  return 0;
+}
+
+inline MaybeError writeAll(int fd, std::string_view data, const std::string& path) {
+  if (const int e = writeFully(fd, data)) return fileError("write", path, e);
   return std::nullopt;
 }
 

@@ -63,14 +63,14 @@ void PartFile::removeUnfinished() noexcept {
 // The thread that writes full buffers to the file in the order they were handed over, and the
 // buffers that circulate between it and the PartFile. Handing over moves a pointer; the bytes are
 // copied once, from the buffer into the kernel.
-class PartFile::writer {
+class PartFile::Writer {
  public:
-  writer() : thread_([this] { run(); }) {
+  Writer() : thread_([this] { run(); }) {
     for (std::size_t i = 0; i + 1 < writeBufferCount; ++i) {
       free_.emplace_back(new char[writeBufferSize]);
     }
   }
-  ~writer() {
+  ~Writer() {
     {
       std::lock_guard lock(mu_);
       stop_ = true;
@@ -220,7 +220,7 @@ MaybeError PartFile::flush() {
   if (err_) return err_;
   if (used_ == 0) return std::nullopt;
   if (auto err = open()) return err;
-  if (!writer_) writer_ = std::make_unique<writer>();
+  if (!writer_) writer_ = std::make_unique<Writer>();
   const std::size_t n = used_;
   used_ = 0;
   err_ = writer_->submit(buf_, n, fd_, path_, false);
@@ -274,7 +274,7 @@ MaybeError PartFile::closeInBackground() {
   if (auto err = open()) return err;
   // After a failure the file is closed at once, as by `close`.
   if (err_) return close();
-  if (!writer_) writer_ = std::make_unique<writer>();
+  if (!writer_) writer_ = std::make_unique<Writer>();
   const std::size_t n = used_;
   used_ = 0;
   const int fd = fd_;

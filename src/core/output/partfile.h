@@ -67,7 +67,7 @@ class PartFile {
   static void removeUnfinished() noexcept;
 
  private:
-  class writer;
+  class Writer;
 
   [[nodiscard]] MaybeError flush();
   // Waits until the writer has written everything handed to it; gives the file's first failure.
@@ -82,7 +82,7 @@ class PartFile {
   int listed_ = -1;        // the file's place in the table of open files, -1 when it is not there
   bool toCreate_ = false;  // `create` was called and the file is not yet created
   std::string path_;
-  std::unique_ptr<writer> writer_;  // started by the first full buffer
+  std::unique_ptr<Writer> writer_;  // started by the first full buffer
   std::unique_ptr<char[]> buf_;     // the buffer being filled: writeBufferSize bytes
   std::size_t used_ = 0;            // bytes of buf_ filled
   std::uint64_t written_ = 0;

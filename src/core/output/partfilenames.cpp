@@ -121,12 +121,7 @@ MaybeError replaceFile(const std::string& path, std::string_view text, const std
   const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return targetFolderError("write to", folder);
   MaybeError err;
-  while (!text.empty() && !err) {
-    const ssize_t w = ::write(fd, text.data(), text.size());
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) err = targetFolderError("write to", folder);
-    if (w > 0) text.remove_prefix(static_cast<std::size_t>(w));
-  }
+  if (const int e = writeFully(fd, text)) err = targetFolderError("write to", folder, e);
   if (::close(fd) != 0 && !err) err = targetFolderError("write to", folder);
   if (!err && ::rename(fresh.c_str(), path.c_str()) != 0)
     err = targetFolderError("write to", folder);

@@ -103,16 +103,16 @@ bool namesTable(const sql::QueryPart& qp, std::string_view lowerName) {
 
 }  // namespace
 
-Placement::Placement(std::uint64_t maxFileSize_, PartSink& sink_)
-    : maxFileSize(maxFileSize_), sink(sink_) {
+Placement::Placement(std::uint64_t maxFileSize, PartSink& sink)
+    : maxFileSize_(maxFileSize), sink_(sink) {
   updateThreshold();
 }
 
 void Placement::updateThreshold() noexcept {
   // Room for the longest finishing clause seen; one that does not fit in a file even alone cannot
   // be made room for: its files go over and are named.
-  const std::uint64_t reserve = reserve_ < maxFileSize ? reserve_ : std::uint64_t{clauseReserve};
-  const std::uint64_t t = maxFileSize > reserve ? maxFileSize - reserve : 1;
+  const std::uint64_t reserve = reserve_ < maxFileSize_ ? reserve_ : std::uint64_t{clauseReserve};
+  const std::uint64_t t = maxFileSize_ > reserve ? maxFileSize_ - reserve : 1;
   // Room for the commit that ends a file while a transaction is open.
   const std::uint64_t commitRoom = transactionOpen() ? commitLineSize() + 1 : 0;
   threshold_ = t > commitRoom ? t - commitRoom : 1;
@@ -122,9 +122,9 @@ std::vector<OversizedFile> Placement::oversizedFiles() const {
   std::vector<OversizedFile> out;
   for (std::size_t i = 0; i < files_.size(); ++i) {
     const FileRecord& f = files_[i];
-    if (f.size <= maxFileSize) continue;
+    if (f.size <= maxFileSize_) continue;
     out.push_back({static_cast<std::int64_t>(i), f.size,
-                   f.clauseBytes > 0 && f.size - f.clauseBytes <= maxFileSize, std::nullopt});
+                   f.clauseBytes > 0 && f.size - f.clauseBytes <= maxFileSize_, std::nullopt});
   }
   return out;
 }
@@ -317,8 +317,8 @@ MaybeError Placement::beginFile(const std::string& preambleText) {
   if (failure_) return failure_;
   files_.emplace_back();
   lastInFile_ = LastPart::None;
-  MaybeError err = failed(sink.beginFile(preambleText));
-  files_.back().size = sink.fileSize();
+  MaybeError err = failed(sink_.beginFile(preambleText));
+  files_.back().size = sink_.fileSize();
   return err;
 }
 
@@ -358,8 +358,8 @@ MaybeError Placement::endFile() {
 MaybeError Placement::write(std::string_view text) {
   if (failure_) return failure_;
   if (!text.empty()) lastEndsLine_ = text.back() == '\n';
-  MaybeError err = failed(sink.append(text));
-  files_.back().size = sink.fileSize();
+  MaybeError err = failed(sink_.append(text));
+  files_.back().size = sink_.fileSize();
   return err;
 }
 
@@ -392,7 +392,7 @@ MaybeError Placement::addLastQueryPart(bool inputEndedInsideStatement, bool stop
   }
   if (stopped && !failure_) (void)endFile();
   staged_.reset();
-  MaybeError err = sink.finish();
+  MaybeError err = sink_.finish();
   return failure_ ? failure_ : err;
 }
 
@@ -520,7 +520,7 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
 
   if (nextBeginsNewFile && s.type == sql::QueryPartType::Row && !statementEnds) {
     filesEndingWithInserts_.push_back({fileCount() - 1, false});
-    if (auto holdErr = failed(sink.holdLastByte())) return holdErr;
+    if (auto holdErr = failed(sink_.holdLastByte())) return holdErr;
   }
   if (statementEnds) {
     // The statement is over: its head is not repeated any more, and files that ended inside it
@@ -539,11 +539,11 @@ MaybeError Placement::releaseHeldFiles() {
   for (const HeldFile& f : filesEndingWithInserts_) {
     if (!f.commit) continue;
     const std::string text = ";\n" + commitLine();
-    if (auto err = failed(sink.replaceHeldByte(f.number, text))) return err;
+    if (auto err = failed(sink_.replaceHeldByte(f.number, text))) return err;
     files_[static_cast<std::size_t>(f.number)].size += text.size() - 1;
   }
   filesEndingWithInserts_.clear();
-  return failed(sink.releaseHeldBytes());
+  return failed(sink_.releaseHeldBytes());
 }
 
 MaybeError Placement::finishInserts(const sql::QueryPart& qp) {
@@ -554,7 +554,7 @@ MaybeError Placement::finishInserts(const sql::QueryPart& qp) {
     const HeldFile held = filesEndingWithInserts_.front();
     std::string text = clause;
     if (held.commit) text += (text.back() == '\n' ? "" : "\n") + commitLine();
-    if (auto err = failed(sink.replaceHeldByte(held.number, text))) return err;
+    if (auto err = failed(sink_.replaceHeldByte(held.number, text))) return err;
     FileRecord& f = files_[static_cast<std::size_t>(held.number)];
     f.size += text.size() - 1;
     f.clauseBytes = qp.size();

@@ -57,7 +57,7 @@ struct SessionWarning {
 // touches no file: everything goes to the sink.
 class Placement {
  public:
-  Placement(std::uint64_t maxFileSize, PartSink& sink);
+  Placement(std::uint64_t maxFileSize_, PartSink& sink_);
 
   // Takes the next part and writes the part staged before it. `qp` is swapped with the staged
   // part, so afterwards it holds storage the caller may reuse.
@@ -138,8 +138,8 @@ class Placement {
   void notePreamble(std::int64_t file);
   void followSessionObjects(const sql::QueryPart& qp);
 
-  const std::uint64_t maxFileSize;
-  PartSink& sink;
+  const std::uint64_t maxFileSize_;
+  PartSink& sink_;
   MaybeError failure_;
 
   std::vector<FileRecord> files_;
