@@ -1,5 +1,7 @@
 // Halvorix: splits a large SQL dump into numbered part files of limited size.
 #include <CLI/CLI.hpp>
+#include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,12 +10,11 @@
 #include <system_error>
 
 #include "configproduction.h"
-#include "ui/gui/gui.h"
-#include "ui/ui.h"
+#include "ui/gui/mainwindow.h"
+#include "ui/gui/nativedialogs.h"
+#include "ui/gui/theme.h"
 
 namespace {
-
-void run(halvorix::ui::UI& ui) { ui.BuildAndRun(halvorix::config::version); }
 
 // Whether the window has somewhere to open. Only X11 and Wayland desktops can lack one; without it
 // Qt would abort the program.
@@ -58,13 +59,34 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::unique_ptr<halvorix::gui::Gui> gui = halvorix::gui::NewGui();
+  QCoreApplication::setApplicationName(QString::fromUtf8(halvorix::config::applicationName));
+  QCoreApplication::setApplicationVersion(QString::fromUtf8(halvorix::config::version));
+  QCoreApplication::setOrganizationDomain(QString::fromUtf8(halvorix::config::homepageDomain));
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(halvorix::config::applicationId));
+  // The command line is read above; Qt's own options do not apply.
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  QApplication application(qtArgc, qtArgv);
+  application.setProperty("buildNumber", halvorix::config::buildNumber);
+  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/appicon.png")));
+  halvorix::gui::installTheme(application);
+
+  auto window =
+      std::make_unique<halvorix::gui::MainWindow>(std::make_unique<halvorix::gui::NativeDialogs>());
   if (!dump.empty()) {
     // Absolute, so that the proposed target directory says where it is.
     std::error_code ec;
     const std::filesystem::path path = std::filesystem::absolute(dump, ec);
-    gui->SetSQLFile(ec ? dump : path.lexically_normal().string());
+    window->setSqlFile(QString::fromStdString(ec ? dump : path.lexically_normal().string()));
   }
-  run(*gui);
-  return 0;
+  window->show();
+  window->activateWindow();  // so that typing reaches the SQL file entry at once
+  const int status = QApplication::exec();
+  if (window->hasStartedRun()) {
+    // A run's reporting thread is detached and may still hold the run's objects: end at once
+    // rather than wait for it or destroy what it uses.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }

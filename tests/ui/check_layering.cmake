@@ -1,4 +1,5 @@
-# Fails when a file includes what its layer may not: Qt outside src/ui/gui, or an outer room.
+# Fails when a file includes what its layer may not: Qt outside the window (src/ui/gui and its
+# entry point src/main.cpp, which holds the application object), or an outer room.
 # The rooms follow the dump's way through the program, each including only those before it:
 # errors <- core/input <- core/sql <- core/split <- core/output <- core/run <- cli, ui.
 # Run with -DSOURCE_DIR=<the src directory>.
@@ -28,7 +29,7 @@ foreach(source IN LISTS sources)
     set(forbidden "ui/|application/|adapter/")
   endif()
   foreach(line IN LISTS includes)
-    if(NOT source MATCHES "^ui/gui/" AND line MATCHES "[<\"](Qt[A-Za-z]*/)?Q[A-Za-z]+(\\.h)?[>\"]")
+    if(NOT source MATCHES "^(ui/gui/|main\\.cpp$)" AND line MATCHES "[<\"](Qt[A-Za-z]*/)?Q[A-Za-z]+(\\.h)?[>\"]")
       list(APPEND failures "${source}: Qt outside src/ui/gui: ${line}")
     endif()
     if(forbidden AND line MATCHES "[<\"](${forbidden})")

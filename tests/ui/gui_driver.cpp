@@ -1,4 +1,4 @@
-// Starts the real window through BuildAndRun and drives it from inside the event loop.
+// Starts the real window, as src/main.cpp does, and drives it from inside the event loop.
 //
 //   gui_driver close-while-splitting <dump> <target directory>
 //       starts a split of <dump> with 1 MB parts and closes the window as soon as the bar moves,
@@ -16,13 +16,14 @@
 //       splits <dump> into 1 MB parts and shows the "Finished" dialog, for scripts/screenshot;
 //       runs until killed. With a target that holds files no split wrote, the window shows the
 //       refusal instead.
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -30,41 +31,41 @@
 #include <vector>
 
 #include "adapter/splitcontroller.h"
-#include "configproduction.h"
-#include "ui/gui/dialogs.h"
-#include "ui/gui/gui.h"
+#include "ui/gui/mainwindow.h"
+#include "ui/gui/nativedialogs.h"
+#include "ui/gui/theme.h"
 
 using namespace halvorix;
 
 namespace {
 
-std::unique_ptr<gui::Gui> window;
+std::unique_ptr<gui::MainWindow> window;
 std::string sqlFile;
 std::string targetDirectory;
 
 template <class T>
 T* find(const char* name) {
-  return window->Window()->findChild<T*>(QString::fromLatin1(name));
+  return window->findChild<T*>(QString::fromLatin1(name));
 }
 
-// Splits sqlFile into targetDirectory with 1 MB parts.
-void fillAndSplit() {
+// Fills the entries and presses Split.
+void fillAndSplit(const char* size) {
   find<QLineEdit>("entrySQLFile")->setText(QString::fromStdString(sqlFile));
   find<QLineEdit>("entryTargetDirectory")->setText(QString::fromStdString(targetDirectory));
-  find<QLineEdit>("entryMaximumFileSize")->setText(QStringLiteral("1"));
+  find<QLineEdit>("entryMaximumFileSize")->setText(QString::fromLatin1(size));
   find<QPushButton>("buttonSplit")->click();
 }
 
 void closeWhileSplitting() {
-  fillAndSplit();
-  auto* poll = new QTimer(window->Window());
+  fillAndSplit("1");
+  auto* poll = new QTimer(window.get());
   QObject::connect(poll, &QTimer::timeout, [] {
     static bool closing = false;
     if (!closing && find<QProgressBar>("progressBar")->value() > 0) {
       closing = true;
       std::puts("closing the window while the split runs");
       std::fflush(stdout);
-      window->Window()->close();
+      window->close();
     }
   });
   poll->start(1);
@@ -72,98 +73,90 @@ void closeWhileSplitting() {
 }
 
 // The system's dialogs, but a question is answered "yes" at once and printed.
-class confirmingDialogs final : public gui::Dialogs {
+class ConfirmingDialogs final : public gui::Dialogs {
  public:
-  Result<std::string> ChooseFile(QWidget* parent, const std::vector<gui::fileFilter>& filters,
+  Result<std::string> chooseFile(QWidget* parent, const std::vector<gui::FileFilter>& filters,
                                  const QString& startFolder) override {
-    return native->ChooseFile(parent, filters, startFolder);
+    return native_.chooseFile(parent, filters, startFolder);
   }
-  Result<std::string> ChooseDirectory(QWidget* parent, const QString& startFolder) override {
-    return native->ChooseDirectory(parent, startFolder);
+  Result<std::string> chooseDirectory(QWidget* parent, const QString& startFolder) override {
+    return native_.chooseDirectory(parent, startFolder);
   }
-  void ShowErrorDialog(const Error& err, QWidget* parent) override {
-    native->ShowErrorDialog(err, parent);
+  void showErrorDialog(const Error& err, QWidget* parent) override {
+    native_.showErrorDialog(err, parent);
   }
-  void ShowInfoDialog(const QString& title, const QString& message, const QString& folder,
+  void showInfoDialog(const QString& title, const QString& message, const QString& folder,
                       QWidget* parent) override {
-    native->ShowInfoDialog(title, message, folder, parent);
+    native_.showInfoDialog(title, message, folder, parent);
   }
-  void ShowWarningDialog(const QString& title, const QString& message, const QString& folder,
+  void showWarningDialog(const QString& title, const QString& message, const QString& folder,
                          QWidget* parent) override {
-    native->ShowWarningDialog(title, message, folder, parent);
+    native_.showWarningDialog(title, message, folder, parent);
   }
-  bool Confirm(const QString& title, const QString& /*question*/, const QString& /*confirm*/,
+  bool confirm(const QString& title, const QString& /*question*/, const QString& /*confirm*/,
                const QString& /*keep*/, QWidget* /*parent*/) override {
     std::printf("asked: %s\n", title.toUtf8().constData());
     std::fflush(stdout);
     return true;
   }
-  void DismissQuestion() override {}
+  void dismissQuestion() override {}
 
  private:
-  std::unique_ptr<gui::Dialogs> native = gui::NewNativeDialogs();
+  gui::NativeDialogs native_;
 };
 
 // Passes a run's reports on to the window, each a little late so that the run takes a few
 // seconds, up to the first with 42 % of the dump read or more; the window then stays as it was.
-class pausingRenderer final : public adapter::SplitStatusRenderer {
+class PausingReports final : public adapter::SplitStatusRenderer {
  public:
-  explicit pausingRenderer(adapter::SplitStatusRenderer& window_) : window(window_) {}
+  explicit PausingReports(adapter::SplitStatusRenderer& inner) : window_(inner) {}
   void RenderSplitStatus(adapter::SplitStatusViewModel viewModel) override {
-    if (paused || viewModel.Done) {
+    if (paused_ || viewModel.Done) {
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    window.RenderSplitStatus(viewModel);
-    paused = viewModel.Progress >= 0.42;
+    window_.RenderSplitStatus(viewModel);
+    paused_ = viewModel.Progress >= 0.42;
   }
 
  private:
-  adapter::SplitStatusRenderer& window;
-  bool paused = false;
+  adapter::SplitStatusRenderer& window_;
+  bool paused_ = false;
 };
-
-void showSplitting() {
-  find<QLineEdit>("entrySQLFile")->setText(QString::fromStdString(sqlFile));
-  find<QLineEdit>("entryTargetDirectory")->setText(QString::fromStdString(targetDirectory));
-  find<QLineEdit>("entryMaximumFileSize")->setText(QStringLiteral("0.25"));
-  find<QPushButton>("buttonSplit")->click();
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  int qtArgc = 1;
+  QApplication application(qtArgc, argv);
+  gui::installTheme(application);
   if (argc == 4 && std::strcmp(argv[1], "close-while-splitting") == 0) {
     sqlFile = argv[2];
     targetDirectory = argv[3];
-    window = std::make_unique<gui::Gui>(std::make_unique<confirmingDialogs>(),
-                                        adapter::NewSplitController);
-    qAddPreRoutine([] { QTimer::singleShot(0, closeWhileSplitting); });
+    window = std::make_unique<gui::MainWindow>(std::make_unique<ConfirmingDialogs>());
+    QTimer::singleShot(0, closeWhileSplitting);
   } else if (argc == 4 && std::strcmp(argv[1], "splitting") == 0) {
     sqlFile = argv[2];
     targetDirectory = argv[3];
-    static std::unique_ptr<pausingRenderer> pausing;
-    window = std::make_unique<gui::Gui>(
-        gui::NewNativeDialogs(),
+    static std::unique_ptr<PausingReports> pausing;
+    window = std::make_unique<gui::MainWindow>(
+        std::make_unique<gui::NativeDialogs>(),
         [](std::string file, std::string target, std::uint64_t size,
-           adapter::SplitStatusRenderer& renderer, run::SplitOptions options) {
-          pausing = std::make_unique<pausingRenderer>(renderer);
+           adapter::SplitStatusRenderer& reports, run::SplitOptions options) {
+          pausing = std::make_unique<PausingReports>(reports);
           return adapter::NewSplitController(std::move(file), std::move(target), size, *pausing,
                                              options);
         });
-    qAddPreRoutine([] { QTimer::singleShot(0, showSplitting); });
+    QTimer::singleShot(0, [] { fillAndSplit("0.25"); });
   } else if (argc == 3 && std::strcmp(argv[1], "typed") == 0) {
     sqlFile = argv[2];
-    window = gui::NewGui();
-    qAddPreRoutine([] {
-      QTimer::singleShot(
-          0, [] { find<QLineEdit>("entrySQLFile")->setText(QString::fromStdString(sqlFile)); });
-    });
+    window = std::make_unique<gui::MainWindow>(std::make_unique<gui::NativeDialogs>());
+    QTimer::singleShot(0, [] { window->setSqlFile(QString::fromStdString(sqlFile)); });
   } else if (argc == 4 && std::strcmp(argv[1], "finished") == 0) {
     sqlFile = argv[2];
     targetDirectory = argv[3];
-    window = gui::NewGui();
-    qAddPreRoutine([] { QTimer::singleShot(0, fillAndSplit); });
+    window = std::make_unique<gui::MainWindow>(std::make_unique<gui::NativeDialogs>());
+    QTimer::singleShot(0, [] { fillAndSplit("1"); });
   } else {
     std::fprintf(
         stderr,
@@ -171,8 +164,10 @@ int main(int argc, char** argv) {
         "| typed <dump> | finished <dump> <target>\n");
     return 2;
   }
-  window->BuildAndRun(config::version);
-  // BuildAndRun ends the program itself once a split has been started.
-  std::fputs("BuildAndRun returned after a split\n", stderr);
-  return 3;
+  window->show();
+  window->activateWindow();
+  const int status = QApplication::exec();
+  // As src/main.cpp: a run's detached reporting thread may still hold the run's objects.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -28,13 +29,13 @@
 
 #include "../core/stallingproducer.h"
 #include "adapter/splitcontroller.h"
-#include "core/run/splitstatusport.h"
+#include "errors/commonerrors.h"
 #include "ui/gui/card.h"
 #include "ui/gui/dialogs.h"
-#include "ui/gui/gui.h"
+#include "ui/gui/mainwindow.h"
+#include "ui/gui/nativedialogs.h"
 #include "ui/gui/progresstext.h"
 #include "ui/gui/theme.h"
-#include "ui/gui/utils.h"
 
 using namespace halvorix;
 using namespace halvorix::gui;
@@ -43,30 +44,30 @@ namespace fs = std::filesystem;
 namespace {
 
 // Answers the choosers from queues and records the dialogs instead of showing them.
-class fakeDialogs final : public Dialogs {
+class FakeDialogs final : public Dialogs {
  public:
-  Result<std::string> ChooseFile(QWidget* /*parent*/, const std::vector<fileFilter>& filters,
+  Result<std::string> chooseFile(QWidget* /*parent*/, const std::vector<FileFilter>& filters,
                                  const QString& startFolder) override {
     lastFilters = filters;
     startFolders << startFolder;
     return next(files);
   }
-  Result<std::string> ChooseDirectory(QWidget* /*parent*/, const QString& startFolder) override {
+  Result<std::string> chooseDirectory(QWidget* /*parent*/, const QString& startFolder) override {
     startFolders << startFolder;
     return next(directories);
   }
-  void ShowErrorDialog(const Error& err, QWidget* /*parent*/) override {
+  void showErrorDialog(const Error& err, QWidget* /*parent*/) override {
     errors.push_back(QString::fromStdString(err.message()));
   }
-  void ShowInfoDialog(const QString& title, const QString& message, const QString& folder,
+  void showInfoDialog(const QString& title, const QString& message, const QString& folder,
                       QWidget* /*parent*/) override {
     infos.push_back({title, message, folder});
   }
-  void ShowWarningDialog(const QString& title, const QString& message, const QString& folder,
+  void showWarningDialog(const QString& title, const QString& message, const QString& folder,
                          QWidget* /*parent*/) override {
     infos.push_back({title, message, folder, true});
   }
-  bool Confirm(const QString& /*title*/, const QString& question, const QString& confirm,
+  bool confirm(const QString& /*title*/, const QString& question, const QString& confirm,
                const QString& keep, QWidget* /*parent*/) override {
     questions << question;
     buttons << confirm + " / " + keep;
@@ -80,11 +81,11 @@ class fakeDialogs final : public Dialogs {
     answers.pop_front();
     return answer;
   }
-  void DismissQuestion() override { dismissed = true; }
+  void dismissQuestion() override { dismissed = true; }
 
   std::deque<Result<std::string>> files;
   std::deque<Result<std::string>> directories;
-  std::vector<fileFilter> lastFilters;
+  std::vector<FileFilter> lastFilters;
   QStringList startFolders;  // where each chooser opened
   QStringList errors;
   struct info {
@@ -104,7 +105,7 @@ class fakeDialogs final : public Dialogs {
  private:
   static Result<std::string> next(std::deque<Result<std::string>>& answers) {
     if (answers.empty()) {
-      return ErrorDialogCanceled;
+      return dialogCanceled;
     }
     Result<std::string> answer = answers.front();
     answers.pop_front();
@@ -112,8 +113,10 @@ class fakeDialogs final : public Dialogs {
   }
 };
 
+using Reports = adapter::SplitStatusRenderer;
+
 // Counts a run's reports when the test keeps them away from the window.
-class countingRenderer final : public adapter::SplitStatusRenderer {
+class CountingReports final : public Reports {
  public:
   void RenderSplitStatus(adapter::SplitStatusViewModel viewModel) override {
     if (viewModel.Done) {
@@ -123,12 +126,20 @@ class countingRenderer final : public adapter::SplitStatusRenderer {
   std::atomic<int> done{0};
 };
 
+// A run's reports as the run sends them: bytes read of the dump's size (-1: not known), and
+// its end.
+void progress(Reports* run, std::int64_t bytesRead, std::int64_t total) {
+  run->RenderSplitStatus({"", total < 0 ? -1.0 : double(bytesRead) / double(total), false,
+                          std::nullopt, bytesRead, total});
+}
+void finished(Reports* run, const MaybeError& err) { run->RenderSplitStatus({"", 1.0, true, err}); }
+
 // What the window asked NewSplitController for.
 struct capturedRun {
   std::string sqlFile;
   std::string targetPath;
   std::uint64_t maxFileSize;
-  adapter::SplitStatusRenderer* renderer;
+  Reports* reports;
   run::SplitOptions options;
 };
 
@@ -189,34 +200,33 @@ class GuiTest : public QObject {
   void openUrl(const QUrl& url) { openedUrls << url; }
 
  private:
-  std::unique_ptr<Gui> gui;
-  fakeDialogs* dialogs = nullptr;
+  std::unique_ptr<MainWindow> gui;
+  FakeDialogs* dialogs = nullptr;
   std::vector<capturedRun> captured;
-  countingRenderer sink;  // outlives every window of the test
+  CountingReports sink;  // outlives every window of the test
   std::unique_ptr<QTemporaryDir> temp;
   QList<QUrl> openedUrls;
 
   // A window over the real split, or, when capture is set, one whose runs report to `sink` and
   // are recorded in `captured` so that the test renders their reports itself.
   void makeWindow(bool capture) {
-    auto fake = std::make_unique<fakeDialogs>();
+    auto fake = std::make_unique<FakeDialogs>();
     dialogs = fake.get();
-    SplitControllerFactory factory = adapter::NewSplitController;
+    MainWindow::SplitRunFactory factory;
     if (capture) {
       factory = [this](std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
-                       adapter::SplitStatusRenderer& renderer, run::SplitOptions options) {
-        captured.push_back({sqlFile, targetPath, maxFileSize, &renderer, options});
+                       Reports& reports, run::SplitOptions options) {
+        captured.push_back({sqlFile, targetPath, maxFileSize, &reports, options});
         return adapter::NewSplitController(sqlFile, targetPath, maxFileSize, sink, options);
       };
     }
-    gui = std::make_unique<Gui>(std::move(fake), factory);
-    gui->Build("1.1.0");
-    gui->Window()->show();
+    gui = std::make_unique<MainWindow>(std::move(fake), factory);
+    gui->show();
   }
 
   template <class T>
   T* find(const char* name) {
-    T* widget = gui->Window()->findChild<T*>(QString::fromLatin1(name));
+    T* widget = gui->findChild<T*>(QString::fromLatin1(name));
     if (widget == nullptr) {
       qFatal("no widget %s", name);
     }
@@ -275,7 +285,7 @@ class GuiTest : public QObject {
     QVERIFY(inControlsView());
     QCOMPARE(bar(), 0.0);
 
-    QWidget* window = gui->Window();
+    QWidget* window = gui.get();
     QCOMPARE(window->windowTitle(), QStringLiteral("Halvorix"));
     QCOMPARE(window->size(), QSize(485, 478).expandedTo(window->layout()->totalMinimumSize()));
     qInfo() << "window size" << window->size();
@@ -289,8 +299,8 @@ class GuiTest : public QObject {
     QVERIFY(find<QLabel>("homepage")->openExternalLinks());
 
     // The splitting card lines up with the size card, whatever its own texts.
-    QCOMPARE(find<Card>("headlineSplitting")->MinimumSize().width(),
-             qreal(float(find<Card>("headlineMaximumFileSize")->MinimumSize().width())));
+    QCOMPARE(find<Card>("headlineSplitting")->exactMinimumSize().width(),
+             qreal(float(find<Card>("headlineMaximumFileSize")->exactMinimumSize().width())));
 
     // The meta column: the logo on top, version and links at the bottom of a dark column.
     const QImage shot = window->grab().toImage();
@@ -305,7 +315,7 @@ class GuiTest : public QObject {
 
   void typingStartsInTheSQLFileEntryAndTabFollowsTheControls() {
     makeWindow(false);
-    QVERIFY(QTest::qWaitForWindowActive(gui->Window()));
+    QVERIFY(QTest::qWaitForWindowActive(gui.get()));
     QCOMPARE(QApplication::focusWidget(), entrySQLFile());
     QTest::keyClicks(QApplication::focusWidget(), "/tmp");
     QCOMPARE(entrySQLFile()->text(), QStringLiteral("/tmp"));
@@ -332,7 +342,7 @@ class GuiTest : public QObject {
 
   void keyboard() {
     makeWindow(true);
-    QVERIFY(QTest::qWaitForWindowActive(gui->Window()));
+    QVERIFY(QTest::qWaitForWindowActive(gui.get()));
     writeDump(dir() / "dump.sql", 1);
     // "Browse…" by name, for screen readers too; Enter on it opens its chooser.
     for (const char* name : {"buttonSQLFileSelector", "buttonTargetDirectorySelector"}) {
@@ -356,30 +366,29 @@ class GuiTest : public QObject {
     QVERIFY(inControlsView());
     QCOMPARE(QApplication::focusWidget(), buttonSplit());
     QTRY_COMPARE(sink.done.load(), 1);
-    captured[0].renderer->RenderSplitStatus(
-        {(dir() / "dump_split").string(), 1.0, true, canceledError});
+    finished(captured[0].reports, canceledError);
     QTRY_VERIFY(logged("Error: canceled"));
     // Esc in the controls does nothing; Ctrl+Q closes the window.
     QTest::keyClick(buttonSplit(), Qt::Key_Escape);
     QCOMPARE(captured.size(), std::size_t(1));
-    QVERIFY(gui->Window()->isVisible());
+    QVERIFY(gui->isVisible());
     QTest::keyClick(buttonSplit(), Qt::Key_Q, Qt::ControlModifier);
-    QVERIFY(!gui->Window()->isVisible());
+    QVERIFY(!gui->isVisible());
   }
 
   void ctrlQDuringASplitAsksFirst() {
     makeWindow(true);
-    QVERIFY(QTest::qWaitForWindowActive(gui->Window()));
+    QVERIFY(QTest::qWaitForWindowActive(gui.get()));
     writeDump(dir() / "dump.sql", 1);
     split(path("dump.sql"), path("out"));
-    QTest::keyClick(gui->Window(), Qt::Key_Q, Qt::ControlModifier);  // "Keep Splitting"
+    QTest::keyClick(gui.get(), Qt::Key_Q, Qt::ControlModifier);  // "Keep Splitting"
     QCOMPARE(dialogs->questions.size(), 1);
     QVERIFY(inSplittingView());
     QTRY_COMPARE(sink.done.load(), 1);
-    captured[0].renderer->RenderSplitStatus({path("out").toStdString(), 1.0, true, std::nullopt});
+    finished(captured[0].reports, std::nullopt);
     QTRY_VERIFY(inControlsView());
-    QTest::keyClick(gui->Window(), Qt::Key_Q, Qt::ControlModifier);
-    QVERIFY(!gui->Window()->isVisible());
+    QTest::keyClick(gui.get(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!gui->isVisible());
     QCOMPARE(dialogs->questions.size(), 1);
   }
 
@@ -416,7 +425,7 @@ class GuiTest : public QObject {
     QFETCH(int, extraWidth);
     QFETCH(int, extraHeight);
     makeWindow(false);
-    QWidget* window = gui->Window();
+    QWidget* window = gui.get();
     const QSize smallest = window->minimumSize();
     QCOMPARE(smallest, QSize(485, 478).expandedTo(window->layout()->totalMinimumSize()));
     const int entryAtSmallest = entrySQLFile()->width();
@@ -463,22 +472,21 @@ class GuiTest : public QObject {
     fs::create_directories(dir() / "mine");
     fs::create_directories(dir() / "later");
     writeDump(dir() / "later" / "next.sql", 1);
-    const QSize size = gui->Window()->minimumSize() + QSize(120, 40);
-    gui->Window()->resize(size);
+    const QSize size = gui->minimumSize() + QSize(120, 40);
+    gui->resize(size);
     find<QCheckBox>("checkCompressParts")->setChecked(true);
     split(path("shop.sql"), path(qPrintable(target)), "1.5");
     QTRY_COMPARE(sink.done.load(), 1);
-    captured[0].renderer->RenderSplitStatus(
-        {path(qPrintable(target)).toStdString(), 1.0, true, std::nullopt});
+    finished(captured[0].reports, std::nullopt);
     QTRY_VERIFY(inControlsView());
     find<QCheckBox>("checkCompressParts")->setChecked(false);  // after the split: not kept
-    gui->Window()->close();
+    gui->close();
     if (target.startsWith("gone")) {
       fs::remove_all(dir() / "gone");
     }
 
     makeWindow(false);
-    QCOMPARE(gui->Window()->size(), size);
+    QCOMPARE(gui->size(), size);
     QCOMPARE(entryMaximumFileSize()->text(), QStringLiteral("1.5"));
     QVERIFY(find<QCheckBox>("checkCompressParts")->isChecked());
     entrySQLFile()->setText(path("later/next.sql"));
@@ -613,11 +621,10 @@ class GuiTest : public QObject {
 
   void dumpFromTheCommandLineFillsTheEntry() {
     writeDump(dir() / "shop.sql", 1);
-    auto fake = std::make_unique<fakeDialogs>();
-    gui = std::make_unique<Gui>(std::move(fake), adapter::NewSplitController);
-    gui->SetSQLFile((dir() / "shop.sql").string());
-    gui->Build("1.1.0");
-    gui->Window()->show();
+    auto fake = std::make_unique<FakeDialogs>();
+    gui = std::make_unique<MainWindow>(std::move(fake));
+    gui->setSqlFile(QString::fromStdString((dir() / "shop.sql").string()));
+    gui->show();
     QCOMPARE(entrySQLFile()->text(), path("shop.sql"));
     QCOMPARE(entryTargetDirectory()->text(), path("shop_split"));
     QVERIFY(buttonSplit()->isEnabled());
@@ -626,10 +633,10 @@ class GuiTest : public QObject {
   void nativeDialogsAreWindowModalAndReturnAtOnce() {
     QWidget parent;
     parent.show();
-    std::unique_ptr<Dialogs> native = NewNativeDialogs();
-    ShowError(*native, Error("disk full"), canceledError, &parent);  // returns: not exec()
-    ShowError(*native, canceledError, canceledError, &parent);       // only logged
-    ShowInfo(*native, "Finished", "All done!", &parent);
+    auto native = std::make_unique<NativeDialogs>();
+    native->showError(Error("disk full"), &parent);  // returns: not exec()
+    native->showError(canceledError, &parent);       // only logged
+    native->showInfoDialog("Finished", "All done!", QString(), &parent);
     const auto boxes = parent.findChildren<QMessageBox*>();
     QCOMPARE(boxes.size(), 2);
     QCOMPARE(boxes[0]->windowTitle(), QStringLiteral("Error"));
@@ -650,8 +657,8 @@ class GuiTest : public QObject {
     parent.show();
     openedUrls.clear();
     QDesktopServices::setUrlHandler("file", this, "openUrl");
-    std::unique_ptr<Dialogs> native = NewNativeDialogs();
-    ShowInfo(*native, "Finished", "All done!", &parent, temp->path());
+    auto native = std::make_unique<NativeDialogs>();
+    native->showInfoDialog("Finished", "All done!", temp->path(), &parent);
     auto* box = parent.findChild<QMessageBox*>();
     QVERIFY(box != nullptr);
     QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ok));
@@ -702,11 +709,11 @@ class GuiTest : public QObject {
     QCOMPARE(entrySQLFile()->text(), chosen);
     QCOMPARE(entryTargetDirectory()->text(), proposed);  // replaces what was typed
     QCOMPARE(dialogs->lastFilters.size(), std::size_t(2));
-    QCOMPARE(dialogs->lastFilters[0].Name, QStringLiteral("SQL files"));
-    QCOMPARE(dialogs->lastFilters[0].Patterns,
+    QCOMPARE(dialogs->lastFilters[0].name, QStringLiteral("SQL files"));
+    QCOMPARE(dialogs->lastFilters[0].patterns,
              (QStringList{"*.sql", "*.sql.gz", "*.sql.bz2", "*.sql.xz", "*.sql.zst"}));
-    QCOMPARE(dialogs->lastFilters[1].Name, QStringLiteral("All files"));
-    QCOMPARE(dialogs->lastFilters[1].Patterns, QStringList{"*"});  // files without extension too
+    QCOMPARE(dialogs->lastFilters[1].name, QStringLiteral("All files"));
+    QCOMPARE(dialogs->lastFilters[1].patterns, QStringList{"*"});  // files without extension too
   }
 
   void choosers() {
@@ -831,7 +838,7 @@ class GuiTest : public QObject {
     QFETCH(bool, asked);
     QFETCH(bool, answer);
     makeWindow(true);
-    QVERIFY(QTest::qWaitForWindowActive(gui->Window()));
+    QVERIFY(QTest::qWaitForWindowActive(gui.get()));
     std::ofstream(dir() / "shop.sql") << "-- " << std::string(std::size_t(bytes) - 4, 'x') << "\n";
     QCOMPARE(fs::file_size(dir() / "shop.sql"), std::uintmax_t(bytes));
     dialogs->answers.push_back(answer);
@@ -884,32 +891,33 @@ class GuiTest : public QObject {
     QFETCH(qint64, total);
     QFETCH(double, seconds);
     QFETCH(QString, text);
-    QCOMPARE(ProgressText(parts, current, total, seconds), text);
+    QCOMPARE(gui::progressText(parts, current, total, seconds), text);
   }
 
   void progressShowsPartsMegabytesAndPercentInTheTitle() {
     makeWindow(true);
     writeDump(dir() / "dump.sql", 1);
     split(path("dump.sql"), path("out"));
-    QCOMPARE(gui->Window()->windowTitle(), QStringLiteral("0% — Halvorix"));
-    adapter::SplitStatusRenderer* run = captured.at(0).renderer;
-    adapter::SplitStatusViewModel report{"",           0.42,         false,
-                                         std::nullopt, 42 * 1048576, 100 * 1048576};
-    run->RenderSplitStatus(report);
-    QTRY_COMPARE(gui->Window()->windowTitle(), QStringLiteral("42% — Halvorix"));
+    QCOMPARE(gui->windowTitle(), QStringLiteral("0% — Halvorix"));
+    Reports* run = captured.at(0).reports;
+    progress(run, 42 * 1048576, 100 * 1048576);
+    QTRY_COMPARE(gui->windowTitle(), QStringLiteral("42% — Halvorix"));
     QTRY_VERIFY(find<QLabel>("labelSplitStatus")->text().contains(" · 42.0 of 100.0 MB"));
     // Without a total: busy, with the megabytes read.
-    run->RenderSplitStatus({"", -1.0, false, std::nullopt, 3 * 1048576, -1});
-    QTRY_COMPARE(gui->Window()->windowTitle(), QStringLiteral("Splitting — Halvorix"));
+    progress(run, 3 * 1048576, -1);
+    QTRY_COMPARE(gui->windowTitle(), QStringLiteral("Splitting — Halvorix"));
     QTRY_VERIFY(find<QLabel>("labelSplitStatus")->text().endsWith(" · 3.0 MB read"));
     QTRY_COMPARE(sink.done.load(), 1);
-    run->RenderSplitStatus({path("out").toStdString(), 1.0, true, std::nullopt});
+    finished(run, std::nullopt);
     QTRY_VERIFY(inControlsView());
-    QCOMPARE(gui->Window()->windowTitle(), QStringLiteral("Halvorix"));
+    QCOMPARE(gui->windowTitle(), QStringLiteral("Halvorix"));
   }
 
   void barMovesOnlyBySteps() {
-    makeWindow(false);
+    makeWindow(true);
+    writeDump(dir() / "dump.sql", 1);
+    split(path("dump.sql"), path("out"));
+    Reports* run = captured.at(0).reports;
     struct step {
       double report;
       double shown;
@@ -920,14 +928,14 @@ class GuiTest : public QObject {
         {0.5, 0.5},
     };
     for (const step& s : steps) {
-      gui->RenderSplitStatus({"", s.report, false, std::nullopt});
+      progress(run, std::llround(s.report * 10000), 10000);
       QCoreApplication::processEvents();
       QCOMPARE(bar(), s.shown);
     }
     // From another thread, as the split reports: posted, and shown in report order.
-    std::thread worker([this] {
+    std::thread worker([run] {
       for (int i = 1; i <= 1000; ++i) {
-        gui->RenderSplitStatus({"", 0.5 + i * 0.0005, false, std::nullopt});
+        progress(run, 5000 + 5 * i, 10000);
       }
     });
     worker.join();
@@ -935,8 +943,9 @@ class GuiTest : public QObject {
     QVERIFY(bar() <= 1.0);
     QVERIFY(dialogs->errors.isEmpty());
     // Without a known total (a dump from a FIFO) the bar shows that the run is busy.
-    gui->RenderSplitStatus({"", -1.0, false, std::nullopt});
+    progress(run, 0, -1);
     QTRY_COMPARE(progressBar()->maximum(), 0);
+    QTRY_COMPARE(sink.done.load(), 1);  // let the run end before the window goes
   }
 
   void compressPartsBoxWritesSqlGzPartsWithinTheMaximum() {
@@ -1058,14 +1067,14 @@ class GuiTest : public QObject {
     writeDump(dir() / "dump.sql", longRunRows);
     split(path("dump.sql"), path("out"), "4");
     QTRY_VERIFY_WITH_TIMEOUT(bar() > 0, 30000);
-    gui->Window()->close();  // "keep splitting"
+    gui->close();  // "keep splitting"
     QCOMPARE(dialogs->questions.size(), 1);
-    QVERIFY(gui->Window()->isVisible());
+    QVERIFY(gui->isVisible());
     QVERIFY(inSplittingView());
     dialogs->answers.push_back(true);
-    gui->Window()->close();  // "stop and close": once the run has stopped
+    gui->close();  // "stop and close": once the run has stopped
     QCOMPARE(dialogs->questions.size(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!gui->Window()->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!gui->isVisible(), 30000);
     QVERIFY(dialogs->errors.isEmpty());
     QVERIFY(dialogs->infos.empty());
     QVERIFY(fs::exists(dir() / "out" / "dump_00.sql"));
@@ -1086,13 +1095,12 @@ class GuiTest : public QObject {
   void runEndingWhileAskedToStop() {
     QFETCH(bool, stopAndClose);
     makeWindow(true);
-    QWidget* window = gui->Window();
+    QWidget* window = gui.get();
     writeDump(dir() / "dump.sql", 10);
     split(path("dump.sql"), path("out"));
     QTRY_COMPARE(sink.done.load(), 1);  // written; the window has not heard of it yet
     dialogs->whileAsked = [&] {
-      captured.at(0).renderer->RenderSplitStatus(
-          {(dir() / "out").string(), 1.0, true, std::nullopt});
+      finished(captured.at(0).reports, std::nullopt);
       static_cast<void>(
           QTest::qWaitFor([&] { return dialogs->dismissed || !dialogs->infos.empty(); }, 5000));
       return stopAndClose;
@@ -1129,8 +1137,7 @@ class GuiTest : public QObject {
     window->close();  // asked already: no second question
     QCOMPARE(dialogs->questions.size(), 3);
     QTRY_COMPARE(sink.done.load(), 2);
-    captured.at(1).renderer->RenderSplitStatus(
-        {(dir() / "out2").string(), 1.0, true, canceledError});
+    finished(captured.at(1).reports, canceledError);
     QTRY_VERIFY(!window->isVisible());
     QCOMPARE(dialogs->infos.size(), std::size_t(1));  // no "Canceled" over a closing window
   }
@@ -1149,7 +1156,7 @@ class GuiTest : public QObject {
     QFETCH(bool, confirmed);
     QWidget parent;
     parent.show();
-    std::unique_ptr<Dialogs> native = NewNativeDialogs();
+    auto native = std::make_unique<NativeDialogs>();
     QString keepText;
     QTimer::singleShot(0, [&] {
       auto* box = parent.findChild<QMessageBox*>("question");
@@ -1162,16 +1169,16 @@ class GuiTest : public QObject {
       } else if (answer == "Enter") {
         QTest::keyClick(box, Qt::Key_Return);
       } else if (answer == "dismiss") {
-        native->DismissQuestion();
+        native->dismissQuestion();
       } else {
         box->findChild<QPushButton*>(answer)->click();
       }
     });
-    QCOMPARE(native->Confirm("Stop the split?", "A split is running.", "Stop and Close",
+    QCOMPARE(native->confirm("Stop the split?", "A split is running.", "Stop and Close",
                              "Keep Splitting", &parent),
              confirmed);
     QCOMPARE(keepText, QStringLiteral("Keep Splitting"));
-    native->DismissQuestion();  // none open: nothing happens
+    native->dismissQuestion();  // none open: nothing happens
   }
 
   // Cancel, and closing the window, end a run whose input stalls at once: here a FIFO whose
@@ -1192,8 +1199,8 @@ class GuiTest : public QObject {
       QTest::qWait(200);  // the run now waits for the producer
       if (closing) {
         dialogs->answers.push_back(true);
-        gui->Window()->close();
-        QTRY_VERIFY_WITH_TIMEOUT(!gui->Window()->isVisible(), 1000);
+        gui->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!gui->isVisible(), 1000);
       } else {
         buttonCancel()->click();
         QVERIFY(inControlsView());
@@ -1354,21 +1361,21 @@ class GuiTest : public QObject {
     writeDump(dir() / "a.sql", 10);
     writeDump(dir() / "b.sql", 10);
     split(path("a.sql"), path("a_split"));
-    adapter::SplitStatusRenderer* runA = captured.at(0).renderer;
-    runA->RenderSplitStatus({"", 0.5, false, std::nullopt});
+    Reports* runA = captured.at(0).reports;
+    progress(runA, 50, 100);
     QTRY_COMPARE(bar(), 0.5);
     buttonCancel()->click();
     split(path("b.sql"), path("b_split"));
-    adapter::SplitStatusRenderer* runB = captured.at(1).renderer;
+    Reports* runB = captured.at(1).reports;
     QVERIFY(runA != runB);
     QCOMPARE(bar(), 0.0);               // a new run starts from 0
     QTRY_COMPARE(sink.done.load(), 2);  // both real runs have written their parts
 
     // The cancelled run winds down: none of it reaches the window.
-    runA->RenderSplitStatus({"", 0.9, false, std::nullopt});
-    runA->RenderSplitStatus({"", 0.9, true, canceledError});
-    runA->RenderSplitStatus({"", 0.9, true, Error("disk full")});
-    runA->RenderSplitStatus({(dir() / "a_split").string(), 0.9, true, std::nullopt});
+    progress(runA, 90, 100);
+    finished(runA, canceledError);
+    finished(runA, Error("disk full"));
+    finished(runA, std::nullopt);
     QTest::qWait(50);
     QCOMPARE(bar(), 0.0);
     QVERIFY(inSplittingView());
@@ -1377,9 +1384,9 @@ class GuiTest : public QObject {
     QVERIFY(!fs::exists(dir() / "a_split" / "README.md"));
 
     // The latest run's reports are handled.
-    runB->RenderSplitStatus({"", 0.5, false, std::nullopt});
+    progress(runB, 50, 100);
     QTRY_COMPARE(bar(), 0.5);
-    runB->RenderSplitStatus({(dir() / "b_split").string(), 1.0, true, std::nullopt});
+    finished(runB, std::nullopt);
     QTRY_COMPARE(dialogs->infos.size(), std::size_t(1));
     QCOMPARE(dialogs->infos[0].message,
              "All done!\n1 part file was written to\n" + path("b_split") + importAdvice);
@@ -1416,7 +1423,7 @@ int main(int argc, char** argv) {
   QTemporaryDir settingsHome;
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsHome.path());
   qputenv("XDG_CONFIG_HOME", settingsHome.path().toUtf8());  // for gui_driver
-  InstallTheme(app);
+  installTheme(app);
   GuiTest test;
   return QTest::qExec(&test, argc, argv);
 }

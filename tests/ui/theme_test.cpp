@@ -17,45 +17,37 @@ class ThemeTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void accentIsFixedWhateverTheVariant() {
+  void accentIsFixed() {
     const QColor expected(0x00, 0xA5, 0xED, 0xFF);
-    QCOMPARE(ThemeColor(themeColorNamePrimary, themeVariantLight), expected);
-    QCOMPARE(ThemeColor(themeColorNamePrimary, themeVariantDark), expected);
-    QCOMPARE(ThemeColor(themeColorNameHyperlink, themeVariantLight), expected);
+    QCOMPARE(themeColor(ThemeColor::Primary), expected);
+    QCOMPARE(themeColor(ThemeColor::Hyperlink), expected);
     QCOMPARE(QColor::fromRgba(primaryColor), expected);
   }
 
-  void everyOtherColourIsTheDarkOne() {
-    for (const themeColorName name :
-         {themeColorNameForeground, themeColorNameDisabled, themeColorNameBackground,
-          themeColorNameButton, themeColorNameInputBackground, themeColorNameShadow}) {
-      QCOMPARE(ThemeColor(name, themeVariantLight), ThemeColor(name, themeVariantDark));
-    }
+  void coloursAreDark() {
     // Dark: light text on a dark background.
-    QVERIFY(ThemeColor(themeColorNameBackground, themeVariantLight).lightness() < 60);
-    QVERIFY(ThemeColor(themeColorNameForeground, themeVariantLight).lightness() > 200);
+    QVERIFY(themeColor(ThemeColor::Background).lightness() < 60);
+    QVERIFY(themeColor(ThemeColor::Foreground).lightness() > 200);
   }
 
   void sizes() {
-    QCOMPARE(ThemeSize(themeSizeNamePadding), 8.0F);
-    QCOMPARE(ThemeSize(themeSizeNameText), 14.0F);
-    QCOMPARE(ThemeFont(false).pixelSize(), 14);
-    QVERIFY(ThemeFont(true).bold());
+    QCOMPARE(themeSize(ThemeSize::Padding), 8.0F);
+    QCOMPARE(themeSize(ThemeSize::Text), 14.0F);
+    QCOMPARE(themeFont(false).pixelSize(), 14);
+    QVERIFY(themeFont(true).bold());
   }
 
   void installedOnTheApplication() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    InstallTheme(*app);
+    installTheme(*app);
     const auto* theme = dynamic_cast<const Theme*>(QApplication::style());
     QVERIFY(theme != nullptr);
     QCOMPARE(theme->baseStyle()->name(), QStringLiteral("fusion"));
     const QPalette palette = QApplication::palette();
     QCOMPARE(palette.color(QPalette::Highlight), QColor::fromRgba(primaryColor));
     QCOMPARE(palette.color(QPalette::Link), QColor::fromRgba(primaryColor));
-    QCOMPARE(palette.color(QPalette::WindowText),
-             ThemeColor(themeColorNameForeground, themeVariantDark));
-    QCOMPARE(palette.color(QPalette::Window),
-             ThemeColor(themeColorNameBackground, themeVariantDark));
+    QCOMPARE(palette.color(QPalette::WindowText), themeColor(ThemeColor::Foreground));
+    QCOMPARE(palette.color(QPalette::Window), themeColor(ThemeColor::Background));
     QCOMPARE(QApplication::font().pixelSize(), 14);
 
     // Every layout separates its children, and insets a window's content, by the padding.
@@ -77,7 +69,7 @@ class ThemeTest : public QObject {
     QFETCH(bool, checked);
     QFETCH(bool, enabled);
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    InstallTheme(*app);
+    installTheme(*app);
     QCheckBox box(QStringLiteral("Compress parts (gzip)"));
     box.setChecked(checked);
     box.setEnabled(enabled);
@@ -87,7 +79,7 @@ class ThemeTest : public QObject {
     option.initFrom(&box);
     const QRect indicator =
         box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
-    const int background = ThemeColor(themeColorNameBackground, themeVariantDark).lightness();
+    const int background = themeColor(ThemeColor::Background).lightness();
     int brightest = 0;
     for (int x = indicator.left(); x <= indicator.right(); ++x) {
       for (int y = indicator.top(); y <= indicator.bottom(); ++y) {
@@ -99,9 +91,9 @@ class ThemeTest : public QObject {
   }
 
   void iconsAreDrawn() {
-    for (const themeIconName name :
-         {themeIconNameFile, themeIconNameFolder, themeIconNameGrid, themeIconNameCopy}) {
-      const QImage image = ThemeIcon(name).pixmap(64, 64).toImage();
+    for (const ThemeIcon icon :
+         {ThemeIcon::File, ThemeIcon::Folder, ThemeIcon::Grid, ThemeIcon::Copy}) {
+      const QImage image = themeIcon(icon).pixmap(64, 64).toImage();
       QVERIFY(!image.isNull());
       int opaque = 0;
       for (int y = 0; y < image.height(); ++y) {

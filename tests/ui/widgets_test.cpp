@@ -5,9 +5,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "ui/gui/NumericalEntry.h"
 #include "ui/gui/card.h"
 #include "ui/gui/headline.h"
+#include "ui/gui/numericalentry.h"
 #include "ui/gui/theme.h"
 
 using namespace halvorix::gui;
@@ -22,7 +22,7 @@ void typeCharacter(QWidget* widget, const QString& text) {
 
 // An entry holding text, with the cursor at its end, shown and focused.
 std::unique_ptr<NumericalEntry> entryWith(const QString& text) {
-  std::unique_ptr<NumericalEntry> entry(NewNumericalEntry());
+  auto entry = std::make_unique<NumericalEntry>();
   entry->setText(text);
   entry->show();
   entry->setFocus();
@@ -142,59 +142,59 @@ class WidgetsTest : public QObject {
   }
 
   void cardGeometry() {
-    std::unique_ptr<Card> card(NewCard(ThemeIcon(themeIconNameFile), QStringLiteral("SQL File"),
-                                       QStringLiteral("The SQL file to split."), nullptr));
-    QVERIFY(near(card->HeadlineTextSize(), 23.8));
-    QVERIFY(card->HeadlineBold());
-    QCOMPARE(card->SubHeadlineTextSize(), 14.0F);
-    QVERIFY(near(card->IconRect().topLeft(), QPointF(0, 0)));
-    QVERIFY(near(card->IconRect().width(), 55.6));
-    QVERIFY(near(card->IconRect().height(), 55.6));
-    QVERIFY(near(card->HeadlinePosition(), QPointF(55.6, 0)));
-    QVERIFY(near(card->SubHeadlinePosition(), QPointF(55.6, 31.8)));
-    const QSizeF minimum = card->MinimumSize();
+    auto card = std::make_unique<Card>(themeIcon(ThemeIcon::File), QStringLiteral("SQL File"),
+                                       QStringLiteral("The SQL file to split."));
+    QVERIFY(near(card->headlineTextSize(), 23.8));
+    QVERIFY(card->headlineBold());
+    QCOMPARE(card->subHeadlineTextSize(), 14.0F);
+    QVERIFY(near(card->iconRect().topLeft(), QPointF(0, 0)));
+    QVERIFY(near(card->iconRect().width(), 55.6));
+    QVERIFY(near(card->iconRect().height(), 55.6));
+    QVERIFY(near(card->headlinePosition(), QPointF(55.6, 0)));
+    QVERIFY(near(card->subHeadlinePosition(), QPointF(55.6, 31.8)));
+    const QSizeF minimum = card->exactMinimumSize();
     QVERIFY(near(minimum.height(), 53.8));
     QCOMPARE(card->minimumSizeHint(), QSize(qCeil(minimum.width()), 54));
 
     // The wider of the two texts, plus the icon.
-    QFont headlineFont = ThemeFont(true);
+    QFont headlineFont = themeFont(true);
     headlineFont.setPixelSize(24);
     const qreal textWidth =
         std::max(QFontMetricsF(headlineFont).horizontalAdvance(QStringLiteral("SQL File")),
-                 QFontMetricsF(ThemeFont(false))
+                 QFontMetricsF(themeFont(false))
                      .horizontalAdvance(QStringLiteral("The SQL file to split.")));
     QVERIFY(near(minimum.width(), textWidth + 55.6));
   }
 
   void cardOverrideWidthIsReadAtEveryQuery() {
     float width = 300;
-    std::unique_ptr<Card> card(
-        NewCard(ThemeIcon(themeIconNameCopy), QStringLiteral("Splitting"),
-                QStringLiteral("A sub-headline far longer than three hundred units of width, "
-                               "which the override hides"),
-                &width));
-    QCOMPARE(card->MinimumSize().width(), 300.0);
+    auto card = std::make_unique<Card>(
+        themeIcon(ThemeIcon::Copy), QStringLiteral("Splitting"),
+        QStringLiteral("A sub-headline far longer than three hundred units of width, "
+                       "which the override hides"),
+        &width);
+    QCOMPARE(card->exactMinimumSize().width(), 300.0);
     width = 120.5F;
-    QCOMPARE(card->MinimumSize().width(), 120.5);
+    QCOMPARE(card->exactMinimumSize().width(), 120.5);
     QCOMPARE(card->minimumSizeHint().width(), 121);
-    QVERIFY(near(card->MinimumSize().height(), 53.8));
+    QVERIFY(near(card->exactMinimumSize().height(), 53.8));
   }
 
   void headline() {
-    std::unique_ptr<Headline> headline(NewHeadline(QStringLiteral("Halvorix"), 3));
-    QCOMPARE(headline->TextSize(), 42.0F);
-    QVERIFY(headline->Bold());
-    QCOMPARE(headline->TextPosition(), QPointF(8, 0));
-    QFont font = ThemeFont(true);
+    auto headline = std::make_unique<Headline>(QStringLiteral("Halvorix"), 3);
+    QCOMPARE(headline->textSize(), 42.0F);
+    QVERIFY(headline->bold());
+    QCOMPARE(headline->textPosition(), QPointF(8, 0));
+    QFont font = themeFont(true);
     font.setPixelSize(42);
-    QCOMPARE(headline->MinimumSize(),
+    QCOMPARE(headline->exactMinimumSize(),
              QSizeF(QFontMetricsF(font).horizontalAdvance(QStringLiteral("Halvorix")) + 8, 58));
   }
 };
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  InstallTheme(app);  // the widgets take their sizes from the theme
+  installTheme(app);  // the widgets take their sizes from the theme
   WidgetsTest test;
   return QTest::qExec(&test, argc, argv);
 }

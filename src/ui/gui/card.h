@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QPointF>
@@ -18,40 +19,35 @@ class Card final : public QWidget {
  public:
   // overrideWidth, when given, is owned by the caller and read at every size query.
   Card(const QIcon& icon, const QString& headline, const QString& subHeadline,
-       const float* overrideWidth, QWidget* parent = nullptr);
+       const float* overrideWidth = nullptr, QWidget* parent = nullptr);
 
   // The exact minimum size; minimumSizeHint rounds it up to whole pixels.
-  QSizeF MinimumSize() const;
+  QSizeF exactMinimumSize() const;
   QSize minimumSizeHint() const override;
   QSize sizeHint() const override;
 
-  float HeadlineTextSize() const { return headlineSize; }
-  float SubHeadlineTextSize() const { return textSize; }
-  bool HeadlineBold() const { return headlineFont.bold(); }
-  QRectF IconRect() const { return {0, 0, iconSize, iconSize}; }
-  QPointF HeadlinePosition() const { return {iconSize, 0}; }
-  QPointF SubHeadlinePosition() const { return {iconSize, headlineSize + padding}; }
-  QString HeadlineText() const { return headline; }
-  QString SubHeadlineText() const { return subHeadline; }
+  float headlineTextSize() const { return headlineSize_; }
+  float subHeadlineTextSize() const { return textSize_; }
+  bool headlineBold() const { return headlineFont_.bold(); }
+  QRectF iconRect() const { return {0, 0, iconSize_, iconSize_}; }
+  QPointF headlinePosition() const { return {iconSize_, 0}; }
+  QPointF subHeadlinePosition() const { return {iconSize_, headlineSize_ + padding_}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QIcon icon;
-  QString headline;
-  QString subHeadline;
-  const float* overrideWidth;
-  float textSize;
-  float headlineSize;
-  float padding;
-  float iconSize;
-  QFont headlineFont;
-  QFont subHeadlineFont;
-  QColor textColor;
+  QIcon icon_;
+  QString headline_;
+  QString subHeadline_;
+  const float* overrideWidth_;
+  float textSize_;
+  float headlineSize_;
+  float padding_;
+  float iconSize_;
+  QFont headlineFont_;
+  QFont subHeadlineFont_;
+  QColor textColor_;
 };
-
-Card* NewCard(const QIcon& icon, const QString& headline, const QString& subHeadline,
-              const float* overrideWidth, QWidget* parent = nullptr);
 
 }  // namespace halvorix::gui

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,13 @@ class QWidget;
 namespace halvorix::gui {
 
 // A name filter of the file chooser: "SQL files" with "*.sql".
-struct fileFilter {
-  QString Name;
-  QStringList Patterns;
+struct FileFilter {
+  QString name;
+  QStringList patterns;
 };
+
+// The error of a chooser the user dismissed: logged, never shown.
+inline const Error dialogCanceled{Errc::Canceled, "dialog canceled"};
 
 // Everything of the window that blocks or pops up. The window gets one at construction, so that
 // tests can answer the choosers and see the dialogs.
@@ -24,33 +26,32 @@ class Dialogs {
  public:
   virtual ~Dialogs() = default;
   // The native open-file chooser, opened at the folder startFolder (the system's choice when
-  // empty); ErrorDialogCanceled when the user dismisses it.
-  virtual Result<std::string> ChooseFile(QWidget* parent, const std::vector<fileFilter>& filters,
+  // empty); dialogCanceled when the user dismisses it.
+  virtual Result<std::string> chooseFile(QWidget* parent, const std::vector<FileFilter>& filters,
                                          const QString& startFolder) = 0;
-  // The native chooser in directory mode, opened at startFolder; ErrorDialogCanceled when
-  // dismissed.
-  virtual Result<std::string> ChooseDirectory(QWidget* parent, const QString& startFolder) = 0;
+  // The native chooser in directory mode, opened at startFolder; dialogCanceled when dismissed.
+  virtual Result<std::string> chooseDirectory(QWidget* parent, const QString& startFolder) = 0;
   // Window-modal dialogs that return at once and stay until the user closes them.
-  virtual void ShowErrorDialog(const Error& err, QWidget* parent) = 0;
+  virtual void showErrorDialog(const Error& err, QWidget* parent) = 0;
   // With a folder, the dialog also has a button "Open Folder" that opens it in the desktop's file
   // manager.
-  virtual void ShowInfoDialog(const QString& title, const QString& message, const QString& folder,
+  virtual void showInfoDialog(const QString& title, const QString& message, const QString& folder,
                               QWidget* parent) = 0;
   // The same with a warning's icon: the run did what it was asked, but not all as the user meant.
-  virtual void ShowWarningDialog(const QString& title, const QString& message,
+  virtual void showWarningDialog(const QString& title, const QString& message,
                                  const QString& folder, QWidget* parent) = 0;
   // A modal question that blocks until answered: true when the user chose `confirm`, false when
   // they chose `keep` (the button that leaves things as they are, also Esc) or the question was
   // dismissed.
-  virtual bool Confirm(const QString& title, const QString& question, const QString& confirm,
+  virtual bool confirm(const QString& title, const QString& question, const QString& confirm,
                        const QString& keep, QWidget* parent) = 0;
-  // Takes away the question that Confirm shows, if one is open, as if nothing was chosen: for a
+  // Takes away the question that confirm shows, if one is open, as if nothing was chosen: for a
   // question that events have made pointless (the split it asks about has ended).
-  virtual void DismissQuestion() = 0;
-};
+  virtual void dismissQuestion() = 0;
 
-// The system's choosers (QFileDialog) and message boxes (QMessageBox::open); folders are opened
-// through QDesktopServices.
-std::unique_ptr<Dialogs> NewNativeDialogs();
+  // Logs "Error: " and the message, then shows the error dialog over parent, unless the error
+  // only says that the user canceled: a split, or a chooser.
+  void showError(const Error& err, QWidget* parent);
+};
 
 }  // namespace halvorix::gui

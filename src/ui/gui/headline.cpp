@@ -8,23 +8,23 @@
 
 namespace halvorix::gui {
 
-Headline::Headline(const QString& headline_, float sizeFactor, QWidget* parent)
+Headline::Headline(const QString& headline, float sizeFactor, QWidget* parent)
     : QWidget(parent),
-      headline(headline_),
-      textSize(ThemeSize(themeSizeNameText) * sizeFactor),
-      padding(static_cast<float>(uiPadding)),
-      font(ThemeFont(true)),
-      textColor(ThemeColor(themeColorNameForeground, themeVariantDark)) {
-  font.setPixelSize(static_cast<int>(std::lround(textSize)));
+      headline_(headline),
+      textSize_(themeSize(ThemeSize::Text) * sizeFactor),
+      padding_(static_cast<float>(uiPadding)),
+      font_(themeFont(true)),
+      textColor_(themeColor(ThemeColor::Foreground)) {
+  font_.setPixelSize(static_cast<int>(std::lround(textSize_)));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QSizeF Headline::MinimumSize() const {
-  return {QFontMetricsF(font).horizontalAdvance(headline) + padding, textSize + 16};
+QSizeF Headline::exactMinimumSize() const {
+  return {QFontMetricsF(font_).horizontalAdvance(headline_) + padding_, textSize_ + 16};
 }
 
 QSize Headline::minimumSizeHint() const {
-  const QSizeF size = MinimumSize();
+  const QSizeF size = exactMinimumSize();
   return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 
@@ -32,14 +32,10 @@ QSize Headline::sizeHint() const { return minimumSizeHint(); }
 
 void Headline::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
-  painter.setPen(textColor);
-  painter.setFont(font);
-  painter.drawText(QRectF(TextPosition(), QSizeF(qreal(width()) - qreal(padding), height())),
-                   Qt::AlignLeft | Qt::AlignTop, headline);
-}
-
-Headline* NewHeadline(const QString& headline, float sizeFactor, QWidget* parent) {
-  return new Headline(headline, sizeFactor, parent);
+  painter.setPen(textColor_);
+  painter.setFont(font_);
+  painter.drawText(QRectF(textPosition(), QSizeF(qreal(width()) - qreal(padding_), height())),
+                   Qt::AlignLeft | Qt::AlignTop, headline_);
 }
 
 }  // namespace halvorix::gui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QPointF>
 #include <QSizeF>
@@ -14,26 +15,24 @@ class Headline final : public QWidget {
  public:
   Headline(const QString& headline, float sizeFactor, QWidget* parent = nullptr);
 
-  QSizeF MinimumSize() const;
+  // The exact minimum size; minimumSizeHint rounds it up to whole pixels.
+  QSizeF exactMinimumSize() const;
   QSize minimumSizeHint() const override;
   QSize sizeHint() const override;
 
-  float TextSize() const { return textSize; }
-  bool Bold() const { return font.bold(); }
-  QPointF TextPosition() const { return {static_cast<qreal>(padding), 0}; }
-  QString Text() const { return headline; }
+  float textSize() const { return textSize_; }
+  bool bold() const { return font_.bold(); }
+  QPointF textPosition() const { return {static_cast<qreal>(padding_), 0}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QString headline;
-  float textSize;
-  float padding;
-  QFont font;
-  QColor textColor;
+  QString headline_;
+  float textSize_;
+  float padding_;
+  QFont font_;
+  QColor textColor_;
 };
-
-Headline* NewHeadline(const QString& headline, float sizeFactor, QWidget* parent = nullptr);
 
 }  // namespace halvorix::gui

@@ -13,7 +13,7 @@ QString megabytes(std::int64_t bytes) {
 
 }  // namespace
 
-QString ProgressText(std::int64_t parts, std::int64_t current, std::int64_t total,
+QString progressText(std::int64_t parts, std::int64_t current, std::int64_t total,
                      double secondsElapsed) {
   QString text = parts == 1 ? QStringLiteral("1 part file so far")
                             : QStringLiteral("%1 part files so far").arg(parts);
@@ -40,7 +40,7 @@ QString ProgressText(std::int64_t parts, std::int64_t current, std::int64_t tota
                     .arg(left % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString ProgressTitle(double share) {
+QString progressTitle(double share) {
   if (share < 0) {
     return QStringLiteral("Splitting — Halvorix");
   }

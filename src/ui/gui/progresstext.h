@@ -10,11 +10,11 @@ namespace halvorix::gui {
 // read: "12 part files so far · 24.0 of 290.3 MB · 00:07 left". The time left is shown once
 // half a second has passed and some of the dump is read; without a total (a pipe) the line says
 // how much was read instead: "12 part files so far · 24.0 MB read".
-QString ProgressText(std::int64_t parts, std::int64_t current, std::int64_t total,
+QString progressText(std::int64_t parts, std::int64_t current, std::int64_t total,
                      double secondsElapsed);
 
 // The window's title during a split: "42% — Halvorix", or "Splitting — Halvorix" without a
 // total (share < 0).
-QString ProgressTitle(double share);
+QString progressTitle(double share);
 
 }  // namespace halvorix::gui

@@ -9,57 +9,53 @@
 
 namespace halvorix::gui {
 
-QColor ThemeColor(themeColorName name, themeVariant /*variant*/) {
-  switch (name) {
-    case themeColorNamePrimary:
-    case themeColorNameHyperlink:
+QColor themeColor(ThemeColor color) {
+  switch (color) {
+    case ThemeColor::Primary:
+    case ThemeColor::Hyperlink:
       return QColor::fromRgba(primaryColor);
-    case themeColorNameForeground:
+    case ThemeColor::Foreground:
       return QColor(0xF3, 0xF3, 0xF3);
-    case themeColorNameDisabled:
+    case ThemeColor::Disabled:
       return QColor(0x78, 0x7A, 0x7E);
-    case themeColorNameBackground:
+    case ThemeColor::Background:
       return QColor(0x1F, 0x21, 0x24);
-    case themeColorNameButton:
+    case ThemeColor::Button:
       return QColor(0x36, 0x39, 0x3E);
-    case themeColorNameInputBackground:
+    case ThemeColor::InputBackground:
       return QColor(0x2B, 0x2E, 0x33);
-    case themeColorNameShadow:
+    case ThemeColor::Shadow:
       return QColor(0x00, 0x00, 0x00, 0x66);
   }
   return QColor(0xF3, 0xF3, 0xF3);
 }
 
-float ThemeSize(themeSizeName name) {
-  switch (name) {
-    case themeSizeNamePadding:
+float themeSize(ThemeSize size) {
+  switch (size) {
+    case ThemeSize::Padding:
       return static_cast<float>(uiPadding);
-    case themeSizeNameInnerPadding:
-      return 8.0F;
-    case themeSizeNameText:
+    case ThemeSize::Text:
       return 14.0F;
   }
   return 0.0F;
 }
 
-QFont ThemeFont(bool bold) {
+QFont themeFont(bool bold) {
   QFont font;
-  font.setPixelSize(static_cast<int>(ThemeSize(themeSizeNameText)));
+  font.setPixelSize(static_cast<int>(themeSize(ThemeSize::Text)));
   font.setBold(bold);
   return font;
 }
 
-namespace {
-
 // The icons are drawn here, in the text colour, so that they are the same on every platform.
-QIcon drawIcon(themeIconName name) {
+QIcon themeIcon(ThemeIcon icon) {
   constexpr int side = 128;
   QPixmap pixmap(side, side);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(ThemeColor(themeColorNameForeground, themeVariantDark));
+  p.setBrush(themeColor(ThemeColor::Foreground));
   // A page whose top right corner is folded over, top left at (x, y).
   auto page = [&p](qreal x, qreal y, qreal w, qreal h) {
     const qreal fold = w * 0.36;
@@ -79,11 +75,11 @@ QIcon drawIcon(themeIconName name) {
         {QPointF(x + w - fold, y), QPointF(x + w - fold, y + fold), QPointF(x + w, y + fold)}));
     p.restore();
   };
-  switch (name) {
-    case themeIconNameFile:
+  switch (icon) {
+    case ThemeIcon::File:
       page(28, 12, 72, 104);
       break;
-    case themeIconNameFolder: {
+    case ThemeIcon::Folder: {
       QPainterPath path;
       path.moveTo(10, 28);
       path.lineTo(50, 28);
@@ -95,17 +91,17 @@ QIcon drawIcon(themeIconName name) {
       p.drawPath(path);
       break;
     }
-    case themeIconNameGrid:
+    case ThemeIcon::Grid:
       for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
           p.drawRoundedRect(QRectF(16 + col * 34, 16 + row * 34, 28, 28), 3, 3);
         }
       }
       break;
-    case themeIconNameCopy: {
+    case ThemeIcon::Copy: {
       page(44, 30, 64, 90);
       p.setBrush(Qt::NoBrush);
-      p.setPen(QPen(ThemeColor(themeColorNameForeground, themeVariantDark), 9));
+      p.setPen(QPen(themeColor(ThemeColor::Foreground), 9));
       p.drawPolyline(QPolygonF({QPointF(26, 96), QPointF(26, 10), QPointF(86, 10)}));
       break;
     }
@@ -113,37 +109,32 @@ QIcon drawIcon(themeIconName name) {
   return QIcon(pixmap);
 }
 
-}  // namespace
-
-QIcon ThemeIcon(themeIconName name) { return drawIcon(name); }
-
-QPalette ThemePalette() {
-  auto color = [](themeColorName name) { return ThemeColor(name, themeVariantDark); };
+QPalette themePalette() {
   QPalette palette;
-  palette.setColor(QPalette::Window, color(themeColorNameBackground));
-  palette.setColor(QPalette::WindowText, color(themeColorNameForeground));
-  palette.setColor(QPalette::Base, color(themeColorNameInputBackground));
-  palette.setColor(QPalette::AlternateBase, color(themeColorNameButton));
-  palette.setColor(QPalette::Text, color(themeColorNameForeground));
-  palette.setColor(QPalette::PlaceholderText, color(themeColorNameDisabled));
-  palette.setColor(QPalette::Button, color(themeColorNameButton));
-  palette.setColor(QPalette::ButtonText, color(themeColorNameForeground));
+  palette.setColor(QPalette::Window, themeColor(ThemeColor::Background));
+  palette.setColor(QPalette::WindowText, themeColor(ThemeColor::Foreground));
+  palette.setColor(QPalette::Base, themeColor(ThemeColor::InputBackground));
+  palette.setColor(QPalette::AlternateBase, themeColor(ThemeColor::Button));
+  palette.setColor(QPalette::Text, themeColor(ThemeColor::Foreground));
+  palette.setColor(QPalette::PlaceholderText, themeColor(ThemeColor::Disabled));
+  palette.setColor(QPalette::Button, themeColor(ThemeColor::Button));
+  palette.setColor(QPalette::ButtonText, themeColor(ThemeColor::Foreground));
   palette.setColor(QPalette::BrightText, Qt::white);
-  palette.setColor(QPalette::ToolTipBase, color(themeColorNameButton));
-  palette.setColor(QPalette::ToolTipText, color(themeColorNameForeground));
-  palette.setColor(QPalette::Highlight, color(themeColorNamePrimary));
+  palette.setColor(QPalette::ToolTipBase, themeColor(ThemeColor::Button));
+  palette.setColor(QPalette::ToolTipText, themeColor(ThemeColor::Foreground));
+  palette.setColor(QPalette::Highlight, themeColor(ThemeColor::Primary));
   palette.setColor(QPalette::HighlightedText, Qt::white);
-  palette.setColor(QPalette::Link, color(themeColorNameHyperlink));
-  palette.setColor(QPalette::LinkVisited, color(themeColorNameHyperlink));
-  palette.setColor(QPalette::Shadow, color(themeColorNameShadow));
-  palette.setColor(QPalette::Light, color(themeColorNameButton).lighter(130));
-  palette.setColor(QPalette::Midlight, color(themeColorNameButton).lighter(115));
-  palette.setColor(QPalette::Mid, color(themeColorNameBackground).lighter(130));
-  palette.setColor(QPalette::Dark, color(themeColorNameBackground).darker(130));
+  palette.setColor(QPalette::Link, themeColor(ThemeColor::Hyperlink));
+  palette.setColor(QPalette::LinkVisited, themeColor(ThemeColor::Hyperlink));
+  palette.setColor(QPalette::Shadow, themeColor(ThemeColor::Shadow));
+  palette.setColor(QPalette::Light, themeColor(ThemeColor::Button).lighter(130));
+  palette.setColor(QPalette::Midlight, themeColor(ThemeColor::Button).lighter(115));
+  palette.setColor(QPalette::Mid, themeColor(ThemeColor::Background).lighter(130));
+  palette.setColor(QPalette::Dark, themeColor(ThemeColor::Background).darker(130));
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-    palette.setColor(QPalette::Disabled, role, color(themeColorNameDisabled));
+    palette.setColor(QPalette::Disabled, role, themeColor(ThemeColor::Disabled));
   }
-  palette.setColor(QPalette::Disabled, QPalette::Button, color(themeColorNameBackground));
+  palette.setColor(QPalette::Disabled, QPalette::Button, themeColor(ThemeColor::Background));
   return palette;
 }
 
@@ -175,16 +166,16 @@ void Theme::drawPrimitive(PrimitiveElement element, const QStyleOption* option, 
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, false);
   painter->setBrush(Qt::NoBrush);
-  painter->setPen(enabled ? ThemeColor(themeColorNameDisabled, themeVariantDark)
-                          : ThemeColor(themeColorNameButton, themeVariantDark).lighter(140));
+  painter->setPen(enabled ? themeColor(ThemeColor::Disabled)
+                          : themeColor(ThemeColor::Button).lighter(140));
   painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
   painter->restore();
 }
 
-void InstallTheme(QApplication& app) {
+void installTheme(QApplication& app) {
   app.setStyle(new Theme);  // the application takes ownership
-  app.setPalette(ThemePalette());
-  app.setFont(ThemeFont(false));
+  app.setPalette(themePalette());
+  app.setFont(themeFont(false));
 }
 
 }  // namespace halvorix::gui

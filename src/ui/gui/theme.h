@@ -15,43 +15,40 @@ inline constexpr QRgb primaryColor = qRgba(0x00, 0xA5, 0xED, 0xFF);
 // The gap between the children of every layout, and inside the custom widgets.
 inline constexpr int uiPadding = 8;
 
-enum themeVariant : int { themeVariantLight, themeVariantDark };
-
-enum themeColorName : int {
-  themeColorNamePrimary,
-  themeColorNameHyperlink,
-  themeColorNameForeground,
-  themeColorNameDisabled,
-  themeColorNameBackground,
-  themeColorNameButton,
-  themeColorNameInputBackground,
-  themeColorNameShadow,
+enum class ThemeColor {
+  Primary,
+  Hyperlink,
+  Foreground,
+  Disabled,
+  Background,
+  Button,
+  InputBackground,
+  Shadow,
 };
 
-enum themeSizeName : int {
-  themeSizeNamePadding,
-  themeSizeNameInnerPadding,
-  themeSizeNameText,
+enum class ThemeSize {
+  Padding,
+  Text,
 };
 
-enum themeIconName : int {
-  themeIconNameFile,
-  themeIconNameFolder,
-  themeIconNameGrid,
-  themeIconNameCopy,
+enum class ThemeIcon {
+  File,
+  Folder,
+  Grid,
+  Copy,
 };
 
-// The theme's lookups. Pure: the answer depends on the arguments alone, and the variant is
-// ignored except by the accent, so the window is dark whatever the system prefers.
-QColor ThemeColor(themeColorName name, themeVariant variant);
-float ThemeSize(themeSizeName name);
+// The theme's lookups. Pure: the answer depends on the argument alone. The window is dark
+// whatever the system prefers.
+QColor themeColor(ThemeColor color);
+float themeSize(ThemeSize size);
 // The application's font for the standard text size, bold when asked.
-QFont ThemeFont(bool bold);
-QIcon ThemeIcon(themeIconName name);
-// The palette the widgets draw with, built from ThemeColor.
-QPalette ThemePalette();
+QFont themeFont(bool bold);
+QIcon themeIcon(ThemeIcon icon);
+// The palette the widgets draw with, built from themeColor.
+QPalette themePalette();
 
-// Fusion with the theme's layout gaps. Install it with InstallTheme before building widgets.
+// Fusion with the theme's layout gaps. Install it with installTheme before building widgets.
 class Theme final : public QProxyStyle {
  public:
   Theme();
@@ -63,6 +60,6 @@ class Theme final : public QProxyStyle {
 };
 
 // Makes Theme, its palette and its font the application's, for every widget built afterwards.
-void InstallTheme(QApplication& app);
+void installTheme(QApplication& app);
 
 }  // namespace halvorix::gui

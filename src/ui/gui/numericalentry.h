@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLineEdit>
-#include <string_view>
 
 namespace halvorix::gui {
 
@@ -18,11 +17,5 @@ class NumericalEntry final : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 };
-
-NumericalEntry* NewNumericalEntry(QWidget* parent = nullptr);
-
-// Whether text, all of it and nothing around it, is a double in range ("12", "-3", "1.5", "+5",
-// "1e3", "inf"). Independent of the C locale.
-bool isFloat64(std::string_view text);
 
 }  // namespace halvorix::gui

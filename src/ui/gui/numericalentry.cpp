@@ -1,13 +1,18 @@
-#include "ui/gui/NumericalEntry.h"
+#include "ui/gui/numericalentry.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <charconv>
+#include <string_view>
 #include <system_error>
 
 namespace halvorix::gui {
 
+namespace {
+
+// Whether text, all of it and nothing around it, is a double in range ("12", "-3", "1.5", "+5",
+// "1e3", "inf"). Independent of the C locale.
 bool isFloat64(std::string_view text) {
   // from_chars takes no leading "+", which the usual text-to-double conversions allow.
   if (!text.empty() && text.front() == '+') {
@@ -21,6 +26,8 @@ bool isFloat64(std::string_view text) {
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   return ec == std::errc() && ptr == end && !text.empty();
 }
+
+}  // namespace
 
 NumericalEntry::NumericalEntry(QWidget* parent) : QLineEdit(parent) {}
 
@@ -54,7 +61,5 @@ void NumericalEntry::keyPressEvent(QKeyEvent* event) {
   }
   QLineEdit::keyPressEvent(event);
 }
-
-NumericalEntry* NewNumericalEntry(QWidget* parent) { return new NumericalEntry(parent); }
 
 }  // namespace halvorix::gui

@@ -1,6 +1,5 @@
-#include "ui/gui/utils.h"
+#include "ui/gui/megabytes.h"
 
-#include <QDebug>
 #include <algorithm>
 #include <charconv>
 #include <string_view>
@@ -8,19 +7,7 @@
 
 namespace halvorix::gui {
 
-void ShowError(Dialogs& dialogs, const Error& err, const Error& ignoreError, QWidget* parent) {
-  qCritical().noquote() << "Error:" << QString::fromStdString(err.message());
-  if (err.message() != ignoreError.message()) {
-    dialogs.ShowErrorDialog(err, parent);
-  }
-}
-
-void ShowInfo(Dialogs& dialogs, const QString& title, const QString& message, QWidget* parent,
-              const QString& folder) {
-  dialogs.ShowInfoDialog(title, message, folder, parent);
-}
-
-Result<std::uint64_t> ParseMegabytes(const std::string& text) {
+Result<std::uint64_t> parseMegabytes(const std::string& text) {
   std::string_view number = text;
   if (!number.empty() && number.front() == '+') {
     number.remove_prefix(1);
@@ -41,7 +28,7 @@ Result<std::uint64_t> ParseMegabytes(const std::string& text) {
     return Error("the maximum file size must be from 0.001 to 17592186044415 megabytes");
   }
   // Exact for every whole number of megabytes in range: below 2^53, scaled by 2^20.
-  return static_cast<std::uint64_t>(megabytes * static_cast<double>(toBytes));
+  return static_cast<std::uint64_t>(megabytes * static_cast<double>(bytesPerMegabyte));
 }
 
 }  // namespace halvorix::gui

@@ -1,0 +1,522 @@
+#include "ui/gui/mainwindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+#include "configproduction.h"
+#include "core/run/splitter.h"
+#include "ui/gui/card.h"
+#include "ui/gui/controlsview.h"
+#include "ui/gui/dialogs.h"
+#include "ui/gui/headline.h"
+#include "ui/gui/megabytes.h"
+#include "ui/gui/metacolumn.h"
+#include "ui/gui/numericalentry.h"
+#include "ui/gui/pathtext.h"
+#include "ui/gui/progresstext.h"
+#include "ui/gui/runreporter.h"
+#include "ui/gui/splittingview.h"
+#include "ui/gui/windowsettings.h"
+
+namespace halvorix::gui {
+
+namespace {
+
+// A run that would write more part files than this is asked about first: a size typed a thousand
+// times too small fills a folder with tens of thousands of files.
+constexpr std::uint64_t manyParts = 1000;
+// The window's size when nothing is remembered, and its smallest.
+constexpr QSize windowSize{485, 478};
+
+// "1 part file", "3 part files".
+QString partFiles(std::int64_t n) {
+  return QStringLiteral("%1 part %2")
+      .arg(n)
+      .arg(n == 1 ? QStringLiteral("file") : QStringLiteral("files"));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, SplitRunFactory newRun, QWidget* parent)
+    : QWidget(parent),
+      dialogs_(std::move(dialogs)),
+      newRun_(newRun ? std::move(newRun) : SplitRunFactory(adapter::NewSplitController)),
+      settings_(std::make_unique<WindowSettings>()),
+      controls_(new ControlsView),
+      splitting_(new SplittingView(
+          static_cast<float>(controls_->sizeCard()->exactMinimumSize().width()))) {
+  setObjectName(QStringLiteral("halvorixWindow"));
+  setWindowTitle(QStringLiteral("Halvorix"));
+
+  auto* meta = new MetaColumn(QString::fromUtf8(config::version));
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("applicationUI"));
+  auto* application = new QVBoxLayout(content);
+  application->setContentsMargins(0, 0, 0, 0);
+  auto* headline = new Headline(QStringLiteral("Halvorix"), 3);
+  headline->setObjectName(QStringLiteral("headline"));
+  application->addWidget(headline);
+  application->addWidget(controls_);
+  application->addWidget(splitting_);
+  application->addStretch(1);
+  auto* columns = new QHBoxLayout(this);
+  columns->addWidget(meta);
+  columns->addWidget(content, 1);
+  splitting_->hide();
+  // The requested content size is the smallest; like any window it is never smaller than what its
+  // content needs, which with a wide system font is a little more. It opens at the size it had
+  // when it was last closed, in the middle of the screen.
+  const QSize smallest = windowSize.expandedTo(columns->totalMinimumSize());
+  setMinimumSize(smallest);
+  resize(settings_->windowSize().expandedTo(smallest));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+  controls_->sizeEntry()->setText(settings_->maximumSize());
+  controls_->compressBox()->setChecked(settings_->compressParts());
+
+  connect(controls_->sqlFileEntry(), &QLineEdit::textChanged, this,
+          [this](const QString& text) { sqlFileChanged(text); });
+  connect(controls_->sqlFileButton(), &QPushButton::clicked, this, [this] { chooseSqlFile(); });
+  connect(controls_->targetButton(), &QPushButton::clicked, this,
+          [this] { chooseTargetDirectory(); });
+  connect(controls_->splitButton(), &QPushButton::clicked, this, [this] { split(); });
+  connect(splitting_->cancelButton(), &QPushButton::clicked, this, [this] { cancel(); });
+  for (QLineEdit* entry : {controls_->sqlFileEntry(), controls_->targetEntry(),
+                           static_cast<QLineEdit*>(controls_->sizeEntry())}) {
+    connect(entry, &QLineEdit::returnPressed, this, [this] { pressSplit(); });
+  }
+  // Esc cancels a split as the Cancel button does; Ctrl+Q closes the window as its close button
+  // does, asking first during a split.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (!splitting_->isHidden() && splitting_->cancelButton()->isEnabled()) {
+      cancel();
+    }
+  });
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  connect(quit, &QShortcut::activated, this, [this] { close(); });
+
+  // Tab goes through the controls in the order they are read, the links of the meta column last;
+  // typing goes to the SQL file entry from the start.
+  QWidget* const tabOrder[] = {controls_->sqlFileEntry(), controls_->sqlFileButton(),
+                               controls_->targetEntry(),  controls_->targetButton(),
+                               controls_->sizeEntry(),    controls_->compressBox(),
+                               controls_->splitButton(),  splitting_->cancelButton(),
+                               meta->supportLink(),       meta->homepageLink()};
+  for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+    setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  }
+  controls_->sqlFileEntry()->setFocus();
+  sqlFileChanged(QString());  // the reason Split is disabled at start
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::setSqlFile(const QString& path) { controls_->sqlFileEntry()->setText(path); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!mayClose()) {
+    event->ignore();
+    return;
+  }
+  settings_->setWindowSize(size());
+  event->accept();
+}
+
+void MainWindow::chooseSqlFile() {
+  // Compressed dumps are told by their first bytes; the names only help the chooser. "*", not
+  // "*.*": a dump need not have an extension.
+  const Result<std::string> fileName = dialogs_->chooseFile(
+      this,
+      {{QStringLiteral("SQL files"),
+        {QStringLiteral("*.sql"), QStringLiteral("*.sql.gz"), QStringLiteral("*.sql.bz2"),
+         QStringLiteral("*.sql.xz"), QStringLiteral("*.sql.zst")}},
+       {QStringLiteral("All files"), {QStringLiteral("*")}}},
+      existingFolder(controls_->sqlFileEntry()->text()));
+  if (!fileName) {
+    dialogs_->showError(fileName.error(), this);
+    return;
+  }
+  controls_->sqlFileEntry()->setText(QString::fromStdString(*fileName));
+  proposeTargetDirectory(*fileName);  // a chosen dump replaces any target
+}
+
+void MainWindow::proposeTargetDirectory(const std::string& sqlFile) {
+  proposedTargetDirectory_ = run::proposeTargetDirectory(sqlFile);
+  const QString parent = settings_->targetParent();
+  std::error_code ec;
+  if (!parent.isEmpty() && std::filesystem::is_directory(toPath(parent), ec)) {
+    proposedTargetDirectory_ =
+        (toPath(parent) / toPath(QString::fromStdString(run::pureFileName(sqlFile) + "_split")))
+            .string();
+  }
+  controls_->targetEntry()->setText(QString::fromStdString(proposedTargetDirectory_));
+}
+
+void MainWindow::chooseTargetDirectory() {
+  // At the target's folder, or the nearest above it that exists; for an empty field, at the dump's.
+  QString start = existingFolder(controls_->targetEntry()->text());
+  if (start.isEmpty()) {
+    start = existingFolder(controls_->sqlFileEntry()->text());
+  }
+  const Result<std::string> directoryName = dialogs_->chooseDirectory(this, start);
+  if (!directoryName) {
+    dialogs_->showError(directoryName.error(), this);
+    return;
+  }
+  controls_->targetEntry()->setText(QString::fromStdString(*directoryName));
+}
+
+void MainWindow::sqlFileChanged(const QString& content) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(toPath(content), ec);
+  const bool exists = !ec && std::filesystem::exists(status);
+  controls_->splitButton()->setEnabled(exists);
+  QLabel* reason = controls_->disabledReason();
+  if (exists) {
+    reason->clear();
+  } else if (content.isEmpty()) {
+    reason->setText(QStringLiteral("Choose the SQL file to split"));
+  } else if (!ec || ec == std::errc::no_such_file_or_directory ||
+             ec == std::errc::not_a_directory) {
+    reason->setText(QStringLiteral("No file at this path"));
+  } else {
+    reason->setText(QStringLiteral("This path cannot be examined: ") +
+                    QString::fromStdString(ec.message()));
+  }
+  // The target follows the dump, chosen or typed: a target put there before belonged to the dump
+  // before. A target typed or chosen after the dump stays until the dump changes.
+  if (std::filesystem::is_regular_file(status)) {
+    proposeTargetDirectory(content.toStdString());
+  }
+}
+
+void MainWindow::pressSplit() {
+  if (controls_->splitButton()->isEnabled() && controls_->splitButton()->isVisible()) {
+    controls_->splitButton()->click();
+  }
+}
+
+void MainWindow::split() {
+  showProgress(0);
+  const QString sizeText = controls_->sizeEntry()->text();
+  const Result<std::uint64_t> maxFileSize = parseMegabytes(sizeText.toStdString());
+  if (!maxFileSize) {
+    dialogs_->showError(maxFileSize.error(), this);
+    return;
+  }
+  const std::string file = controls_->sqlFileEntry()->text().toStdString();
+  const std::string targetDirectory = controls_->targetEntry()->text().toStdString();
+  const bool compressed = controls_->compressBox()->isChecked();
+
+  auto reporter = std::make_unique<RunReporter>(*this);
+  // Built, not started: the run's questions come first, and a run not started is dropped.
+  const std::shared_ptr<adapter::SplitController> run =
+      newRun_(file, targetDirectory, *maxFileSize, *reporter, {.compressParts = compressed});
+  // A folder that holds the user's own files named like parts is refused, in the CLI's words.
+  const Result<std::int64_t> earlierParts = run->EarlierPartsToRemove();
+  if (!earlierParts) {
+    dialogs_->showError(earlierParts.error(), this);
+    controls_->targetEntry()->setFocus();
+    return;
+  }
+  if (!confirmPartCount(file, *maxFileSize)) {
+    controls_->sizeEntry()->setFocus();
+    return;
+  }
+  if (*earlierParts > 0 &&
+      !dialogs_->confirm(
+          QStringLiteral("Remove the earlier split?"),
+          QStringLiteral("Remove the %1 of the earlier split?\n\n%2 holds them, from an earlier "
+                         "split of the same name; the new split replaces them.")
+              .arg(*earlierParts == 1 ? QStringLiteral("part file") : partFiles(*earlierParts),
+                   controls_->targetEntry()->text()),
+          QStringLiteral("Remove and Split"), QStringLiteral("Don't Split"), this)) {
+    return;
+  }
+  rememberChoices(file, targetDirectory);
+  toSplittingView();
+
+  if (!reporters_.empty()) {
+    reporters_.back()->supersede();
+  }
+  reporter->attach(run);
+  splitController_ = run;
+  reporters_.push_back(std::move(reporter));
+  runTarget_ = targetDirectory;
+  runMaxSize_ = sizeText.toStdString() + " MB";
+  runCompressed_ = compressed;
+  runActive_ = true;
+  closeWhenRunEnds_ = false;
+  runStart_ = std::chrono::steady_clock::now();
+  splitController_->ClearAndSplit();
+}
+
+bool MainWindow::confirmPartCount(const std::string& file, std::uint64_t maxFileSize) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(toPath(QString::fromStdString(file)), ec);
+  if (ec) {
+    return true;  // a pipe or a folder: the run itself says what it makes of it
+  }
+  const std::uint64_t parts = size / maxFileSize + (size % maxFileSize != 0 ? 1 : 0);
+  if (parts <= manyParts) {
+    return true;
+  }
+  const QString count = QLocale(QLocale::English).toString(static_cast<qulonglong>(parts));
+  return dialogs_->confirm(
+      QStringLiteral("Write %1 part files?").arg(count),
+      QStringLiteral("At %1 MB each, %2 makes about %3 part files. Split it into that many files?")
+          .arg(controls_->sizeEntry()->text(),
+               fromPath(toPath(QString::fromStdString(file)).filename()), count),
+      QStringLiteral("Split into %1 Files").arg(count), QStringLiteral("Change the Size"), this);
+}
+
+void MainWindow::rememberChoices(const std::string& file, const std::string& targetDirectory) {
+  settings_->setMaximumSize(controls_->sizeEntry()->text());
+  settings_->setCompressParts(controls_->compressBox()->isChecked());
+  // Targets beside their dumps need no folder remembered; a target elsewhere makes its folder
+  // the home of the next dumps' targets.
+  const std::filesystem::path parent = parentOf(targetDirectory);
+  if (parent == parentOf(file)) {
+    settings_->forgetTargetParent();
+  } else {
+    settings_->setTargetParent(fromPath(parent));
+  }
+}
+
+bool MainWindow::mayClose() {
+  if (!runActive_) {
+    return true;
+  }
+  if (closeWhenRunEnds_) {
+    return false;  // the window already says that it closes when the run has stopped
+  }
+  // After Cancel the run is only winding down: the window waits for it without asking.
+  if (splitting_->isVisible()) {
+    askingToStop_ = true;
+    const bool stop = dialogs_->confirm(
+        QStringLiteral("Stop the split?"),
+        QStringLiteral("A split is running. Stop it and close Halvorix? The part files written so "
+                       "far stay in the folder, each whole, but the set is incomplete."),
+        QStringLiteral("Stop and Close"), QStringLiteral("Keep Splitting"), this);
+    askingToStop_ = false;
+    if (!runActive_) {
+      // The run ended while the question was open, which took the question away; a "Stop and
+      // Close" that came in the same moment still closes.
+      return stop;
+    }
+    if (!stop) {
+      return false;
+    }
+  }
+  closeWhenRunEnds_ = true;
+  splitController_->CancelSplitting();
+  showStopping();
+  return false;  // the run's last report closes the window
+}
+
+void MainWindow::showStopping() {
+  toSplittingView();
+  splitting_->cancelButton()->setEnabled(false);
+  splitting_->statusLabel()->setText(
+      QStringLiteral("Stopping the split; Halvorix closes once the part "
+                     "file being written is whole."));
+}
+
+bool MainWindow::endRun() {
+  runActive_ = false;
+  if (askingToStop_) {
+    dialogs_->dismissQuestion();
+  }
+  if (closeWhenRunEnds_) {
+    closeWhenRunEnds_ = false;
+    close();
+    return true;
+  }
+  return false;
+}
+
+void MainWindow::cancel() {
+  if (splitController_) {
+    splitController_->CancelSplitting();
+  }
+  toControlsView();
+}
+
+void MainWindow::runEnded(const MaybeError& err) {
+  if (endRun()) {
+    return;
+  }
+  if (err && err->code() == Errc::Canceled) {
+    dialogs_->showError(*err, this);  // logged only
+    toControlsView();
+    const std::int64_t parts = splitController_->PartFileCount();
+    if (parts > 0) {
+      offerToRemoveParts(parts);
+    }
+    return;
+  }
+  if (err) {
+    showFailure(*err);
+  } else {
+    showFinished();
+  }
+  toControlsView();
+}
+
+void MainWindow::showFailure(const Error& err) {
+  const std::int64_t parts = splitController_->PartFileCount();
+  if (parts > 0) {
+    dialogs_->showError(
+        Error(err.message() + "\n\nThe split stopped after " + partFiles(parts).toStdString() +
+              ": the folder holds an incomplete set."),
+        this);
+  } else {
+    dialogs_->showError(err, this);
+  }
+}
+
+void MainWindow::offerToRemoveParts(std::int64_t parts) {
+  if (!dialogs_->confirm(QStringLiteral("Canceled"),
+                         QStringLiteral("Canceled — the folder holds an incomplete set:\n%1 in\n")
+                                 .arg(partFiles(parts)) +
+                             QString::fromStdString(runTarget_) +
+                             QStringLiteral("\n\nRemove them?"),
+                         QStringLiteral("Remove Part Files"), QStringLiteral("Keep Them"), this)) {
+    return;
+  }
+  const Result<std::int64_t> removed = splitController_->RemoveWrittenParts();
+  if (!removed) {
+    dialogs_->showError(removed.error(), this);
+  }
+}
+
+void MainWindow::showFinished() {
+  const std::int64_t parts = splitController_->PartFileCount();
+  const std::int64_t removedEarlierParts = splitController_->RemovedEarlierParts();
+  const auto oversized = parts > 0 ? splitController_->OversizedParts()
+                                   : std::vector<std::pair<std::string, std::uint64_t>>();
+  const auto sessionWarnings =
+      parts > 0 ? splitController_->SessionWarnings() : std::vector<std::string>();
+  std::string readme;
+  if (parts > 0) {
+    const Result<std::string> written =
+        splitController_->CreateReadme(runMaxSize_, config::version);
+    if (!written) {
+      dialogs_->showError(written.error(), this);
+      return;
+    }
+    readme = *written;
+  }
+  const QString target = QString::fromStdString(runTarget_);
+  const bool warned = !oversized.empty() || !sessionWarnings.empty();
+  QString message;
+  if (parts == 0) {
+    message = QStringLiteral("The dump holds no statements: no part files were written.");
+  } else {
+    // Parts over the maximum may be refused where they are to go, and parts that run otherwise
+    // than the dump would may restore something else: no "All done!" then.
+    message = QStringLiteral("%1%2%3 %4 written to\n")
+                  .arg(warned ? QString() : QStringLiteral("All done!\n"))
+                  .arg(partFiles(parts))
+                  .arg(runCompressed_ ? QStringLiteral(" (.sql.gz)") : QString())
+                  .arg(parts == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
+              target;
+    // The web tools' own defaults are what most often stops an import part by part.
+    message += QStringLiteral(
+        "\n\nImport the parts in numerical order, each on its own: from the server's page, with "
+        "no database selected, when the dump selects its own; in phpMyAdmin untick \"Enable "
+        "foreign key checks\". Both phpMyAdmin and Adminer take .sql.gz parts. The readme tells "
+        "more.");
+  }
+  if (removedEarlierParts > 0) {
+    message += QStringLiteral("\n\n%1 of an earlier run %2 removed.")
+                   .arg(partFiles(removedEarlierParts))
+                   .arg(removedEarlierParts == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+  }
+  if (!oversized.empty()) {
+    message += QStringLiteral(
+        "\n\nWarning: larger than the maximum, because a single statement or row does not fit "
+        "in one part:");
+    for (const auto& [path, size] : oversized) {
+      message += QStringLiteral("\n%1 (%2 bytes)")
+                     .arg(fromPath(toPath(QString::fromStdString(path)).filename()))
+                     .arg(size);
+    }
+  }
+  for (const std::string& warning : sessionWarnings) {
+    message += QStringLiteral("\n\nWarning: ") + QString::fromStdString(warning) + '.';
+  }
+  if (parts > 0 && readme != runTarget_ + "/README.md") {
+    message += QStringLiteral(
+                   "\n\nThe readme is %1: the README.md in the folder is not from a "
+                   "split and was kept.")
+                   .arg(fromPath(toPath(QString::fromStdString(readme)).filename()));
+  }
+  if (!warned) {
+    dialogs_->showInfoDialog(QStringLiteral("Finished"), message, target, this);
+  } else {
+    dialogs_->showWarningDialog(QStringLiteral("Finished with a Warning"), message, target, this);
+  }
+}
+
+void MainWindow::showProgress(double share) {
+  splitting_->setProgress(share);
+  if (!splitting_->isHidden()) {
+    setWindowTitle(progressTitle(share));
+  }
+}
+
+void MainWindow::showBusy() {
+  splitting_->setBusy();
+  if (!splitting_->isHidden()) {
+    setWindowTitle(progressTitle(-1));
+  }
+}
+
+void MainWindow::showStatus(std::int64_t parts, std::int64_t current, std::int64_t total) {
+  if (closeWhenRunEnds_ || splitting_->isHidden()) {
+    return;  // the view says that the run is stopping, or shows the controls after Cancel
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart_).count();
+  splitting_->statusLabel()->setText(progressText(parts, current, total, seconds));
+}
+
+void MainWindow::toSplittingView() {
+  splitting_->cancelButton()->setEnabled(true);
+  splitting_->statusLabel()->clear();
+  // The focus goes to the view, also when a question had it (it comes back when the question's
+  // window has gone): left to Qt, it lands on a link, which keeps Esc from the shortcut.
+  splitting_->show();
+  splitting_->setFocus();
+  controls_->hide();
+  setWindowTitle(progressTitle(0));
+}
+
+void MainWindow::toControlsView() {
+  controls_->show();
+  if (!splitting_->isHidden()) {
+    controls_->splitButton()->setFocus();
+  }
+  splitting_->hide();
+  setWindowTitle(QStringLiteral("Halvorix"));
+}
+
+}  // namespace halvorix::gui

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adapter/splitcontroller.h"
+
+namespace halvorix::gui {
+
+class ControlsView;
+class Dialogs;
+class RunReporter;
+class SplittingView;
+class WindowSettings;
+
+// The application's only window: the controls, and while a split runs, its progress. Widgets are
+// touched on the UI thread alone: a run reports to its RunReporter, which posts what is shown.
+class MainWindow final : public QWidget {
+ public:
+  // Builds the objects of one run; outside tests, the real split.
+  using SplitRunFactory = std::function<std::shared_ptr<adapter::SplitController>(
+      std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
+      adapter::SplitStatusRenderer& reports, run::SplitOptions options)>;
+
+  // Builds the window, hidden, for an application that has the theme installed.
+  explicit MainWindow(std::unique_ptr<Dialogs> dialogs, SplitRunFactory newRun = {},
+                      QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Puts path into the SQL file entry as if typed (a dump named on the command line).
+  void setSqlFile(const QString& path);
+  // Whether a split was started in this window: its run's threads may still be ending.
+  bool hasStartedRun() const { return static_cast<bool>(splitController_); }
+
+ protected:
+  // During a split, asks whether to stop it; if so, stops the run, says so, and closes when the
+  // run's last report has come. A run that ends while the question is open takes the question
+  // away; "Stop and Close" then closes at once. A window that closes keeps its size.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  friend class RunReporter;
+
+  // The controls' handlers, on the UI thread.
+  void chooseSqlFile();
+  void chooseTargetDirectory();
+  void sqlFileChanged(const QString& content);
+  void split();
+  void cancel();
+  // Whether the window may close now; see closeEvent.
+  bool mayClose();
+  // Enter in an entry presses Split, when Split can be pressed.
+  void pressSplit();
+  // Puts the proposed target directory for the dump sqlFile into its entry.
+  void proposeTargetDirectory(const std::string& sqlFile);
+  // Asks before a run that would write more than manyParts part files: false when the user
+  // would rather change the size.
+  bool confirmPartCount(const std::string& file, std::uint64_t maxFileSize);
+  // Keeps the size, the gzip choice and the target's folder for the next session.
+  void rememberChoices(const std::string& file, const std::string& targetDirectory);
+
+  // What the latest run's reporter posts, on the UI thread.
+  void showProgress(double share);
+  void showBusy();
+  // The line under the bar: part files so far, megabytes read of the total, time left.
+  void showStatus(std::int64_t parts, std::int64_t current, std::int64_t total);
+  // The latest run has ended, with err when it failed or was canceled.
+  void runEnded(const MaybeError& err);
+
+  // The latest run has ended: true when the window closes now instead of showing the outcome.
+  // A question whether to stop the run goes away.
+  bool endRun();
+  // The user chose to close during the run: the splitting view says that it is being stopped.
+  void showStopping();
+  void showFailure(const Error& err);
+  void showFinished();
+  // After Cancel: asks whether the incomplete set of parts goes, and removes it if so.
+  void offerToRemoveParts(std::int64_t parts);
+  void toSplittingView();
+  void toControlsView();
+
+  const std::unique_ptr<Dialogs> dialogs_;
+  const SplitRunFactory newRun_;
+  const std::unique_ptr<WindowSettings> settings_;
+  ControlsView* controls_;  // the window owns the widgets
+  SplittingView* splitting_;
+
+  // The latest run, and one reporter per run, kept for the life of the window: a run's threads
+  // refer to their reporter until they have ended. The last is the latest run's.
+  std::shared_ptr<adapter::SplitController> splitController_;
+  std::vector<std::unique_ptr<RunReporter>> reporters_;
+  std::string runTarget_;          // the latest run's target directory, as typed
+  std::string runMaxSize_;         // the latest run's maximum as typed, for the readme («1.5 MB»)
+  bool runCompressed_ = false;     // the latest run writes .sql.gz parts
+  bool runActive_ = false;         // the latest run has not sent its last report yet
+  bool closeWhenRunEnds_ = false;  // the user chose to close the window during the run
+  bool askingToStop_ = false;      // the question whether to stop the run for closing is open
+  std::chrono::steady_clock::time_point runStart_;  // of the latest run, for the time left
+
+  // The target directory last proposed. A target entry that holds something else was typed or
+  // chosen by the user, and stays until the dump changes.
+  std::string proposedTargetDirectory_;
+};
+
+}  // namespace halvorix::gui

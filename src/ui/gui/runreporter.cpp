@@ -1,0 +1,73 @@
+#include "ui/gui/runreporter.h"
+
+#include <QMetaObject>
+
+#include "ui/gui/mainwindow.h"
+
+namespace halvorix::gui {
+
+namespace {
+
+// The bar moves only when the share has grown by more than this: at most about 400 redraws.
+constexpr double progressStep = 0.0025;
+// The line under the bar (parts, megabytes, time left) is redrawn at most this often, and with
+// every step of the bar.
+constexpr std::chrono::milliseconds statusInterval{250};
+
+}  // namespace
+
+RunReporter::RunReporter(MainWindow& window) : window_(window) {}
+
+void RunReporter::progress(std::int64_t bytesRead, std::int64_t total) {
+  if (superseded_) {
+    return;
+  }
+  bool stepped = false;
+  if (total < 0) {
+    if (!busyShown_) {
+      busyShown_ = true;
+      post([this] { window_.showBusy(); });
+      stepped = true;
+    }
+  } else {
+    const double share = static_cast<double>(bytesRead) / static_cast<double>(total);
+    if (share - shownProgress_ > progressStep) {
+      shownProgress_ = share;
+      post([this, share] { window_.showProgress(share); });
+      stepped = true;
+    }
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (stepped || now - statusPosted_ >= statusInterval) {
+    statusPosted_ = now;
+    // Progress comes from the run's worker, between its steps: the count it keeps holds still.
+    const auto run = run_.lock();
+    const std::int64_t parts = run ? run->PartFileCount() : 0;
+    post([this, parts, bytesRead, total] { window_.showStatus(parts, bytesRead, total); });
+  }
+}
+
+void RunReporter::finished(const MaybeError& err) {
+  post([this, err] { window_.runEnded(err); });
+}
+
+void RunReporter::RenderSplitStatus(adapter::SplitStatusViewModel viewModel) {
+  if (viewModel.Done) {
+    finished(viewModel.Err);
+  } else {
+    progress(viewModel.Current, viewModel.Total);
+  }
+}
+
+void RunReporter::post(std::function<void()> show) {
+  QMetaObject::invokeMethod(
+      &window_,
+      [this, show = std::move(show)] {
+        if (!superseded_) {
+          show();
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace halvorix::gui
