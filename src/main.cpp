@@ -71,22 +71,16 @@ int main(int argc, char** argv) {
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/appicon.png")));
   halvorix::gui::installTheme(application);
 
-  auto window =
-      std::make_unique<halvorix::gui::MainWindow>(std::make_unique<halvorix::gui::NativeDialogs>());
+  // Closing the window waits for a running split to stop at a whole part file, so that the window
+  // goes, and with it the run and its thread, without a process exit of its own.
+  halvorix::gui::MainWindow window(std::make_unique<halvorix::gui::NativeDialogs>());
   if (!dump.empty()) {
     // Absolute, so that the proposed target directory says where it is.
     std::error_code ec;
     const std::filesystem::path path = std::filesystem::absolute(dump, ec);
-    window->setSqlFile(QString::fromStdString(ec ? dump : path.lexically_normal().string()));
+    window.setSqlFile(QString::fromStdString(ec ? dump : path.lexically_normal().string()));
   }
-  window->show();
-  window->activateWindow();  // so that typing reaches the SQL file entry at once
-  const int status = QApplication::exec();
-  if (window->hasStartedRun()) {
-    // A run's reporting thread is detached and may still hold the run's objects: end at once
-    // rather than wait for it or destroy what it uses.
-    std::fflush(nullptr);
-    std::_Exit(status);
-  }
-  return status;
+  window.show();
+  window.activateWindow();  // so that typing reaches the SQL file entry at once
+  return QApplication::exec();
 }

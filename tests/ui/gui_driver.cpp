@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "adapter/splitcontroller.h"
+#include "core/run/splitrun.h"
 #include "ui/gui/mainwindow.h"
 #include "ui/gui/nativedialogs.h"
 #include "ui/gui/theme.h"
@@ -107,20 +107,21 @@ class ConfirmingDialogs final : public gui::Dialogs {
 
 // Passes a run's reports on to the window, each a little late so that the run takes a few
 // seconds, up to the first with 42 % of the dump read or more; the window then stays as it was.
-class PausingReports final : public adapter::SplitStatusRenderer {
+class PausingReports final : public run::SplitReports {
  public:
-  explicit PausingReports(adapter::SplitStatusRenderer& inner) : window_(inner) {}
-  void RenderSplitStatus(adapter::SplitStatusViewModel viewModel) override {
-    if (paused_ || viewModel.Done) {
+  explicit PausingReports(run::SplitReports& inner) : window_(inner) {}
+  void progress(std::int64_t bytesRead, std::int64_t total) override {
+    if (paused_) {
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    window_.RenderSplitStatus(viewModel);
-    paused_ = viewModel.Progress >= 0.42;
+    window_.progress(bytesRead, total);
+    paused_ = total > 0 && double(bytesRead) / double(total) >= 0.42;
   }
+  void finished(const MaybeError& /*err*/) override {}
 
  private:
-  adapter::SplitStatusRenderer& window_;
+  run::SplitReports& window_;
   bool paused_ = false;
 };
 
@@ -141,11 +142,9 @@ int main(int argc, char** argv) {
     static std::unique_ptr<PausingReports> pausing;
     window = std::make_unique<gui::MainWindow>(
         std::make_unique<gui::NativeDialogs>(),
-        [](std::string file, std::string target, std::uint64_t size,
-           adapter::SplitStatusRenderer& reports, run::SplitOptions options) {
+        [](run::SplitRequest request, run::SplitReports& reports) {
           pausing = std::make_unique<PausingReports>(reports);
-          return adapter::NewSplitController(std::move(file), std::move(target), size, *pausing,
-                                             options);
+          return std::make_unique<run::SplitRun>(std::move(request), *pausing);
         });
     QTimer::singleShot(0, [] { fillAndSplit("0.25"); });
   } else if (argc == 3 && std::strcmp(argv[1], "typed") == 0) {
@@ -167,7 +166,6 @@ int main(int argc, char** argv) {
   window->show();
   window->activateWindow();
   const int status = QApplication::exec();
-  // As src/main.cpp: a run's detached reporting thread may still hold the run's objects.
-  std::fflush(nullptr);
-  std::_Exit(status);
+  window.reset();  // before the application: the window, and with it the runs and their threads
+  return status;
 }

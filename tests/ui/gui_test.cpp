@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "../core/stallingproducer.h"
-#include "adapter/splitcontroller.h"
+#include "core/run/splitrun.h"
 #include "errors/commonerrors.h"
 #include "ui/gui/card.h"
 #include "ui/gui/dialogs.h"
@@ -113,34 +113,27 @@ class FakeDialogs final : public Dialogs {
   }
 };
 
-using Reports = adapter::SplitStatusRenderer;
+using Reports = run::SplitReports;
 
 // Counts a run's reports when the test keeps them away from the window.
 class CountingReports final : public Reports {
  public:
-  void RenderSplitStatus(adapter::SplitStatusViewModel viewModel) override {
-    if (viewModel.Done) {
-      ++done;
-    }
-  }
+  void progress(std::int64_t /*bytesRead*/, std::int64_t /*total*/) override {}
+  void finished(const MaybeError& /*err*/) override { ++done; }
   std::atomic<int> done{0};
 };
 
 // A run's reports as the run sends them: bytes read of the dump's size (-1: not known), and
 // its end.
 void progress(Reports* run, std::int64_t bytesRead, std::int64_t total) {
-  run->RenderSplitStatus({"", total < 0 ? -1.0 : double(bytesRead) / double(total), false,
-                          std::nullopt, bytesRead, total});
+  run->progress(bytesRead, total);
 }
-void finished(Reports* run, const MaybeError& err) { run->RenderSplitStatus({"", 1.0, true, err}); }
+void finished(Reports* run, const MaybeError& err) { run->finished(err); }
 
-// What the window asked NewSplitController for.
+// What the window asked a run for, and the reports it gave the run.
 struct capturedRun {
-  std::string sqlFile;
-  std::string targetPath;
-  std::uint64_t maxFileSize;
+  run::SplitRequest request;
   Reports* reports;
-  run::SplitOptions options;
 };
 
 // The settings the window keeps between sessions, in the test's own folder (see main).
@@ -214,10 +207,9 @@ class GuiTest : public QObject {
     dialogs = fake.get();
     MainWindow::SplitRunFactory factory;
     if (capture) {
-      factory = [this](std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
-                       Reports& reports, run::SplitOptions options) {
-        captured.push_back({sqlFile, targetPath, maxFileSize, &reports, options});
-        return adapter::NewSplitController(sqlFile, targetPath, maxFileSize, sink, options);
+      factory = [this](run::SplitRequest request, Reports& reports) {
+        captured.push_back({request, &reports});
+        return std::make_unique<run::SplitRun>(std::move(request), sink);
       };
     }
     gui = std::make_unique<MainWindow>(std::move(fake), factory);
@@ -411,7 +403,7 @@ class GuiTest : public QObject {
       buttonCancel()->click();
     }
     QCOMPARE(captured.size(), std::size(entries));
-    QCOMPARE(captured[0].targetPath, (dir() / "dump_split").string());
+    QCOMPARE(captured[0].request.targetDir, (dir() / "dump_split").string());
   }
 
   void windowResizesAndItsFieldsWiden_data() {
@@ -783,10 +775,10 @@ class GuiTest : public QObject {
     writeDump(dir() / "dump.sql", 1);
     split(path("dump.sql"), path("out"), size);
     QCOMPARE(captured.size(), std::size_t(1));
-    QCOMPARE(captured[0].maxFileSize, bytes);
-    QCOMPARE(captured[0].sqlFile, (dir() / "dump.sql").string());
-    QCOMPARE(captured[0].targetPath, (dir() / "out").string());
-    QVERIFY(!captured[0].options.compressParts);
+    QCOMPARE(captured[0].request.maxPartSize, bytes);
+    QCOMPARE(captured[0].request.dump, (dir() / "dump.sql").string());
+    QCOMPARE(captured[0].request.targetDir, (dir() / "out").string());
+    QVERIFY(!captured[0].request.gzipParts);
     QVERIFY(inSplittingView());
     QTRY_COMPARE(sink.done.load(), 1);  // let the run end before the window goes
   }
@@ -1021,12 +1013,14 @@ class GuiTest : public QObject {
     QVERIFY(dialogs->infos[1].warning);
     QCOMPARE(dialogs->infos[1].message,
              "2 part files were written to\n" + path("out") + importAdvice +
-                 "\n\n3 part files of an earlier run were removed."
-                 "\n\nWarning: larger than the maximum, because a single statement or row does "
-                 "not fit in one part:"
-                 "\nbig_0.sql (3011 bytes)"
-                 "\n\nThe readme is big_README.md: the README.md in the folder is not from a split "
-                 "and was kept.");
+                 "\n\nRemoved 3 part files of an earlier run from " + path("out") +
+                 ".\n\nWarning: big_0.sql holds 3011 bytes, more than the maximum of 1572: a "
+                 "single statement or row, with the statements that must precede it in every "
+                 "part, is larger than that; tick \"Compress parts (gzip)\": this part "
+                 "compresses to 52 bytes."
+                 "\n\nThe readme is " +
+                 path("out") +
+                 "/big_README.md: the README.md there is not from a split and was kept.");
     QCOMPARE(slurp(dir() / "out" / "README.md"), std::string("# Mine\n"));
     const std::string readme = slurp(dir() / "out" / "big_README.md");
     QVERIFY2(readme.find("a maximum size of 0.0015 MB (1572 bytes)") != std::string::npos,
@@ -1334,10 +1328,11 @@ class GuiTest : public QObject {
       return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(2), 30000);
-    QVERIFY2(
-        dialogs->infos[1].message.endsWith(
-            QStringLiteral("\n\n%1 part files of an earlier run were removed.").arg(first.size())),
-        qPrintable(dialogs->infos[1].message));
+    QVERIFY2(dialogs->infos[1].message.endsWith(
+                 QStringLiteral("\n\nRemoved %1 part files of an earlier run from %2.")
+                     .arg(first.size())
+                     .arg(path("out"))),
+             qPrintable(dialogs->infos[1].message));
     const auto second = QDir(path("out")).entryList({"shop_*.sql"}, QDir::Files, QDir::Name);
     QVERIFY(second.size() < first.size());
   }

@@ -17,10 +17,11 @@
 #include <utility>
 
 #include "configproduction.h"
-#include "core/run/splitter.h"
+#include "core/output/runsummary.h"
 #include "ui/gui/card.h"
 #include "ui/gui/controlsview.h"
 #include "ui/gui/dialogs.h"
+#include "ui/gui/finishednote.h"
 #include "ui/gui/headline.h"
 #include "ui/gui/megabytes.h"
 #include "ui/gui/metacolumn.h"
@@ -41,19 +42,15 @@ constexpr std::uint64_t manyParts = 1000;
 // The window's size when nothing is remembered, and its smallest.
 constexpr QSize windowSize{485, 478};
 
-// "1 part file", "3 part files".
-QString partFiles(std::int64_t n) {
-  return QStringLiteral("%1 part %2")
-      .arg(n)
-      .arg(n == 1 ? QStringLiteral("file") : QStringLiteral("files"));
-}
-
 }  // namespace
 
 MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, SplitRunFactory newRun, QWidget* parent)
     : QWidget(parent),
       dialogs_(std::move(dialogs)),
-      newRun_(newRun ? std::move(newRun) : SplitRunFactory(adapter::NewSplitController)),
+      newRun_(newRun ? std::move(newRun)
+                     : [](run::SplitRequest request, run::SplitReports& reports) {
+                         return std::make_unique<run::SplitRun>(std::move(request), reports);
+                       }),
       settings_(std::make_unique<WindowSettings>()),
       controls_(new ControlsView),
       splitting_(new SplittingView(
@@ -162,9 +159,10 @@ void MainWindow::proposeTargetDirectory(const std::string& sqlFile) {
   const QString parent = settings_->targetParent();
   std::error_code ec;
   if (!parent.isEmpty() && std::filesystem::is_directory(toPath(parent), ec)) {
-    proposedTargetDirectory_ =
-        (toPath(parent) / toPath(QString::fromStdString(run::pureFileName(sqlFile) + "_split")))
-            .string();
+    // The same folder name, in the folder the last target went to.
+    const std::filesystem::path name =
+        toPath(QString::fromStdString(proposedTargetDirectory_)).filename();
+    proposedTargetDirectory_ = (toPath(parent) / name).string();
   }
   controls_->targetEntry()->setText(QString::fromStdString(proposedTargetDirectory_));
 }
@@ -223,14 +221,17 @@ void MainWindow::split() {
   }
   const std::string file = controls_->sqlFileEntry()->text().toStdString();
   const std::string targetDirectory = controls_->targetEntry()->text().toStdString();
-  const bool compressed = controls_->compressBox()->isChecked();
 
   auto reporter = std::make_unique<RunReporter>(*this);
-  // Built, not started: the run's questions come first, and a run not started is dropped.
-  const std::shared_ptr<adapter::SplitController> run =
-      newRun_(file, targetDirectory, *maxFileSize, *reporter, {.compressParts = compressed});
+  // Made, not started: the run's questions come first, and a run not started is dropped.
+  run::SplitRequest request;
+  request.dump = file;
+  request.targetDir = targetDirectory;
+  request.maxPartSize = *maxFileSize;
+  request.gzipParts = controls_->compressBox()->isChecked();  // the parts named after the dump
+  std::unique_ptr<run::SplitRun> splitRun = newRun_(std::move(request), *reporter);
   // A folder that holds the user's own files named like parts is refused, in the CLI's words.
-  const Result<std::int64_t> earlierParts = run->EarlierPartsToRemove();
+  const Result<std::int64_t> earlierParts = splitRun->earlierPartsToRemove();
   if (!earlierParts) {
     dialogs_->showError(earlierParts.error(), this);
     controls_->targetEntry()->setFocus();
@@ -245,7 +246,9 @@ void MainWindow::split() {
           QStringLiteral("Remove the earlier split?"),
           QStringLiteral("Remove the %1 of the earlier split?\n\n%2 holds them, from an earlier "
                          "split of the same name; the new split replaces them.")
-              .arg(*earlierParts == 1 ? QStringLiteral("part file") : partFiles(*earlierParts),
+              .arg(*earlierParts == 1
+                       ? QStringLiteral("part file")
+                       : QString::fromStdString(output::partFilesText(*earlierParts)),
                    controls_->targetEntry()->text()),
           QStringLiteral("Remove and Split"), QStringLiteral("Don't Split"), this)) {
     return;
@@ -253,19 +256,26 @@ void MainWindow::split() {
   rememberChoices(file, targetDirectory);
   toSplittingView();
 
-  if (!reporters_.empty()) {
-    reporters_.back()->supersede();
+  // Nothing of an earlier run reaches the window any more; one that has finished is let go, one
+  // still winding down stays until it has finished too.
+  for (Run& earlier : runs_) {
+    earlier.reporter->supersede();
+    if (earlier.reporter->hasFinished()) {
+      earlier.splitRun.reset();
+    }
   }
-  reporter->attach(run);
-  splitController_ = run;
-  reporters_.push_back(std::move(reporter));
-  runTarget_ = targetDirectory;
+  reporter->attach(*splitRun);
+  runs_.push_back({std::move(reporter), std::move(splitRun)});
   runMaxSize_ = sizeText.toStdString() + " MB";
-  runCompressed_ = compressed;
   runActive_ = true;
   closeWhenRunEnds_ = false;
   runStart_ = std::chrono::steady_clock::now();
-  splitController_->ClearAndSplit();
+  if (MaybeError err = latestRun().start()) {
+    // Nothing started, and no report comes: the run ends here, having written nothing.
+    endRun();
+    dialogs_->showError(*err, this);
+    toControlsView();
+  }
 }
 
 bool MainWindow::confirmPartCount(const std::string& file, std::uint64_t maxFileSize) {
@@ -326,7 +336,7 @@ bool MainWindow::mayClose() {
     }
   }
   closeWhenRunEnds_ = true;
-  splitController_->CancelSplitting();
+  latestRun().cancel();
   showStopping();
   return false;  // the run's last report closes the window
 }
@@ -353,8 +363,8 @@ bool MainWindow::endRun() {
 }
 
 void MainWindow::cancel() {
-  if (splitController_) {
-    splitController_->CancelSplitting();
+  if (!runs_.empty()) {
+    latestRun().cancel();
   }
   toControlsView();
 }
@@ -363,116 +373,59 @@ void MainWindow::runEnded(const MaybeError& err) {
   if (endRun()) {
     return;
   }
+  const std::int64_t parts = latestRun().summary().partCount;
   if (err && err->code() == Errc::Canceled) {
     dialogs_->showError(*err, this);  // logged only
     toControlsView();
-    const std::int64_t parts = splitController_->PartFileCount();
     if (parts > 0) {
       offerToRemoveParts(parts);
     }
     return;
   }
-  if (err) {
-    showFailure(*err);
+  if (err && parts > 0) {
+    dialogs_->showError(Error(err->code(), err->message() + "\n\nThe split stopped after " +
+                                               output::partFilesText(parts) +
+                                               ": the folder holds an incomplete set."),
+                        this);
+  } else if (err) {
+    dialogs_->showError(*err, this);
   } else {
     showFinished();
   }
   toControlsView();
 }
 
-void MainWindow::showFailure(const Error& err) {
-  const std::int64_t parts = splitController_->PartFileCount();
-  if (parts > 0) {
-    dialogs_->showError(
-        Error(err.message() + "\n\nThe split stopped after " + partFiles(parts).toStdString() +
-              ": the folder holds an incomplete set."),
-        this);
-  } else {
-    dialogs_->showError(err, this);
-  }
-}
-
 void MainWindow::offerToRemoveParts(std::int64_t parts) {
-  if (!dialogs_->confirm(QStringLiteral("Canceled"),
-                         QStringLiteral("Canceled — the folder holds an incomplete set:\n%1 in\n")
-                                 .arg(partFiles(parts)) +
-                             QString::fromStdString(runTarget_) +
-                             QStringLiteral("\n\nRemove them?"),
-                         QStringLiteral("Remove Part Files"), QStringLiteral("Keep Them"), this)) {
+  if (!dialogs_->confirm(
+          QStringLiteral("Canceled"),
+          QStringLiteral(
+              "Canceled — the folder holds an incomplete set:\n%1 in\n%2\n\nRemove them?")
+              .arg(QString::fromStdString(output::partFilesText(parts)),
+                   QString::fromStdString(latestRun().request().targetDir)),
+          QStringLiteral("Remove Part Files"), QStringLiteral("Keep Them"), this)) {
     return;
   }
-  const Result<std::int64_t> removed = splitController_->RemoveWrittenParts();
+  const Result<std::int64_t> removed = latestRun().removeWrittenParts();
   if (!removed) {
     dialogs_->showError(removed.error(), this);
   }
 }
 
 void MainWindow::showFinished() {
-  const std::int64_t parts = splitController_->PartFileCount();
-  const std::int64_t removedEarlierParts = splitController_->RemovedEarlierParts();
-  const auto oversized = parts > 0 ? splitController_->OversizedParts()
-                                   : std::vector<std::pair<std::string, std::uint64_t>>();
-  const auto sessionWarnings =
-      parts > 0 ? splitController_->SessionWarnings() : std::vector<std::string>();
-  std::string readme;
-  if (parts > 0) {
-    const Result<std::string> written =
-        splitController_->CreateReadme(runMaxSize_, config::version);
-    if (!written) {
-      dialogs_->showError(written.error(), this);
+  run::SplitRun& splitRun = latestRun();
+  if (splitRun.summary().partCount > 0) {
+    const Result<std::string> readme = splitRun.writeReadme(runMaxSize_, config::version);
+    if (!readme) {
+      dialogs_->showError(readme.error(), this);
       return;
     }
-    readme = *written;
   }
-  const QString target = QString::fromStdString(runTarget_);
-  const bool warned = !oversized.empty() || !sessionWarnings.empty();
-  QString message;
-  if (parts == 0) {
-    message = QStringLiteral("The dump holds no statements: no part files were written.");
+  const FinishedNote note(splitRun.summary());
+  const QString folder = QString::fromStdString(splitRun.request().targetDir);
+  if (note.isWarning()) {
+    dialogs_->showWarningDialog(note.title(), note.text(), folder, this);
   } else {
-    // Parts over the maximum may be refused where they are to go, and parts that run otherwise
-    // than the dump would may restore something else: no "All done!" then.
-    message = QStringLiteral("%1%2%3 %4 written to\n")
-                  .arg(warned ? QString() : QStringLiteral("All done!\n"))
-                  .arg(partFiles(parts))
-                  .arg(runCompressed_ ? QStringLiteral(" (.sql.gz)") : QString())
-                  .arg(parts == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
-              target;
-    // The web tools' own defaults are what most often stops an import part by part.
-    message += QStringLiteral(
-        "\n\nImport the parts in numerical order, each on its own: from the server's page, with "
-        "no database selected, when the dump selects its own; in phpMyAdmin untick \"Enable "
-        "foreign key checks\". Both phpMyAdmin and Adminer take .sql.gz parts. The readme tells "
-        "more.");
-  }
-  if (removedEarlierParts > 0) {
-    message += QStringLiteral("\n\n%1 of an earlier run %2 removed.")
-                   .arg(partFiles(removedEarlierParts))
-                   .arg(removedEarlierParts == 1 ? QStringLiteral("was") : QStringLiteral("were"));
-  }
-  if (!oversized.empty()) {
-    message += QStringLiteral(
-        "\n\nWarning: larger than the maximum, because a single statement or row does not fit "
-        "in one part:");
-    for (const auto& [path, size] : oversized) {
-      message += QStringLiteral("\n%1 (%2 bytes)")
-                     .arg(fromPath(toPath(QString::fromStdString(path)).filename()))
-                     .arg(size);
-    }
-  }
-  for (const std::string& warning : sessionWarnings) {
-    message += QStringLiteral("\n\nWarning: ") + QString::fromStdString(warning) + '.';
-  }
-  if (parts > 0 && readme != runTarget_ + "/README.md") {
-    message += QStringLiteral(
-                   "\n\nThe readme is %1: the README.md in the folder is not from a "
-                   "split and was kept.")
-                   .arg(fromPath(toPath(QString::fromStdString(readme)).filename()));
-  }
-  if (!warned) {
-    dialogs_->showInfoDialog(QStringLiteral("Finished"), message, target, this);
-  } else {
-    dialogs_->showWarningDialog(QStringLiteral("Finished with a Warning"), message, target, this);
+    dialogs_->showInfoDialog(note.title(), note.text(), folder, this);
   }
 }
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "adapter/splitcontroller.h"
+#include "core/run/splitrun.h"
+#include "errors/error.h"
 
 namespace halvorix::gui {
 
@@ -23,10 +24,10 @@ class WindowSettings;
 // touched on the UI thread alone: a run reports to its RunReporter, which posts what is shown.
 class MainWindow final : public QWidget {
  public:
-  // Builds the objects of one run; outside tests, the real split.
-  using SplitRunFactory = std::function<std::shared_ptr<adapter::SplitController>(
-      std::string sqlFile, std::string targetPath, std::uint64_t maxFileSize,
-      adapter::SplitStatusRenderer& reports, run::SplitOptions options)>;
+  // Makes the run of a request, not started, reporting to `reports`; by default a
+  // run::SplitRun. Tests put their own reports between the run and the window.
+  using SplitRunFactory = std::function<std::unique_ptr<run::SplitRun>(run::SplitRequest request,
+                                                                       run::SplitReports& reports)>;
 
   // Builds the window, hidden, for an application that has the theme installed.
   explicit MainWindow(std::unique_ptr<Dialogs> dialogs, SplitRunFactory newRun = {},
@@ -35,8 +36,6 @@ class MainWindow final : public QWidget {
 
   // Puts path into the SQL file entry as if typed (a dump named on the command line).
   void setSqlFile(const QString& path);
-  // Whether a split was started in this window: its run's threads may still be ending.
-  bool hasStartedRun() const { return static_cast<bool>(splitController_); }
 
  protected:
   // During a split, asks whether to stop it; if so, stops the run, says so, and closes when the
@@ -78,7 +77,6 @@ class MainWindow final : public QWidget {
   bool endRun();
   // The user chose to close during the run: the splitting view says that it is being stopped.
   void showStopping();
-  void showFailure(const Error& err);
   void showFinished();
   // After Cancel: asks whether the incomplete set of parts goes, and removes it if so.
   void offerToRemoveParts(std::int64_t parts);
@@ -91,13 +89,18 @@ class MainWindow final : public QWidget {
   ControlsView* controls_;  // the window owns the widgets
   SplittingView* splitting_;
 
-  // The latest run, and one reporter per run, kept for the life of the window: a run's threads
-  // refer to their reporter until they have ended. The last is the latest run's.
-  std::shared_ptr<adapter::SplitController> splitController_;
-  std::vector<std::unique_ptr<RunReporter>> reporters_;
-  std::string runTarget_;          // the latest run's target directory, as typed
+  // A run and its reporter. The run goes first: destroying it stops and joins its thread, which
+  // reports until then.
+  struct Run {
+    std::unique_ptr<RunReporter> reporter;
+    std::unique_ptr<run::SplitRun> splitRun;
+  };
+  run::SplitRun& latestRun() { return *runs_.back().splitRun; }
+
+  // The runs started, the latest last. A run stopped for a later one may still be winding down;
+  // it is let go once it has finished. Reporters stay for the life of the window.
+  std::vector<Run> runs_;
   std::string runMaxSize_;         // the latest run's maximum as typed, for the readme («1.5 MB»)
-  bool runCompressed_ = false;     // the latest run writes .sql.gz parts
   bool runActive_ = false;         // the latest run has not sent its last report yet
   bool closeWhenRunEnds_ = false;  // the user chose to close the window during the run
   bool askingToStop_ = false;      // the question whether to stop the run for closing is open

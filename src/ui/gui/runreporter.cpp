@@ -40,23 +40,14 @@ void RunReporter::progress(std::int64_t bytesRead, std::int64_t total) {
   const auto now = std::chrono::steady_clock::now();
   if (stepped || now - statusPosted_ >= statusInterval) {
     statusPosted_ = now;
-    // Progress comes from the run's worker, between its steps: the count it keeps holds still.
-    const auto run = run_.lock();
-    const std::int64_t parts = run ? run->PartFileCount() : 0;
+    const std::int64_t parts = run_ != nullptr ? run_->partsSoFar() : 0;
     post([this, parts, bytesRead, total] { window_.showStatus(parts, bytesRead, total); });
   }
 }
 
 void RunReporter::finished(const MaybeError& err) {
+  finished_ = true;
   post([this, err] { window_.runEnded(err); });
-}
-
-void RunReporter::RenderSplitStatus(adapter::SplitStatusViewModel viewModel) {
-  if (viewModel.Done) {
-    finished(viewModel.Err);
-  } else {
-    progress(viewModel.Current, viewModel.Total);
-  }
 }
 
 void RunReporter::post(std::function<void()> show) {

@@ -4,35 +4,32 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <utility>
 
-#include "adapter/splitcontroller.h"
-#include "adapter/splitstatusrenderer.h"
+#include "core/run/splitrun.h"
 #include "errors/error.h"
 
 namespace halvorix::gui {
 
 class MainWindow;
 
-// Takes one run's reports on the run's threads and posts what the window is to show onto the
+// Takes one run's reports on the run's thread and posts what the window is to show onto the
 // window's thread (QMetaObject::invokeMethod, queued): no widget is touched here. It redraws
 // sparingly: the bar by steps of a quarter percent, the line under it at most four times a
 // second. Once the window has started a later run, nothing of this one reaches it.
-class RunReporter final : public adapter::SplitStatusRenderer {
+class RunReporter final : public run::SplitReports {
  public:
   explicit RunReporter(MainWindow& window);
-  // Before the run starts, on the UI thread: the run whose part count the reports tell.
-  void attach(std::weak_ptr<adapter::SplitController> run) { run_ = std::move(run); }
 
-  // On the run's threads. total is -1 when the dump's size is not known (a pipe).
-  void progress(std::int64_t bytesRead, std::int64_t total);
-  // Once, the run's last report.
-  void finished(const MaybeError& err);
-  void RenderSplitStatus(adapter::SplitStatusViewModel viewModel) override;
+  // On the run's thread.
+  void progress(std::int64_t bytesRead, std::int64_t total) override;
+  void finished(const MaybeError& err) override;
 
+  // Before the run starts: the run whose part files so far the reports tell.
+  void attach(const run::SplitRun& run) { run_ = &run; }
   // On the UI thread: the window has started a later run.
   void supersede() { superseded_ = true; }
+  // Whether finished has come: the run's thread has nothing left to do.
+  bool hasFinished() const { return finished_; }
 
  private:
   // Runs show on the window's thread after what was posted before, unless a later run has
@@ -40,10 +37,11 @@ class RunReporter final : public adapter::SplitStatusRenderer {
   void post(std::function<void()> show);
 
   MainWindow& window_;
-  std::weak_ptr<adapter::SplitController> run_;
+  const run::SplitRun* run_ = nullptr;
   std::atomic<bool> superseded_{false};
-  // Touched on the run's reporting thread only: the bar's value as last posted, whether it shows
-  // a busy bar instead, and when the line under the bar was last posted.
+  std::atomic<bool> finished_{false};
+  // Touched on the run's thread only: the bar's value as last posted, whether it shows a busy
+  // bar instead, and when the line under the bar was last posted.
   double shownProgress_ = 0.0;
   bool busyShown_ = false;
   std::chrono::steady_clock::time_point statusPosted_;
