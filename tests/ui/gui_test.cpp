@@ -1215,6 +1215,22 @@ class GuiTest : public QObject {
     }
   }
 
+  // A FIFO that no program writes to yet: the run waits for its first bytes off the window's
+  // thread, so that the window still answers, and Cancel ends the wait.
+  void cancelEndsTheWaitForAPipesFirstBytes() {
+    QCOMPARE(::mkfifo((dir() / "waiting.sql").c_str(), 0600), 0);
+    makeWindow(false);
+    split(path("waiting.sql"), path("out"));
+    QVERIFY(inSplittingView());
+    QTest::qWait(200);  // the run now waits for a writer
+    buttonCancel()->click();
+    QVERIFY(inControlsView());
+    QTRY_VERIFY_WITH_TIMEOUT(logged("Error: canceled"), 1000);
+    QVERIFY(dialogs->errors.isEmpty());
+    QVERIFY(dialogs->questions.isEmpty());  // no parts to offer to remove
+    QVERIFY(!fs::exists(dir() / "out"));
+  }
+
   void earlyFailureShowsItsError() {
     makeWindow(false);
     std::ofstream(dir() / "image.sql", std::ios::binary)

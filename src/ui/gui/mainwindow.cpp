@@ -258,24 +258,40 @@ void MainWindow::split() {
 
   // Nothing of an earlier run reaches the window any more; one that has finished is let go, one
   // still winding down stays until it has finished too.
-  for (Run& earlier : runs_) {
-    earlier.reporter->supersede();
-    if (earlier.reporter->hasFinished()) {
-      earlier.splitRun.reset();
+  for (const std::unique_ptr<Run>& earlier : runs_) {
+    earlier->reporter->supersede();
+    if (earlier->reporter->hasFinished()) {
+      earlier->release();
     }
   }
   reporter->attach(*splitRun);
-  runs_.push_back({std::move(reporter), std::move(splitRun)});
+  runs_.push_back(std::make_unique<Run>(std::move(reporter), std::move(splitRun)));
   runMaxSize_ = sizeText.toStdString() + " MB";
   runActive_ = true;
   closeWhenRunEnds_ = false;
   runStart_ = std::chrono::steady_clock::now();
-  if (MaybeError err = latestRun().start()) {
-    // Nothing started, and no report comes: the run ends here, having written nothing.
-    endRun();
-    dialogs_->showError(*err, this);
-    toControlsView();
+  Run& latest = *runs_.back();
+  latest.starter = std::thread([&latest] {
+    if (MaybeError err = latest.splitRun->start()) {
+      // Nothing started, so the run reports nothing: its end is this error.
+      latest.reporter->finished(err);
+    }
+  });
+}
+
+MainWindow::Run::Run(std::unique_ptr<RunReporter> reports, std::unique_ptr<run::SplitRun> run)
+    : reporter(std::move(reports)), splitRun(std::move(run)) {}
+
+MainWindow::Run::~Run() { release(); }
+
+void MainWindow::Run::release() {
+  if (splitRun) {
+    splitRun->cancel();  // nothing, once the run has ended
   }
+  if (starter.joinable()) {
+    starter.join();
+  }
+  splitRun.reset();  // joins the run's own thread
 }
 
 bool MainWindow::confirmPartCount(const std::string& file, std::uint64_t maxFileSize) {

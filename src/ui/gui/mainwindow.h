@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/run/splitrun.h"
@@ -89,17 +90,26 @@ class MainWindow final : public QWidget {
   ControlsView* controls_;  // the window owns the widgets
   SplittingView* splitting_;
 
-  // A run and its reporter. The run goes first: destroying it stops and joins its thread, which
-  // reports until then.
+  // A run, the thread that starts it, and its reporter. start() opens the dump and reads its
+  // first block, which for a pipe waits for the writer: it runs off the window's thread, so that
+  // Cancel and closing work meanwhile. Letting go of the run cancels it and joins both threads
+  // before the run goes; the reporter stays, as reports already posted refer to it.
   struct Run {
-    std::unique_ptr<RunReporter> reporter;
+    Run(std::unique_ptr<RunReporter> reports, std::unique_ptr<run::SplitRun> run);
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    void release();
+
+    const std::unique_ptr<RunReporter> reporter;
     std::unique_ptr<run::SplitRun> splitRun;
+    std::thread starter;
   };
-  run::SplitRun& latestRun() { return *runs_.back().splitRun; }
+  run::SplitRun& latestRun() { return *runs_.back()->splitRun; }
 
   // The runs started, the latest last. A run stopped for a later one may still be winding down;
-  // it is let go once it has finished. Reporters stay for the life of the window.
-  std::vector<Run> runs_;
+  // it is let go once it has finished.
+  std::vector<std::unique_ptr<Run>> runs_;
   std::string runMaxSize_;         // the latest run's maximum as typed, for the readme («1.5 MB»)
   bool runActive_ = false;         // the latest run has not sent its last report yet
   bool closeWhenRunEnds_ = false;  // the user chose to close the window during the run
