@@ -10,7 +10,7 @@
 
 #include "core/input/dumpinput.h"
 #include "core/input/lookaheadbuffer.h"
-#include "core/run/splitstatusport.h"
+#include "errors/commonerrors.h"
 #include "stallingproducer.h"
 #include "tests/core/rooms.h"
 

@@ -1,4 +1,5 @@
 #include "core/run/splitrun.h"
+#include "errors/commonerrors.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ TEST_F(SplitRunTest, Naming) {
       {"/data/shop.gz", "shop"},
       {"/data/archive.tar.gz", "archive.tar"},
   };
-  for (const auto& [path, want] : pure) EXPECT_EQ(pureFileName(path), want) << path;
+  for (const auto& [path, want] : pure) EXPECT_EQ(partNameOf(path), want) << path;
   const std::pair<std::string, std::string> proposals[] = {
       {"/data/dump.sql", "/data/dump_split"},
       {"/data/archive.tar.gz", "/data/archive.tar_split"},
@@ -84,7 +85,7 @@ TEST_F(SplitRunTest, Naming) {
   };
   for (const auto& [path, want] : proposals) EXPECT_EQ(proposeTargetDirectory(path), want) << path;
 
-  PartFileNames names("/data/out", pureFileName("/data/shop.sql"));
+  PartFileNames names("/data/out", partNameOf("/data/shop.sql"));
   names.setPadding(2);
   EXPECT_EQ(names.fileName(0), "/data/out/shop_00.sql");
   EXPECT_EQ(names.fileName(12), "/data/out/shop_12.sql");

@@ -12,7 +12,7 @@
 
 #include "core/input/bytesource.h"
 #include "core/input/lookaheadbuffer.h"
-#include "core/run/splitter.h"
+#include "core/run/splitrun.h"
 #include "core/sql/parser.h"
 #include "core/sql/scanner.h"
 #include "tests/core/rooms.h"
