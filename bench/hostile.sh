@@ -2,25 +2,26 @@
 # Peak memory of halvorix-split on dumps that a split must not hold in memory: a row of 600 MB, a
 # line of 2 GiB without a line feed (a multi-row INSERT on one line), and a quote that is never
 # closed, on line 2 of a 4 GiB dump. The dumps (7 GiB together) are written to --dir, split at
-# 2 MiB one after the other, and removed at the end unless --keep is given.
+# 2 MiB one after the other, and removed at the end unless --keep is given. With --gzip the parts
+# are written compressed (each dump split a second time, --gzip added).
 #
-#   bench/hostile.sh [--build DIR] [--dir DIR] [--keep]
+#   bench/hostile.sh [--build DIR] [--dir DIR] [--keep] [--gzip]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-bench dir=$root/bench-out/hostile keep=0
+build=$root/build-bench dir=$root/bench-out/hostile keep=0 modes=plain
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift 2 ;;
     --dir) dir=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    *) sed -n '2,7p' "$0" >&2; exit 2 ;;
+    --gzip) modes="plain gzip"; shift ;;
+    *) sed -n '2,8p' "$0" >&2; exit 2 ;;
   esac
 done
-split=$build/src/cli/halvorix-split measure=$build/bench/halvorix-measure
-for tool in "$split" "$measure"; do
-  [ -x "$tool" ] || { echo "$tool is missing: build first (cmake --build $build)" >&2; exit 1; }
-done
+# shellcheck source=bench/benchlib.sh
+. "$root/bench/benchlib.sh"
+useBuild "$build"
 mkdir -p "$dir"
 free=$(df -Pk "$dir" | awk 'NR == 2 {print $4}')
 [ "$free" -gt $((9 * 1024 * 1024)) ] || { echo "$dir needs about 9 GiB free" >&2; exit 1; }
@@ -38,14 +39,19 @@ repeat() { yes "$1" || true; }
   repeat '(2,"abcdefghijklmnopqrstuvwxyz",3.25,NULL),' | head -c 4294967296; printf '(3,"z");\n'; } \
   > "$dir/quote4g.sql"
 
-printf '%-12s %10s %12s %8s  %s\n' dump size "peak RSS" seconds outcome
+printf '%-12s %-6s %10s %12s %8s  %s\n' dump parts size "peak RSS" seconds outcome
 for name in row600m line2g quote4g; do
-  rm -rf "$dir/out"
-  status=0
-  "$measure" "$dir/m" "$split" -q -o "$dir/out" -s 2097152 "$dir/$name.sql" > "$dir/log" 2>&1 ||
-    status=$?
-  read -r wall _ _ rss < "$dir/m"
-  printf '%-12s %8.0f MB %8.1f MiB %8.1f  exit %d: %s\n' "$name" \
-    "$(stat -c %s "$dir/$name.sql" | awk '{print $1 / 1e6}')" "$(echo "$rss" | awk '{print $1 / 1024}')" \
-    "$wall" "$status" "$(tail -n 1 "$dir/log")"
+  for mode in $modes; do
+    rm -rf "$dir/out"
+    status=0
+    flags=-q
+    [ "$mode" = gzip ] && flags="-q --gzip"
+    # shellcheck disable=SC2086
+    "$measure" "$dir/m" "$split" $flags -o "$dir/out" -s 2097152 "$dir/$name.sql" > "$dir/log" 2>&1 ||
+      status=$?
+    read -r wall _ _ rss < "$dir/m"
+    printf '%-12s %-6s %8.0f MB %8.1f MiB %8.1f  exit %d: %s\n' "$name" "$mode" \
+      "$(stat -c %s "$dir/$name.sql" | awk '{print $1 / 1e6}')" "$(echo "$rss" | awk '{print $1 / 1024}')" \
+      "$wall" "$status" "$(tail -n 1 "$dir/log")"
+  done
 done

@@ -33,20 +33,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-split=$build/src/cli/halvorix-split measure=$build/bench/halvorix-measure
-for tool in "$split" "$measure"; do
-  [ -x "$tool" ] || { echo "$tool is missing: build first (cmake --build $build)" >&2; exit 1; }
-done
-[ -f "$perf/gen_dump.c" ] && [ -f "$perf/sqlscan.c" ] ||
-  { echo "gen_dump.c and sqlscan.c are not in $perf (--perf DIR)" >&2; exit 1; }
-mkdir -p "$dir/bin"
-for t in gen_dump sqlscan; do
-  if [ ! -x "$dir/bin/$t" ] || [ "$perf/$t.c" -nt "$dir/bin/$t" ]; then
-    cc -O2 -o "$dir/bin/$t" "$perf/$t.c"
-  fi
-done
-
-median() { sort -g | awk '{v[NR]=$1} END{print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
+# shellcheck source=bench/benchlib.sh
+. "$root/bench/benchlib.sh"
+useBuild "$build"
+buildYardsticks "$perf" "$dir"
 out=$dir/throughput-out
 printf '%-5s %10s %10s %10s %12s %14s %10s %10s\n' shape halvorix sqlscan-o cp "halvorix MiB/s" \
   "÷ sqlscan -o" "÷ cp" "peak RSS"

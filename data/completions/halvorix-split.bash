@@ -36,13 +36,17 @@ _halvorix_split() {
             COMPREPLY=($(compgen -W '64K 512K 1M 2M 16M 1G' -- "$cur"))
             return
             ;;
+        --gzip-level)
+            COMPREPLY=($(compgen -W '1 2 3 4 5 6 7 8 9' -- "$cur"))
+            return
+            ;;
         -h | --help | -V | --version | --name)
             return
             ;;
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-o --output -s --max-size --name -q --quiet -z --gzip --strict -h
+        COMPREPLY=($(compgen -W '-o --output -s --max-size --name -q --quiet -z --gzip --gzip-level --strict -h
             --help -V --version' -- "$cur"))
         return
     fi

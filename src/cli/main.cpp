@@ -85,6 +85,7 @@ struct options {
   bool quiet = false;
   bool strict = false;
   bool gzip = false;
+  int gzipLevel = 6;
 };
 
 void addOptions(CLI::App& app, options& o) {
@@ -106,6 +107,9 @@ void addOptions(CLI::App& app, options& o) {
   app.add_flag("-z,--gzip", o.gzip,
                "Write the parts gzip-compressed, NAME_0.sql.gz, ...; the maximum size then holds "
                "for the compressed files");
+  app.add_option("--gzip-level", o.gzipLevel,
+                 "Compression level of --gzip: 1 (fastest) to 9 (smallest parts) (default: 6)")
+      ->check(CLI::Range(1, 9));
   app.add_flag("--strict", o.strict,
                "Exit with status 3 when a part file had to be larger than the maximum, or when "
                "later parts run otherwise than the dump's one session would (a variable set from "
@@ -170,7 +174,8 @@ int main(int argc, char** argv) {
                 .targetDir = o.output,
                 .maxPartSize = *maxSize,
                 .partName = o.name,
-                .gzipParts = o.gzip},
+                .gzipParts = o.gzip,
+                .gzipLevel = o.gzipLevel},
                reports);
   running.store(&run);
   handleInterrupts();

@@ -90,6 +90,40 @@ TEST_F(HalvorixSplit, GzipPartsReplaceAnEarlierRunsPlainParts) {
   EXPECT_NE(readFile(out + "/README.md").find("gzip -dc"), std::string::npos);
 }
 
+// The level changes the compressed bytes, never the text; the readme names it; a level outside
+// 1 to 9 is refused before anything is written.
+TEST_F(HalvorixSplit, TheGzipLevelIsOneToNine) {
+  std::string dump = "USE shop;\n";
+  for (int i = 0; i < 3000; ++i) {
+    dump += "INSERT INTO t VALUES (" + std::to_string(i) + ",'order " +
+            std::to_string(i * 7919 % 1000) + " paid by card, sent " + std::to_string(i % 28 + 1) +
+            " May');\n";
+  }
+  dump += "SELECT 1;\n";
+  writeFile(dir + "/shop.sql", dump);
+  std::uintmax_t sizes[2] = {};
+  for (const int level : {1, 9}) {
+    const std::string out = dir + "/l" + std::to_string(level);
+    const Exit r =
+        run("-q -z --gzip-level " + std::to_string(level) + " -o " + out + " " + dir + "/shop.sql");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(runShell("gzip -dc " + out + "/shop_0.sql.gz").out, dump);
+    EXPECT_NE(readFile(out + "/README.md")
+                  .find("gzip-compressed at level " + std::to_string(level) + " of 9"),
+              std::string::npos)
+        << readFile(out + "/README.md");
+    sizes[level == 9] = std::filesystem::file_size(out + "/shop_0.sql.gz");
+  }
+  EXPECT_LT(sizes[1], sizes[0]);
+  for (const char* level : {"0", "10", "six"}) {
+    const Exit r =
+        run(std::string("-z --gzip-level ") + level + " -o " + dir + "/bad " + dir + "/shop.sql");
+    EXPECT_EQ(r.status, 2) << level << ": " << r.out;
+    EXPECT_NE(r.out.find("--gzip-level"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/bad"));
+  }
+}
+
 // Files named like parts that no split wrote are the user's: the run is refused and says which,
 // and nothing in the folder is touched or added.
 TEST_F(HalvorixSplit, TheUsersOwnFilesAreKeptAndTheRunRefused) {

@@ -5,7 +5,6 @@
 #include "core/output/gzippartsink.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "core/run/splitrun.h"
+#include "gunzip.h"
 #include "recordingsink.h"
 #include "splitfixture.h"
 #include "testhelpers.h"
@@ -24,34 +24,7 @@
 namespace halvorix::test {
 namespace {
 
-// The text of `gz` read as exactly one gzip member (zlib checks its CRC and length), or nothing
-// when it is not one; `why` says what is wrong.
-std::optional<std::string> gunzipOneMember(const std::string& gz, std::string* why) {
-  z_stream z{};
-  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
-  z.avail_in = static_cast<uInt>(gz.size());
-  std::string text;
-  char buf[65536];
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(buf);
-    z.avail_out = sizeof buf;
-    rc = inflate(&z, Z_NO_FLUSH);
-    text.append(buf, sizeof buf - z.avail_out);
-  }
-  const std::size_t left = z.avail_in;
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END) {
-    *why = "not a complete gzip stream (zlib: " + std::to_string(rc) + ")";
-    return std::nullopt;
-  }
-  if (left != 0) {
-    *why = std::to_string(left) + " bytes after the first member";
-    return std::nullopt;
-  }
-  return text;
-}
+using testing::gunzipOneMember;
 
 // Places through the gzip sink and, call for call, through an in-memory plain sink, so that the
 // plain files are what the same cuts give; the placement cuts by the gzip sink's sizes. Keeps the
@@ -200,6 +173,64 @@ TEST_F(GzipPartSinkTest, FilesAreFilledCloseToTheMaximumAndNoneExceedsIt) {
   }
 }
 
+// The files' bytes depend on the text alone, not on which thread deflated which block when.
+TEST_F(GzipPartSinkTest, TheSameDumpGivesTheSameBytes) {
+  std::mt19937 rng(11);
+  const std::string dump = wordyDump(2 << 20, rng);
+  std::vector<std::string> first;
+  for (int round = 0; round < 3; ++round) {
+    const GzipRun run = place(dump, 200 << 10);
+    ASSERT_FALSE(run.err) << run.err->message();
+    std::vector<std::string> bytes;
+    for (std::size_t i = 0; i < run.sizes.size(); ++i) {
+      bytes.push_back(testing::readFile(nameIn(dir + "/out")(static_cast<std::int64_t>(i))));
+    }
+    if (round == 0) {
+      first = bytes;
+    } else {
+      EXPECT_TRUE(bytes == first) << "round " << round;
+    }
+  }
+}
+
+// A held «;» is the filling block's last byte wherever the blocks end: text of about a block's
+// length, ended by the «;», then the clause in its place, in the file still open or in the file
+// that waits.
+TEST_F(GzipPartSinkTest, AHeldByteAtTheEndOfABlockIsReplaced) {
+  std::filesystem::create_directory(dir + "/out");
+  const auto name = nameIn(dir + "/out");
+  constexpr std::size_t block = GzipPartSink::blockSize;
+  std::mt19937 rng(5);
+  for (const std::size_t length : {block - 1, block, block + 1, 2 * block, 3 * block + 7}) {
+    std::string rows = "INSERT INTO t VALUES ";
+    while (rows.size() + 1 < length) rows += static_cast<char>('a' + rng() % 26);
+    rows += ';';
+    const std::string clause = "\nON DUPLICATE KEY UPDATE a=a;";
+    for (const bool stillOpen : {false, true}) {
+      std::string why;
+      GzipPartSink gz(name, UINT64_MAX);
+      ASSERT_FALSE(gz.beginFile(""));
+      ASSERT_FALSE(gz.append(rows));
+      ASSERT_FALSE(gz.holdLastByte());
+      if (!stillOpen) {
+        ASSERT_FALSE(gz.beginFile("SELECT 2;"));
+      }
+      ASSERT_FALSE(gz.replaceHeldByte(0, clause));
+      if (stillOpen) {
+        ASSERT_FALSE(gz.append("SELECT 2;"));
+      }
+      ASSERT_FALSE(gz.finish());
+      const std::string expected = rows.substr(0, rows.size() - 1) + clause;
+      EXPECT_TRUE(gunzipOneMember(testing::readFile(name(0)), &why) ==
+                  (stillOpen ? expected + "SELECT 2;" : expected))
+          << "length " << length << (stillOpen ? ", still open: " : ", waiting: ") << why;
+      if (!stillOpen) {
+        EXPECT_EQ(gunzipOneMember(testing::readFile(name(1)), &why), "SELECT 2;");
+      }
+    }
+  }
+}
+
 // A statement whose rows cross two file ends, so two files wait for its end; random letters, so
 // that the rows do not shrink much.
 std::string crossingInsert(const std::string& end, std::mt19937& rng) {
@@ -343,6 +374,26 @@ TEST_F(GzipPartSinkTest, APlainPartOverTheMaximumTellsItsCompressedSize) {
   port->waitForDone();
   ASSERT_FALSE(compressed->summary().oversized.empty());
   for (const OversizedPart& f : compressed->summary().oversized) EXPECT_FALSE(f.gzipSize);
+}
+
+// The size told for a plain part is the one the sink writes for the same text, also when it spans
+// many blocks and ends exactly at a block's end.
+TEST_F(GzipPartSinkTest, TheSizeToldIsTheSizeWritten) {
+  std::mt19937 rng(3);
+  const std::string wordy = wordyDump(1 << 20, rng);
+  std::filesystem::create_directory(dir + "/gz");
+  for (const std::size_t length : {std::size_t{0}, 3 * GzipPartSink::blockSize, wordy.size()}) {
+    const std::string text = wordy.substr(0, length);
+    testing::writeFile(dir + "/plain.sql", text);
+    {
+      GzipPartSink gz(nameIn(dir + "/gz"), UINT64_MAX);
+      ASSERT_FALSE(gz.beginFile(text));
+      ASSERT_FALSE(gz.finish());
+    }
+    const auto written = std::filesystem::file_size(dir + "/gz/dump_0.sql.gz");
+    EXPECT_EQ(gzippedSizeOf(dir + "/plain.sql", UINT64_MAX), written) << "length " << length;
+    EXPECT_FALSE(gzippedSizeOf(dir + "/plain.sql", written - 1)) << "length " << length;
+  }
 }
 
 TEST(SizeText, AsUploadLimitsStateIt) {

@@ -67,13 +67,14 @@ struct RunWithReports {
 };
 
 inline RunWithReports makeRun(std::string dump, std::string targetDir, std::uint64_t maxPartSize,
-                              bool gzipParts = false) {
+                              bool gzipParts = false, int gzipLevel = 6) {
   RunWithReports r;
   r.run = std::make_unique<SplitRun>(SplitRequest{.dump = std::move(dump),
                                                   .targetDir = std::move(targetDir),
                                                   .maxPartSize = maxPartSize,
                                                   .partName = {},
-                                                  .gzipParts = gzipParts},
+                                                  .gzipParts = gzipParts,
+                                                  .gzipLevel = gzipLevel},
                                      *r.reports);
   return r;
 }

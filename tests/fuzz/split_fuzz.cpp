@@ -1,10 +1,12 @@
 // A whole split run on any input: the dump is written to a temporary directory and split at a
 // small maximum drawn from the input, and the part files are checked against the dump
 // (testing::splitFilesProblem). A run that ends with an error is allowed; the checks then apply to
-// the files it wrote.
+// the files it wrote. The dump is split a second time into gzip-compressed parts: each must be one
+// gzip member within the maximum (unless the run names it), and their texts pass the same check.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../core/gunzip.h"
 #include "../core/recordingsink.h"
 #include "../core/splitfixture.h"
 #include "../core/testhelpers.h"
@@ -37,6 +40,47 @@ const std::string& workDirectory() {
   } dir;
   if (dir.path.empty()) std::abort();
   return dir.path;
+}
+
+// Splits the dump written in the work directory again into gzip-compressed parts in `out`.
+void checkCompressedRun(const std::string& dump, const std::string& out, std::uint64_t maxSize) {
+  using namespace halvorix;
+  std::error_code ec;
+  std::filesystem::remove_all(out, ec);
+  auto run = test::testing::makeRun(workDirectory() + "/dump.sql", out, maxSize, true,
+                                    static_cast<int>(1 + dump.size() % 9));
+  auto* port = run.reports.get();
+  if (run->start()) return;
+  run->wait();
+  const auto& oversized = run->summary().oversized;
+  std::vector<std::string> texts;
+  for (std::int64_t i = 0;; ++i) {
+    const std::string f = run->partPath(i);
+    if (!std::filesystem::is_regular_file(f)) break;
+    const std::string bytes = test::testing::readFile(f);
+    std::string why;
+    const auto text = test::testing::gunzipOneMember(bytes, &why);
+    if (!text) fuzz::fail("compressed file " + std::to_string(i) + ": " + why, dump);
+    const std::string name = std::filesystem::path(f).filename().string();
+    const bool named =
+        std::any_of(oversized.begin(), oversized.end(),
+                    [&](const output::OversizedPart& o) { return o.fileName == name; });
+    if (bytes.size() > maxSize && !named) {
+      fuzz::fail("compressed file " + std::to_string(i) + " holds " + std::to_string(bytes.size()) +
+                     " bytes, over the maximum of " + std::to_string(maxSize),
+                 dump);
+    }
+    texts.push_back(*text);
+  }
+  const bool complete = !port->doneErr;
+  // The size limit is the compressed one, checked above.
+  const std::string problem = test::testing::splitFilesProblem(dump, texts, UINT64_MAX, complete);
+  if (!problem.empty()) {
+    fuzz::fail(problem + "(the compressed run " +
+                   (complete ? std::string("succeeded") : "failed: " + port->doneErr->message()) +
+                   ", " + std::to_string(texts.size()) + " files)",
+               dump);
+  }
 }
 
 }  // namespace
@@ -99,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+  checkCompressedRun(dump, dir + "/gz", maxSize);
   // The run reads a one-row statement after the same head as one part where it can; fed its
   // head and row apart, the same placement must write the same files.
   if (complete) {

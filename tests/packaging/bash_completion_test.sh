@@ -43,7 +43,7 @@ expect_in_order() {
 }
 
 expect "halvorix-split|--ma" "--max-size"
-expect "halvorix-split|-" "--gzip|--help|--max-size|--name|--output|--quiet|--strict|--version|-V|-h|-o|-q|-s|-z"
+expect "halvorix-split|-" "--gzip|--gzip-level|--help|--max-size|--name|--output|--quiet|--strict|--version|-V|-h|-o|-q|-s|-z"
 expect "halvorix-split|-o|" "My Dumps|My Parts|parts"
 expect "halvorix-split|--max-size|5" "512K"
 expect "halvorix-split|" "LEGACY.SQL|My Dumps|My Parts|old.sql.gz|parts|shop.sql"  # dumps and folders

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <thread>
 
 #include "core/split/placement.h"
 
@@ -14,10 +16,13 @@ namespace halvorix::output {
 
 namespace {
 
-// Text gathered before it goes to deflate in one call: fewer calls, and the last byte of the text
-// stays out of the stream until it is known not to be held.
-constexpr std::size_t stageSize = 64 * 1024;
-constexpr std::size_t outSize = 64 * 1024;
+// No more deflating threads than this, however many cores: each costs a stream of about 400 KiB.
+constexpr unsigned maxThreads = 8;
+// The smallest block close to the maximum; the text held when the size is settled goes to the
+// pool in two blocks when it is at least twice this. Smaller blocks near the end of each file cost
+// 0.05-0.08% more compressed bytes on the benchmark shapes, and a settling then waits for a short
+// block, not for a 128 KiB one that keeps one core busy while the other has nothing to do.
+constexpr std::size_t minSplitBlock = 16 * 1024;
 
 // A gzip member's header: deflate, no name, no time (so the same dump gives the same bytes), Unix.
 constexpr char gzipHeader[] = {'\x1f', '\x8b', '\x08', '\0', '\0', '\0', '\0', '\0', '\0', '\x03'};
@@ -32,56 +37,41 @@ constexpr std::uint64_t blockOverhead = 8;
 // or the empty final block (2), and the trailer (8), rounded up.
 constexpr std::uint64_t endAllowance = 24;
 
+// The empty stored block of a sync flush: 3 header bits, up to 7 padding bits and 4 length bytes.
+constexpr std::uint64_t syncFlushSize = 6;
+
 std::uint64_t boundOfDeflated(std::uint64_t bytes) {
   return bytes + (bytes + blockInput - 1) / blockInput * blockOverhead;
+}
+
+// Of a block given to the pool: its blocks of deflate and the sync flush that ends it (or the
+// final block, which is smaller).
+std::uint64_t boundOfBlock(std::uint64_t bytes) { return boundOfDeflated(bytes) + syncFlushSize; }
+
+// The gzip trailer: the text's CRC and length, least significant byte first.
+void putTrailer(char (&trailer)[8], std::uint32_t crc, std::uint32_t length) {
+  for (int i = 0; i < 4; ++i) {
+    trailer[i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    trailer[4 + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+  }
+}
+
+// Reads until `size` bytes or the end; nothing when reading fails.
+std::optional<std::size_t> readFull(int fd, char* to, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, to + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
 }
 
 const Bytef* bytes(std::string_view text) { return reinterpret_cast<const Bytef*>(text.data()); }
 
 }  // namespace
-
-// One raw deflate stream (the gzip header and trailer are the sink's) and its output buffer.
-struct GzipPartSink::deflater {
-  explicit deflater(int level) {
-    ready = deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-  }
-  ~deflater() {
-    if (ready) deflateEnd(&z);
-  }
-  deflater(const deflater&) = delete;
-  deflater& operator=(const deflater&) = delete;
-
-  // Compresses `in` with `flush` and writes what comes out to `file`.
-  MaybeError run(std::string_view in, int flush, PartFile& file, const std::string& name) {
-    if (!ready) return Error("deflate " + name + ": zlib could not start");
-    do {
-      const std::size_t chunk = std::min<std::size_t>(in.size(), 1u << 30);
-      z.next_in = const_cast<Bytef*>(bytes(in));
-      z.avail_in = static_cast<uInt>(chunk);
-      in.remove_prefix(chunk);
-      const int mode = in.empty() ? flush : Z_NO_FLUSH;
-      for (;;) {
-        z.next_out = out.get();
-        z.avail_out = outSize;
-        const int rc = deflate(&z, mode);
-        const std::size_t n = outSize - z.avail_out;
-        if (n > 0) {
-          if (auto err = file.write({reinterpret_cast<const char*>(out.get()), n})) return err;
-        }
-        if (rc == Z_STREAM_END) break;
-        if (rc != Z_OK && rc != Z_BUF_ERROR) {
-          return Error("deflate " + name + ": " + (z.msg != nullptr ? z.msg : "zlib failed"));
-        }
-        if (mode != Z_FINISH && z.avail_in == 0 && z.avail_out != 0) break;
-      }
-    } while (!in.empty());
-    return std::nullopt;
-  }
-
-  z_stream z{};
-  bool ready = false;
-  std::unique_ptr<Bytef[]> out{new Bytef[outSize]};
-};
 
 // The level, measured with zlib 1.2.13 on 64 MiB of each benchmark shape (deflate alone, CPU
 // time on a busy 2-core machine), ratio and MiB/s for shapes A / B / C:
@@ -90,14 +80,14 @@ struct GzipPartSink::deflater {
 //   level 9: 3.16 / 4.09 / 3.75 at 15 / 23 / 20
 // Level 6 gives 14% fewer parts than level 1 and is within 1% of level 9: a part saved is an
 // upload saved, which outweighs the seconds of compressing.
+//
+// zlib rather than a faster deflate, measured on the same 64 MiB dumps: libdeflate's level 6 is
+// twice as fast a core and 0-2% smaller, but compresses only whole buffers, without a dictionary
+// and always ending in a final block, so its blocks cannot be joined into one member; isa-l's
+// igzip is four times faster still, but its best level is 6-7% larger than zlib's level 6.
 GzipPartSink::GzipPartSink(std::function<std::string(std::int64_t)> fileName,
                            std::uint64_t maxFileSize, int level)
-    : fileName_(std::move(fileName)),
-      maxFileSize_(maxFileSize),
-      level_(level),
-      deflater_(std::make_unique<deflater>(level)) {
-  staged_.reserve(stageSize);
-}
+    : fileName_(std::move(fileName)), maxFileSize_(maxFileSize), level_(level) {}
 
 GzipPartSink::~GzipPartSink() = default;
 
@@ -112,27 +102,69 @@ MaybeError GzipPartSink::beginFile(std::string_view preamble) {
   if (open_) {
     if (auto err = failed(endCurrent())) return err;
   }
+  if (!pool_) {
+    for (std::size_t i = 0; i < jobCount; ++i) {
+      jobs_.push_back(std::make_unique<DeflatePool::Job>(blockSize));
+      free_.push_back(jobs_.back().get());
+    }
+    filling_ = free_.back();
+    free_.pop_back();
+    pool_ = std::make_unique<DeflatePool>(
+        level_, std::clamp(std::thread::hardware_concurrency(), 1u, maxThreads));
+  }
   const std::string name = fileName(fileNumber_);
   ++fileNumber_;
   if (auto err = failed(current_.create(name))) return err;
-  deflateReset(&deflater_->z);
   open_ = true;
   held_ = false;
-  staged_.clear();
+  filling_->dictionaryBytes = 0;
+  filling_->size = 0;
   crc_ = 0;
   length_ = 0;
   settled_ = headerSize;
-  givenSinceFlush_ = 0;
+  inFlightBytes_ = 0;
+  inFlightBound_ = 0;
   largestAppend_ = 0;
   if (auto err = failed(current_.write({gzipHeader, sizeof gzipHeader}))) return err;
   return append(preamble);
 }
 
-MaybeError GzipPartSink::feed(std::string_view text, int flush) {
-  crc_ = static_cast<std::uint32_t>(crc32_z(crc_, bytes(text), text.size()));
-  length_ += static_cast<std::uint32_t>(text.size());
-  givenSinceFlush_ += text.size();
-  return failed(deflater_->run(text, flush, current_, fileName(fileNumber_ - 1)));
+MaybeError GzipPartSink::writeOldest() {
+  DeflatePool::Job& job = *inFlight_.front();
+  inFlight_.pop_front();
+  free_.push_back(&job);
+  pool_->wait(job);
+  inFlightBytes_ -= job.size;
+  inFlightBound_ -= boundOfBlock(job.size);
+  if (job.failed) return failed(Error("deflate " + fileName(fileNumber_ - 1) + ": zlib failed"));
+  crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, job.crc, static_cast<z_off_t>(job.size)));
+  length_ += static_cast<std::uint32_t>(job.size);
+  settled_ += job.deflated().size();
+  return failed(current_.write(job.deflated()));
+}
+
+MaybeError GzipPartSink::submitFilling(std::size_t keep, bool last) {
+  DeflatePool::Job& job = *filling_;
+  if (free_.empty()) {
+    if (auto err = writeOldest()) return err;
+  }
+  DeflatePool::Job& next = *free_.back();
+  free_.pop_back();
+  const std::size_t given = job.size - keep;
+  // The next block's dictionary is the end of this block's dictionary and text, which lie
+  // together in its buffer.
+  next.dictionaryBytes = std::min(DeflatePool::dictionarySize, job.dictionaryBytes + given);
+  std::memcpy(next.dictionary(), job.text() + given - next.dictionaryBytes, next.dictionaryBytes);
+  std::memcpy(next.text(), job.text() + given, keep);
+  next.size = keep;
+  filling_ = &next;
+  job.size = given;
+  job.last = last;
+  inFlight_.push_back(&job);
+  inFlightBytes_ += given;
+  inFlightBound_ += boundOfBlock(given);
+  pool_->submit(job);
+  return std::nullopt;
 }
 
 MaybeError GzipPartSink::append(std::string_view text) {
@@ -141,80 +173,118 @@ MaybeError GzipPartSink::append(std::string_view text) {
   if (text.empty()) return std::nullopt;
   held_ = false;
   largestAppend_ = std::max<std::uint64_t>(largestAppend_, text.size());
-  if (staged_.size() + text.size() <= stageSize) {
-    staged_.append(text);
-  } else {
-    if (auto err = feed(staged_, Z_NO_FLUSH)) return err;
-    if (auto err = feed(text.substr(0, text.size() - 1), Z_NO_FLUSH)) return err;
-    staged_.assign(1, text.back());
+  while (!text.empty()) {
+    // A full block goes once more text comes: its last byte is then not the file's. Close to the
+    // maximum the blocks get smaller, so that the wait for every block in flight at a settling is
+    // not a wait for one long block on one core: an eighth of the room left.
+    const std::size_t full = std::clamp<std::size_t>(room() / 8, minSplitBlock, blockSize);
+    if (filling_->size >= full) {
+      if (auto err = submitFilling(0, false)) return err;
+    }
+    const std::size_t n = std::min(text.size(), blockSize - filling_->size);
+    std::memcpy(filling_->text() + filling_->size, text.data(), n);
+    filling_->size += n;
+    text.remove_prefix(n);
   }
 
-  // Flush when the bytes given since the last flush, counted whole, with the next two parts would
-  // reach the room left below the least reserve the placement keeps: the placement decides about
-  // the part after next when it writes the next one, by the size reported now. The parts are
-  // guessed as large as the largest so far. No flush for less than a small block, whose overhead
-  // would cost more than it saves.
-  const std::uint64_t limit =
-      maxFileSize_ > split::clauseReserve ? maxFileSize_ - split::clauseReserve : 1;
-  const std::uint64_t minFlush = std::clamp<std::uint64_t>(maxFileSize_ / 128, 512, 16 * 1024);
-  const std::uint64_t pending = givenSinceFlush_ + staged_.size();
+  // Settle when what is held, counted at its bound, with the next two parts would reach the room
+  // left: the placement decides about the part after next when it writes the next one, by the
+  // size reported now. The parts are guessed as large as the largest so far. No settling for less
+  // than a small block, whose overhead would cost more than it saves.
+  const std::uint64_t minSettle = std::clamp<std::uint64_t>(maxFileSize_ / 128, 512, 16 * 1024);
   const std::uint64_t lookAhead = std::min(2 * largestAppend_, maxFileSize_ / 16);
-  const std::uint64_t used = settled_ + endAllowance;
-  const std::uint64_t room = limit > used ? limit - used : 0;
-  if (pending >= minFlush && boundOfDeflated(pending) + lookAhead >= room) return flushBlock();
+  if (inFlightBytes_ + filling_->size >= minSettle && heldBound() + lookAhead >= room()) {
+    return settle(lookAhead);
+  }
   return std::nullopt;
 }
 
-// Ends deflate's block over everything staged but the last byte, so that the size so far is exact.
-MaybeError GzipPartSink::flushBlock() {
-  if (auto err = feed(std::string_view(staged_).substr(0, staged_.size() - 1), Z_BLOCK)) return err;
-  staged_.erase(0, staged_.size() - 1);
-  unsigned pendingBytes = 0;
-  int bits = 0;
-  deflatePending(&deflater_->z, &pendingBytes, &bits);
-  settled_ = headerSize + deflater_->z.total_out + pendingBytes + (bits > 0 ? 1 : 0);
-  givenSinceFlush_ = 0;
+std::uint64_t GzipPartSink::room() const noexcept {
+  // Below the least reserve the placement keeps.
+  const std::uint64_t limit =
+      maxFileSize_ > split::clauseReserve ? maxFileSize_ - split::clauseReserve : 1;
+  const std::uint64_t used = settled_ + endAllowance;
+  return limit > used ? limit - used : 0;
+}
+
+std::uint64_t GzipPartSink::heldBound() const noexcept {
+  return inFlightBound_ + boundOfBlock(filling_->size);
+}
+
+MaybeError GzipPartSink::settle(std::uint64_t lookAhead) {
+  // The oldest blocks first, which are the likeliest done, and only as many as it takes: the
+  // younger ones go on deflating meanwhile.
+  while (heldBound() + lookAhead >= room()) {
+    if (!inFlight_.empty()) {
+      if (auto err = writeOldest()) return err;
+      continue;
+    }
+    // Then the filling block but its last byte, in two blocks, so that both cores work on it.
+    const std::size_t rest = filling_->size - 1;
+    if (rest == 0) break;
+    if (rest >= 2 * minSplitBlock) {
+      if (auto err = submitFilling(filling_->size - rest / 2, false)) return err;
+    }
+    if (auto err = submitFilling(1, false)) return err;
+  }
   return std::nullopt;
 }
 
 std::uint64_t GzipPartSink::fileSize() const {
   if (!open_) return 0;
-  return settled_ + boundOfDeflated(givenSinceFlush_ + staged_.size()) + endAllowance;
+  return settled_ + heldBound() + endAllowance;
 }
 
 MaybeError GzipPartSink::holdLastByte() {
   if (failure_) return failure_;
-  if (!open_ || staged_.empty()) return failed(Error("hold: the part file has no last byte"));
+  if (!open_ || filling_->size == 0) {
+    return failed(Error("hold: the part file has no last byte"));
+  }
   held_ = true;
   return std::nullopt;
 }
 
 MaybeError GzipPartSink::endCurrent() {
   open_ = false;
-  if (!held_) {
-    return finishStream(*deflater_, current_, fileName(fileNumber_ - 1), staged_, crc_, length_);
-  }
-  // The stream stops before the held byte, byte-aligned and without a final block.
-  const char heldByte = staged_.back();
-  staged_.pop_back();
+  const std::string name = fileName(fileNumber_ - 1);
+  char heldByte = 0;
+  const bool held = held_;
   held_ = false;
-  if (auto err = feed(staged_, Z_SYNC_FLUSH)) return err;
-  waiting_.push_back({fileNumber_ - 1, crc_, length_, heldByte});
+  if (held) {
+    // The stream stops before the held byte, byte-aligned and without a final block.
+    heldByte = filling_->text()[filling_->size - 1];
+    if (filling_->size > 1) {
+      if (auto err = submitFilling(1, false)) return err;
+    }
+  } else {
+    if (auto err = submitFilling(0, true)) return err;
+  }
+  while (!inFlight_.empty()) {
+    if (auto err = writeOldest()) return err;
+  }
+  filling_->size = 0;
+  if (held) {
+    waiting_.push_back({fileNumber_ - 1, crc_, length_, heldByte});
+    return current_.close();
+  }
+  char trailer[8];
+  putTrailer(trailer, crc_, length_);
+  if (auto err = current_.write({trailer, sizeof trailer})) return err;
   return current_.close();
 }
 
-MaybeError GzipPartSink::finishStream(deflater& d, PartFile& file, const std::string& name,
+MaybeError GzipPartSink::finishStream(PartFile& file, const std::string& name,
                                       std::string_view text, std::uint32_t crc,
                                       std::uint32_t length) {
   // Continuing the CRC from the bytes already in the file gives the CRC of the whole text.
   crc = static_cast<std::uint32_t>(crc32_z(crc, bytes(text), text.size()));
   length += static_cast<std::uint32_t>(text.size());
-  if (auto err = d.run(text, Z_FINISH, file, name)) return err;
+  if (!closer_) closer_ = std::make_unique<Deflater>(level_);
+  const auto size = closer_->deflate({}, text, true, closerOut_);
+  if (!size) return Error("deflate " + name + ": zlib failed");
+  if (auto err = file.write({reinterpret_cast<const char*>(closerOut_.data()), *size})) return err;
   char trailer[8];
-  for (int i = 0; i < 4; ++i) {
-    trailer[i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
-    trailer[4 + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
-  }
+  putTrailer(trailer, crc, length);
   if (auto err = file.write({trailer, sizeof trailer})) return err;
   return file.close();
 }
@@ -223,12 +293,7 @@ MaybeError GzipPartSink::completeWaiting(const WaitingFile& w, std::string_view 
   const std::string name = fileName(w.number);
   PartFile& file = earlier_;
   if (auto err = file.reopenAtEnd(name, 0)) return err;
-  if (!closer_) {
-    closer_ = std::make_unique<deflater>(level_);
-  } else {
-    deflateReset(&closer_->z);
-  }
-  MaybeError err = finishStream(*closer_, file, name, text, w.crc, w.length);
+  MaybeError err = finishStream(file, name, text, w.crc, w.length);
   if (err) (void)file.close();  // closed also after a failure, as a file of its own would be
   return err;
 }
@@ -237,7 +302,7 @@ MaybeError GzipPartSink::replaceHeldByte(std::int64_t number, std::string_view t
   if (failure_) return failure_;
   if (open_ && held_ && number == fileNumber_ - 1) {
     // The file still open: the text takes the byte's place before anything follows it.
-    staged_.pop_back();
+    --filling_->size;
     return append(text);
   }
   const auto w = std::find_if(waiting_.begin(), waiting_.end(),
@@ -286,35 +351,34 @@ std::optional<std::uint64_t> gzippedSizeOf(const std::string& path, std::uint64_
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st {};
-  z_stream z{};
-  const bool ready = ::fstat(fd, &st) == 0 &&
-                     static_cast<std::uint64_t>(st.st_size) / maxRatio <= limit &&
-                     deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-  if (!ready) {
+  if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) / maxRatio > limit) {
     ::close(fd);
     return std::nullopt;
   }
-  constexpr std::size_t chunk = 1 << 20;
-  const std::unique_ptr<Bytef[]> in(new Bytef[chunk]);
-  const std::unique_ptr<Bytef[]> out(new Bytef[outSize]);
+  // The blocks the sink makes of a file that is written whole: full blocks, then the rest as the
+  // last one.
+  DeflatePool pool(level, 1);
+  DeflatePool::Job first(GzipPartSink::blockSize), second(GzipPartSink::blockSize);
+  DeflatePool::Job* job = &first;
+  DeflatePool::Job* next = &second;
+  std::optional<std::size_t> got = readFull(fd, job->text(), GzipPartSink::blockSize);
+  job->size = got.value_or(0);
   std::uint64_t size = headerSize + 8;  // the header, and the trailer's CRC and length
-  bool ok = true;
-  int rc = Z_OK;
-  while (ok && rc != Z_STREAM_END && size <= limit) {
-    const ssize_t n = ::read(fd, in.get(), chunk);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n >= 0;
-    z.next_in = in.get();
-    z.avail_in = static_cast<uInt>(std::max<ssize_t>(n, 0));
-    const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      z.next_out = out.get();
-      z.avail_out = outSize;
-      rc = deflate(&z, flush);
-      size += outSize - z.avail_out;
-    } while (ok && z.avail_out == 0 && rc != Z_STREAM_END);
+  bool ok = got.has_value();
+  while (ok && size <= limit) {
+    next->dictionaryBytes = std::min(DeflatePool::dictionarySize, job->dictionaryBytes + job->size);
+    std::memcpy(next->dictionary(), job->text() + job->size - next->dictionaryBytes,
+                next->dictionaryBytes);
+    got = readFull(fd, next->text(), GzipPartSink::blockSize);
+    next->size = got.value_or(0);
+    job->last = next->size == 0;
+    pool.submit(*job);
+    pool.wait(*job);
+    ok = got.has_value() && !job->failed;
+    size += job->deflated().size();
+    if (job->last) break;
+    std::swap(job, next);
   }
-  deflateEnd(&z);
   ::close(fd);
   if (!ok || size > limit) return std::nullopt;
   return size;

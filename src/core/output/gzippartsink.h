@@ -7,7 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/output/deflatepool.h"
+#include "core/output/deflater.h"
 #include "core/output/partfile.h"
 #include "core/split/partsink.h"
 
@@ -17,12 +20,22 @@ namespace halvorix::output {
 // part file would hold, under the path `fileName` gives for its number («…_3.sql.gz»). For uploads
 // whose limit counts the compressed bytes: the maximum holds for the files as written.
 //
-// Its size is known only up to what deflate still holds: fileSize() is the compressed bytes that
-// stand plus every byte given since the last flush, uncompressed, plus the most the block overhead
-// and the ending can add. Far below the maximum that bound is loose and costs nothing; close to it
-// the sink ends deflate's block (Z_BLOCK), which makes the bytes so far exact, whenever what it
-// gave since would reach the room left. Each such flush shrinks the room by the compression
-// ratio, so a file gets about ratio × ln(maximum ÷ last flush) of them.
+// The text is deflated in blocks of `blockSize` on a DeflatePool, one thread a core, while the
+// dump is scanned: each block with the 32 KiB before it as its dictionary and ended by a sync
+// flush, the blocks written in order as one deflate stream, their CRCs joined with crc32_combine.
+// A few blocks are in flight at a time (`jobCount`); the oldest is waited for and written when its
+// buffers are needed again. Close to the maximum the blocks get smaller (an eighth of the room
+// left, 16 KiB at least).
+//
+// Its size is known only up to what is in flight: fileSize() is the compressed bytes written, plus
+// for every block in flight and for the text not yet given to a block the most deflate can make of
+// it (stored, with the overhead of its blocks), plus the most the ending can add. Far below the
+// maximum that bound is loose and costs nothing; close to it, whenever what it holds would reach
+// the room left, the sink settles: it writes the oldest blocks, the likeliest done, until what is
+// left in flight fits, and when none is left gives the filling block to the pool in two blocks and
+// waits for them, which makes the size so far exact. Each exact size shrinks the room by the
+// compression ratio, so a file gets about ratio × ln(maximum ÷ last settling) of them. The sizes,
+// and so the cuts, depend only on the text and the level, never on the threads' timing.
 //
 // A file that waits for a finishing clause keeps its last byte, the «;» of its last row, out of
 // deflate: the sink ends the stream there with a sync flush (byte-aligned, no final block), closes
@@ -33,6 +46,12 @@ class GzipPartSink final : public split::PartSink {
  public:
   // zlib's default; chosen by the measurements beside the constructor's definition.
   static constexpr int defaultLevel = 6;
+  // The text of one block given to a worker, as pigz's: a sync flush and a fresh start of the
+  // block's Huffman codes every 128 KiB made the parts of 64 MiB of the benchmark shapes together
+  // 0.28-0.31% larger than gzip -6 of the whole dump.
+  static constexpr std::size_t blockSize = 128 * 1024;
+  // Blocks whose buffers the sink keeps: one being filled, the others deflated or queued.
+  static constexpr std::size_t jobCount = 6;
 
   GzipPartSink(std::function<std::string(std::int64_t)> fileName, std::uint64_t maxFileSize,
                int level = defaultLevel);
@@ -53,7 +72,6 @@ class GzipPartSink final : public split::PartSink {
   [[nodiscard]] MaybeError finish() override;
 
  private:
-  struct deflater;
   // A file ended at its held «;»: what the trailer needs of the bytes it already holds.
   struct WaitingFile {
     std::int64_t number;
@@ -63,14 +81,24 @@ class GzipPartSink final : public split::PartSink {
   };
 
   [[nodiscard]] MaybeError endCurrent();
-  [[nodiscard]] MaybeError feed(std::string_view text, int flush);
-  [[nodiscard]] MaybeError flushBlock();
+  // Gives the block being filled to the pool but for its last `keep` bytes, which begin the next
+  // block after the dictionary the given text leaves.
+  [[nodiscard]] MaybeError submitFilling(std::size_t keep, bool last);
+  // Waits for the oldest block in flight and writes it.
+  [[nodiscard]] MaybeError writeOldest();
+  // Writes blocks, and gives the pool everything held but the last byte, until what is held, at
+  // its bound, and `lookAhead` fit in the room left, or the size so far is exact.
+  [[nodiscard]] MaybeError settle(std::uint64_t lookAhead);
   [[nodiscard]] MaybeError completeWaiting(const WaitingFile& w, std::string_view text);
-  // Ends the stream of `d` into `file` after `text`: final blocks and trailer.
-  [[nodiscard]] MaybeError finishStream(deflater& d, PartFile& file, const std::string& name,
+  // Ends the stream of a waiting `file` after `text`: final blocks and trailer.
+  [[nodiscard]] MaybeError finishStream(PartFile& file, const std::string& name,
                                         std::string_view text, std::uint32_t crc,
                                         std::uint32_t length);
   MaybeError failed(MaybeError err);
+  // What is held: the blocks in flight and the filling block, each at the most it can deflate to.
+  std::uint64_t heldBound() const noexcept;
+  // The compressed bytes the file can still take, the ending's allowance kept.
+  std::uint64_t room() const noexcept;
 
   const std::function<std::string(std::int64_t)> fileName_;
   const std::uint64_t maxFileSize_;
@@ -82,20 +110,30 @@ class GzipPartSink final : public split::PartSink {
   PartFile current_;
   // An earlier file reopened for its end; kept, so that its block is allocated once.
   PartFile earlier_;
-  std::unique_ptr<deflater> deflater_;  // the current file's stream
-  std::unique_ptr<deflater> closer_;    // the streams that complete waiting files
-  // Text appended but not yet given to deflate. Its last byte stays here until more text comes or
-  // the file ends, so that a held «;» has never entered the stream.
-  std::string staged_;
-  bool held_ = false;      // staged_'s last byte is the current file's held «;»
-  std::uint32_t crc_ = 0;  // of the bytes given to deflate in the current file
+  std::unique_ptr<Deflater> closer_;  // the streams that complete waiting files
+  std::vector<unsigned char> closerOut_;
+
+  // The blocks: `filling_` takes the text appended, `inFlight_` are given to the pool in the
+  // order they are written, `free_` wait for use. The text appended to the current file is the
+  // text of the blocks in flight, then the filling block's; the filling block's last byte stays
+  // out of the pool until more text comes or the file ends, so that a held «;» never enters the
+  // stream.
+  std::vector<std::unique_ptr<DeflatePool::Job>> jobs_;
+  DeflatePool::Job* filling_ = nullptr;
+  std::deque<DeflatePool::Job*> inFlight_;
+  std::vector<DeflatePool::Job*> free_;
+  bool held_ = false;      // the filling block's last byte is the current file's held «;»
+  std::uint32_t crc_ = 0;  // of the text written in the current file
   std::uint32_t length_ = 0;
-  // Compressed bytes that stand, header included, as of the last flush (a partial byte counts
-  // whole), and uncompressed bytes given to deflate since.
+  // Compressed bytes written, header included; bytes of text in flight and the bound on what they
+  // deflate to.
   std::uint64_t settled_ = 0;
-  std::uint64_t givenSinceFlush_ = 0;
+  std::uint64_t inFlightBytes_ = 0;
+  std::uint64_t inFlightBound_ = 0;
   std::uint64_t largestAppend_ = 0;  // in the current file: the look-ahead for the next part
   std::deque<WaitingFile> waiting_;
+  // Started with the first file; last, so that its threads stop before the blocks go.
+  std::unique_ptr<DeflatePool> pool_;
 };
 
 // The size the file at `path` would have written by a GzipPartSink at `level`, one gzip member;

@@ -65,9 +65,8 @@ Result<std::string> writeReadme(const RunSummary& summary, const std::string& ma
   if (!maxSize.ends_with(" bytes")) text += " (" + std::to_string(summary.maxPartSize) + " bytes)";
   text += ".\n\n";
   if (summary.gzipParts) {
-    text +=
-        "The parts are gzip-compressed, and the maximum holds for the compressed files, as an "
-        "upload counts them.\n\n";
+    text += "The parts are gzip-compressed at level " + std::to_string(summary.gzipLevel) +
+            " of 9, and the maximum holds for the compressed files, as an upload counts them.\n\n";
   }
   if (count == 1) {
     text += "The set holds 1 part file, " + summary.firstPart + ".\n";

@@ -24,6 +24,7 @@ struct RunSummary {
   std::string targetDir;
   std::uint64_t maxPartSize = 0;
   bool gzipParts = false;
+  int gzipLevel = 6;      // of gzip parts
   std::string partName;   // the part files are «<partName>_<number><extension>»
   std::string extension;  // «.sql» or «.sql.gz»
   std::int64_t partCount = 0;

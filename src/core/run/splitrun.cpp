@@ -31,7 +31,8 @@ std::unique_ptr<split::PartSink> makePartSink(const output::PartFileNames& names
                                               const SplitRequest& request) {
   if (!request.gzipParts) return std::make_unique<output::PartFileSink>(names);
   return std::make_unique<output::GzipPartSink>(
-      [&names](std::int64_t number) { return names.fileName(number); }, request.maxPartSize);
+      [&names](std::int64_t number) { return names.fileName(number); }, request.maxPartSize,
+      request.gzipLevel);
 }
 
 std::string partNameFor(const SplitRequest& request) {
@@ -82,6 +83,7 @@ SplitRun::SplitRun(SplitRequest request, SplitReports& reports)
   summary_.targetDir = request_.targetDir;
   summary_.maxPartSize = request_.maxPartSize;
   summary_.gzipParts = request_.gzipParts;
+  summary_.gzipLevel = request_.gzipLevel;
   summary_.partName = names_.baseName();
   summary_.extension = names_.extension();
 }
@@ -328,8 +330,8 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
   // it.
   if (!outcome && !request_.gzipParts) {
     for (output::OversizedPart& p : summary_.oversized) {
-      p.gzipSize =
-          output::gzippedSizeOf(request_.targetDir + "/" + p.fileName, request_.maxPartSize);
+      p.gzipSize = output::gzippedSizeOf(request_.targetDir + "/" + p.fileName,
+                                         request_.maxPartSize, request_.gzipLevel);
     }
   }
   lock_.reset();
