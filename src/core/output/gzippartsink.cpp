@@ -265,12 +265,14 @@ MaybeError GzipPartSink::endCurrent() {
   filling_->size = 0;
   if (held) {
     waiting_.push_back({fileNumber_ - 1, crc_, length_, heldByte});
-    return current_.close();
+    return current_.closeInBackground();
   }
   char trailer[8];
   putTrailer(trailer, crc_, length_);
   if (auto err = current_.write({trailer, sizeof trailer})) return err;
-  return current_.close();
+  // Written and closed on the part file's writer while the next file fills: a failure comes with
+  // the next file's first bytes, or from finish.
+  return current_.closeInBackground();
 }
 
 MaybeError GzipPartSink::finishStream(PartFile& file, const std::string& name,
@@ -292,6 +294,8 @@ MaybeError GzipPartSink::finishStream(PartFile& file, const std::string& name,
 MaybeError GzipPartSink::completeWaiting(const WaitingFile& w, std::string_view text) {
   const std::string name = fileName(w.number);
   PartFile& file = earlier_;
+  // The current file's writer may still be writing the file that waits.
+  if (auto err = current_.waitForWrites()) return err;
   if (auto err = file.reopenAtEnd(name, 0)) return err;
   MaybeError err = finishStream(file, name, text, w.crc, w.length);
   if (err) (void)file.close();  // closed also after a failure, as a file of its own would be
@@ -341,6 +345,8 @@ MaybeError GzipPartSink::finish() {
     MaybeError waitErr = completeWaiting(file, std::string_view(&file.heldByte, 1));
     if (!err) err = std::move(waitErr);
   }
+  MaybeError writeErr = current_.waitForWrites();
+  if (!err) err = std::move(writeErr);
   return err;
 }
 
