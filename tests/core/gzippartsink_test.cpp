@@ -85,7 +85,7 @@ class GzipPartSinkTest : public testing::SplitFixture {
   GzipRun place(const std::string& dump, std::uint64_t max) {
     std::filesystem::remove_all(dir + "/out");
     std::filesystem::create_directory(dir + "/out");
-    GzipPartSink gz(nameIn(dir + "/out"), max);
+    GzipPartSink gz(nameIn(dir + "/out"), max, clauseReserve);
     TeeSink tee(gz);
     GzipRun run;
     run.err = testing::placeInto(dump, max, tee, &run.oversized);
@@ -208,7 +208,7 @@ TEST_F(GzipPartSinkTest, AHeldByteAtTheEndOfABlockIsReplaced) {
     const std::string clause = "\nON DUPLICATE KEY UPDATE a=a;";
     for (const bool stillOpen : {false, true}) {
       std::string why;
-      GzipPartSink gz(name, UINT64_MAX);
+      GzipPartSink gz(name, UINT64_MAX, clauseReserve);
       ASSERT_FALSE(gz.beginFile(""));
       ASSERT_FALSE(gz.append(rows));
       ASSERT_FALSE(gz.holdLastByte());
@@ -274,7 +274,7 @@ TEST_F(GzipPartSinkTest, AWaitingFileIsCompleteAfterAStoppedRunAndAMissingOneIsA
   std::string why;
   {
     // The run stops while file 0 waits: it keeps its «;».
-    GzipPartSink gz(name, 1 << 20);
+    GzipPartSink gz(name, 1 << 20, clauseReserve);
     ASSERT_FALSE(gz.beginFile("USE a;\n"));
     ASSERT_FALSE(gz.append("INSERT INTO t VALUES (1);"));
     ASSERT_FALSE(gz.holdLastByte());
@@ -286,7 +286,7 @@ TEST_F(GzipPartSinkTest, AWaitingFileIsCompleteAfterAStoppedRunAndAMissingOneIsA
         << why;
   }
   {
-    GzipPartSink gz(name, 1 << 20);
+    GzipPartSink gz(name, 1 << 20, clauseReserve);
     ASSERT_FALSE(gz.beginFile(""));
     ASSERT_FALSE(gz.append("INSERT INTO t VALUES (1);"));
     ASSERT_FALSE(gz.holdLastByte());
@@ -348,7 +348,7 @@ TEST_F(GzipPartSinkTest, APlainPartOverTheMaximumTellsItsCompressedSize) {
   // The size is the one a compressed split writes for the same text.
   std::filesystem::create_directory(dir + "/gz");
   {
-    GzipPartSink gz(nameIn(dir + "/gz"), UINT64_MAX);
+    GzipPartSink gz(nameIn(dir + "/gz"), UINT64_MAX, clauseReserve);
     ASSERT_FALSE(gz.beginFile(testing::readFile(firstPath)));
     ASSERT_FALSE(gz.finish());
   }
@@ -386,7 +386,7 @@ TEST_F(GzipPartSinkTest, TheSizeToldIsTheSizeWritten) {
     const std::string text = wordy.substr(0, length);
     testing::writeFile(dir + "/plain.sql", text);
     {
-      GzipPartSink gz(nameIn(dir + "/gz"), UINT64_MAX);
+      GzipPartSink gz(nameIn(dir + "/gz"), UINT64_MAX, clauseReserve);
       ASSERT_FALSE(gz.beginFile(text));
       ASSERT_FALSE(gz.finish());
     }

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <thread>
 
-#include "core/split/placement.h"
-
 namespace halvorix::output {
 
 namespace {
@@ -86,8 +84,8 @@ const Bytef* bytes(std::string_view text) { return reinterpret_cast<const Bytef*
 // and always ending in a final block, so its blocks cannot be joined into one member; isa-l's
 // igzip is four times faster still, but its best level is 6-7% larger than zlib's level 6.
 GzipPartSink::GzipPartSink(std::function<std::string(std::int64_t)> fileName,
-                           std::uint64_t maxFileSize, int level)
-    : fileName_(std::move(fileName)), maxFileSize_(maxFileSize), level_(level) {}
+                           std::uint64_t maxFileSize, std::uint64_t reserve, int level)
+    : fileName_(std::move(fileName)), maxFileSize_(maxFileSize), reserve_(reserve), level_(level) {}
 
 GzipPartSink::~GzipPartSink() = default;
 
@@ -201,8 +199,7 @@ MaybeError GzipPartSink::append(std::string_view text) {
 
 std::uint64_t GzipPartSink::room() const noexcept {
   // Below the least reserve the placement keeps.
-  const std::uint64_t limit =
-      maxFileSize_ > split::clauseReserve ? maxFileSize_ - split::clauseReserve : 1;
+  const std::uint64_t limit = maxFileSize_ > reserve_ ? maxFileSize_ - reserve_ : 1;
   const std::uint64_t used = settled_ + endAllowance;
   return limit > used ? limit - used : 0;
 }

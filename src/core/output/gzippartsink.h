@@ -53,8 +53,10 @@ class GzipPartSink final : public split::PartSink {
   // Blocks whose buffers the sink keeps: one being filled, the others deflated or queued.
   static constexpr std::size_t jobCount = 6;
 
+  // `reserve`: the room the placement keeps below the maximum for what it may append to a file
+  // later (a finishing clause); a file is settled before its size comes that close.
   GzipPartSink(std::function<std::string(std::int64_t)> fileName, std::uint64_t maxFileSize,
-               int level = defaultLevel);
+               std::uint64_t reserve, int level = defaultLevel);
   ~GzipPartSink() override;
   GzipPartSink(const GzipPartSink&) = delete;
   GzipPartSink& operator=(const GzipPartSink&) = delete;
@@ -69,6 +71,7 @@ class GzipPartSink final : public split::PartSink {
   [[nodiscard]] MaybeError replaceHeldByte(std::int64_t number, std::string_view text) override;
   [[nodiscard]] MaybeError releaseHeldBytes() override;
   std::uint64_t fileSize() const override;
+  bool sizesDependOnPieces() const noexcept override { return true; }
   [[nodiscard]] MaybeError finish() override;
 
  private:
@@ -102,6 +105,7 @@ class GzipPartSink final : public split::PartSink {
 
   const std::function<std::string(std::int64_t)> fileName_;
   const std::uint64_t maxFileSize_;
+  const std::uint64_t reserve_;
   const int level_;
   std::int64_t fileNumber_ = 0;  // the number the next file gets
   bool open_ = false;            // a current file has begun and is not ended

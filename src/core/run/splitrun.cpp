@@ -32,7 +32,7 @@ std::unique_ptr<split::PartSink> makePartSink(const output::PartFileNames& names
   if (!request.gzipParts) return std::make_unique<output::PartFileSink>(names);
   return std::make_unique<output::GzipPartSink>(
       [&names](std::int64_t number) { return names.fileName(number); }, request.maxPartSize,
-      request.gzipLevel);
+      split::clauseReserve, request.gzipLevel);
 }
 
 std::string partNameFor(const SplitRequest& request) {
@@ -266,8 +266,8 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
   sql::Scanner scanner(ahead ? static_cast<input::ByteSource&>(*ahead) : *dump);
   sql::Parser parser(scanner);
   parser.setDialect(dialect_);
-  // The gzip sink's sizes depend on how the text comes in pieces: it gets heads and rows apart.
-  parser.setWholeRuns(!request_.gzipParts);
+  // A sink whose sizes depend on how the text comes in pieces gets heads and rows apart.
+  parser.setWholeRuns(!sink_->sizesDependOnPieces());
   place_.setDialect(dialect_);
   sql::QueryPart part;
   MaybeError outcome;

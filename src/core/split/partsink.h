@@ -28,6 +28,9 @@ class PartSink {
   // The current file's size as it will stand on disk, or a safe bound above it (a compressing sink
   // cannot know its last bytes before they are written). The placement rules cut by it.
   virtual std::uint64_t fileSize() const = 0;
+  // Whether fileSize depends on how the text comes in pieces (a compressor's does): the parser then
+  // hands heads and rows apart instead of whole runs of them.
+  virtual bool sizesDependOnPieces() const noexcept { return false; }
   // Ends the current file. Nothing is written afterwards.
   [[nodiscard]] virtual MaybeError finish() = 0;
 };
