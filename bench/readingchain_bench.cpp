@@ -161,8 +161,8 @@ Result<ChainCounts> readingChain(const std::string& path, F&& onPart) {
   auto fd = openForReading(path);
   if (!fd) return fd.error();
   halvorix::bench::FdByteSource source(*fd);
-  auto s = sql::newScanner(source);
-  sql::Parser p(*s);
+  sql::Scanner s(source);
+  sql::Parser p(s, sql::Dialect::MySQL);
   sql::QueryPart part;
   ChainCounts c;
   for (;;) {

@@ -183,7 +183,7 @@ TEST(Parser, ErrorsAndEnd) {
 
   input::StringByteSource src("SELECT 1;");
   Scanner s(src);
-  Parser p(s);
+  Parser p(s, Dialect::MySQL);
   EXPECT_EQ(p.parseNext().first.type, QueryPartType::Statement);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(p.parseNext().first.type, QueryPartType::End);
 }
@@ -209,7 +209,7 @@ TEST(Parser, ReadFailureReachesParseNext) {
   for (const std::string text : {"SELECT 1;\nSELECT 2", "SELECT 1;\nSELECT '2", "SELECT 1;\n"}) {
     FailingSource src(text);
     Scanner s(src);
-    Parser p(s);
+    Parser p(s, Dialect::MySQL);
     MaybeError err;
     for (int i = 0; i < 4 && !err; ++i) {
       auto next = p.parseNext();
@@ -229,7 +229,7 @@ TEST(Parser, terminateStatement) {
     const std::string input = "INSERT INTO t VALUES " + row + "(9)";
     input::StringByteSource src(input);
     Scanner s(src);
-    Parser p(s);
+    Parser p(s, Dialect::MySQL);
     (void)p.parseNext();
     auto part = p.parseNext().first;
     if (row == "SELECT 1;") {

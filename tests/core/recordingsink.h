@@ -84,7 +84,7 @@ inline MaybeError placeInto(const std::string& dump, std::uint64_t max, PartSink
   Placement place(max, sink);
   input::StringByteSource src(dump);
   Scanner sc(src);
-  Parser p(sc);
+  Parser p(sc, dialectOf(sc.bufferedInput()));
   p.setWholeRuns(wholeRuns);
   QueryPart part;
   MaybeError err;

@@ -186,13 +186,25 @@ TEST(Scanner, WordAtTheEdgeOfARead) {
   }
 }
 
-TEST(Scanner, KeywordTablesAgreeWithTheScanner) {
-  for (const auto& [word, type] : keyWords())
-    EXPECT_EQ(scanAll(word)[0], std::string(testing::typeName(type)) + ":" + word);
-  for (const auto& [r, t] : singleTokens()) {
-    const std::string input(1, static_cast<char>(r));
-    EXPECT_EQ(scanAll(input)[0], std::string(testing::typeName(t.type)) + ":" + t.literal);
+// The scanner's byte classes come from the token table: every byte that forms a token alone is
+// one, and every keyword scans as its keyword, in any letter case.
+TEST(Scanner, TokenTablesAgreeWithTheScanner) {
+  for (const Keyword& k : keywords) {
+    const std::string word(k.word);
+    EXPECT_EQ(scanAll(word)[0], std::string(testing::typeName(k.type)) + ":" + word);
+    std::string upper = word;
+    for (char& c : upper) c = static_cast<char>(c - ('a' - 'A'));
+    EXPECT_EQ(scanAll(upper)[0], std::string(testing::typeName(k.type)) + ":" + upper);
   }
+  int singles = 0;
+  for (int c = 1; c < 0x80; ++c) {
+    const TokenType type = singleTokenType(static_cast<unsigned char>(c));
+    if (type == TokenType::Word) continue;
+    ++singles;
+    const std::string input(1, static_cast<char>(c));
+    EXPECT_EQ(scanAll(input)[0], std::string(testing::typeName(type)) + ":" + input);
+  }
+  EXPECT_EQ(singles, 5);
 }
 
 }  // namespace

@@ -312,7 +312,7 @@ TEST_F(SplitRunTest, CancelReachesAStatementBeingRead) {
   ASSERT_TRUE(in);
   CancelAfterFirstRead source(**in, canceled);
   Scanner sc(source);
-  Parser p(sc);
+  Parser p(sc, Dialect::MySQL);
   QueryPart part;
   MaybeError err;
   for (int i = 0; i < 3 && !err; ++i) err = p.parseNext(part);  // the head, then the row

@@ -71,7 +71,7 @@ inline std::vector<std::string> scanAll(const std::string& input, std::string* e
 inline std::vector<std::string> parseAll(const std::string& input, std::string* error = nullptr) {
   input::StringByteSource src(input);
   Scanner s(src);
-  Parser p(s);
+  Parser p(s, dialectOf(s.bufferedInput()));
   std::vector<std::string> out;
   for (int i = 0; i < 10000; ++i) {
     auto [part, err] = p.parseNext();
@@ -92,8 +92,7 @@ inline std::vector<QueryPart> readParts(input::ByteSource& source, MaybeError* e
                                         std::optional<Dialect> dialect = std::nullopt,
                                         bool wholeRuns = false) {
   Scanner s(source);
-  Parser p(s);
-  if (dialect) p.setDialect(*dialect);
+  Parser p(s, dialect ? *dialect : dialectOf(s.bufferedInput()));
   p.setWholeRuns(wholeRuns);
   std::vector<QueryPart> out;
   for (;;) {

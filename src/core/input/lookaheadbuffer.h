@@ -5,28 +5,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "core/input/bytesource.h"
 #include "errors/error.h"
 
 namespace halvorix::input {
 
-// A Unicode code point.
-using rune = std::int32_t;
-
-// The end of the input; never a character of it. (`EOF` itself is a macro of <cstdio>.)
-inline constexpr rune runeEOF = -1;
-// What a byte that does not begin valid UTF-8 decodes to.
-inline constexpr rune runeError = 0xFFFD;
-
-// Decodes a byte source into runes that can be read one at a time, stepped back by one and looked
-// ahead into. Besides the rune interface it offers direct access to the undecoded bytes, so that a
-// scanner can copy long runs of input in one go and keep every byte exactly as it came.
+// The input read ahead of a scanner: it hands out the buffered bytes after the read position
+// whole, so that a scanner can copy long runs of input in one go and keep every byte exactly as
+// it came, and lets it look a few bytes ahead across the end of a read.
 //
 // The first failure of the byte source ends the input: everything before it is delivered, then
-// the end of the input, and `Err()` holds the failure.
+// the end of the input, and `error()` holds the failure.
 class LookAheadBuffer {
  public:
   // Bytes asked of the source per read at first. 64 KiB: on a 256 MiB mysqldump-like dump the
@@ -47,31 +37,17 @@ class LookAheadBuffer {
   LookAheadBuffer(const LookAheadBuffer&) = delete;
   LookAheadBuffer& operator=(const LookAheadBuffer&) = delete;
 
-  // The next rune, or runeEOF at the end of the input.
-  rune Read();
-  // Hands the rune of the most recent Read back; only one step back is possible.
-  void Unread();
-  // The next n runes that Read would return, without consuming them. The list ends early with
-  // runeEOF at the end of the input, or comes with the source's failure.
-  std::pair<std::vector<rune>, MaybeError> Peek(std::size_t n);
-
   // The first failure of the byte source, if there was one.
   const MaybeError& error() const noexcept { return err_; }
 
-  // --- Byte access, for a scanner that reads whole runs at a time. These must only be used
-  // --- while no rune is pending (nothing unread or peeked): `pending()` is false.
-  bool pending() const noexcept { return frontCount_ > 0; }
   // The bytes buffered after the read position; refills the buffer when it is empty. Empty only
   // at the end of the input (or at the source's failure).
   std::string_view available() {
     if (pos_ == end_) fill(1);
     return {base_ + pos_, end_ - pos_};
   }
-  // Consumes n bytes of what `available` or `peekByte` showed. Nothing is left to Unread.
-  void consume(std::size_t n) noexcept {
-    pos_ += n;
-    lastRead_.r = runeEOF;  // only the rune is looked at; a whole Entry{} store stalls the load
-  }
+  // Consumes n bytes of what `available` or `peekByte` showed.
+  void consume(std::size_t n) noexcept { pos_ += n; }
   // The byte k positions after the read position (k < maxByteLookAhead), or -1 past the end.
   int peekByte(std::size_t k) {
     if (pos_ + k >= end_ && !fill(k + 1)) return -1;
@@ -79,14 +55,6 @@ class LookAheadBuffer {
   }
 
  private:
-  struct Entry {
-    rune r = runeEOF;
-    std::uint8_t len = 0;  // input bytes of the rune
-    char bytes[4] = {};
-  };
-
-  // Decodes one rune at the read position; runeEOF at the end of the input.
-  Entry decode();
   // Makes at least `want` bytes available after the read position, unless the input ends first.
   // Returns whether they are.
   bool fill(std::size_t want);
@@ -94,10 +62,6 @@ class LookAheadBuffer {
   bool fillLent(std::size_t want);
   // After a read of `n` bytes that came with `err`: a failure, or nothing, ends the input.
   void noteEnd(std::size_t n, MaybeError& err);
-
-  void pushBack(const Entry& e);
-  void pushFront(const Entry& e);
-  Entry popFront();
 
   ByteSource& source_;
   const bool lends_;             // the source lends its blocks: buf_ is not used
@@ -109,17 +73,6 @@ class LookAheadBuffer {
   std::uint64_t given_ = 0;      // bytes the source has given
   bool atEnd_ = false;           // the source reported the end of the input or failed
   MaybeError err_;
-
-  // frontBuffer: runes already decoded (peeked) or handed back, as a ring.
-  std::vector<Entry> front_;
-  std::size_t frontHead_ = 0;
-  std::size_t frontCount_ = 0;
-  Entry lastRead_;
 };
-
-// Wraps a byte source; the reader does not own it.
-inline std::unique_ptr<LookAheadBuffer> NewRuneReader(ByteSource& source) {
-  return std::make_unique<LookAheadBuffer>(source);
-}
 
 }  // namespace halvorix::input

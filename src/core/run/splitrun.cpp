@@ -264,8 +264,7 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
     ahead = input::ReadAhead::start(*dump, &canceled_);
   }
   sql::Scanner scanner(ahead ? static_cast<input::ByteSource&>(*ahead) : *dump);
-  sql::Parser parser(scanner);
-  parser.setDialect(dialect_);
+  sql::Parser parser(scanner, dialect_);
   // A sink whose sizes depend on how the text comes in pieces gets heads and rows apart.
   parser.setWholeRuns(!sink_->sizesDependOnPieces());
   place_.setDialect(dialect_);

@@ -1,8 +1,6 @@
 #include "core/sql/parser.h"
 
-#include <cstring>
-
-#include "core/sql/rowrun.h"
+#include "core/sql/sqlitestate.h"
 #include "core/sql/statementkind.h"
 #include "core/sql/text.h"
 #include "errors/commonerrors.h"
@@ -86,33 +84,36 @@ void recordAssignments(QueryPart& part) {
   close();
 }
 
-// The length of the run of a value row's inside at the start of `rest` (just after its «(»), when
-// the row's «)» follows it and then one of `ends`; npos otherwise.
-std::size_t wholeRowLength(std::string_view rest, std::string_view ends) {
-  std::int64_t depth = 1;
-  const RowRunEnd run = rowRun(rest.data(), rest.size(), depth);
-  const std::size_t n = run.length;
-  if (!run.stopped || depth != 1 || n + 2 > rest.size() || rest[n] != ')' ||
-      ends.find(rest[n + 1]) == std::string_view::npos) {
-    return std::string_view::npos;
+// Recognises «/*!40101 SET ...» (or «/*M!...»): a SET statement inside a versioned comment, from
+// the tokens kept after the «/» that opened the part.
+class VersionedSetOpener {
+ public:
+  explicit VersionedSetOpener(bool opened) : seen_(opened ? Seen::Slash : Seen::Nothing) {}
+  // Takes the token of type `type` kept last; true when it is the SET that the opener leads to.
+  bool isSet(const QueryPart& part, TokenType type) {
+    switch (seen_) {
+      case Seen::Nothing:
+        return false;
+      case Seen::Slash:
+        seen_ = type == TokenType::Asterisk ? Seen::Star : Seen::Nothing;
+        return false;
+      case Seen::Star:
+        seen_ = type == TokenType::Word && isVersionMark(part.literal(part.tokens.size() - 1))
+                    ? Seen::Mark
+                    : Seen::Nothing;
+        return false;
+      case Seen::Mark:
+        if (type == TokenType::Whitespace) return false;
+        seen_ = Seen::Nothing;
+        return type == TokenType::Set;
+    }
+    return false;
   }
-  return n;
-}
 
-// Records the tokens of a row whose «(» stands at `begin`, whose inside is `n` bytes long and
-// which the token `end` («,» or «;») follows, as the token rules give them.
-void keepRowTokens(QueryPart& part, std::size_t begin, std::size_t n, TokenType end) {
-  part.tokens.push_back({TokenType::OpenParen, begin, 1});
-  if (n > 0) part.tokens.push_back({TokenType::Word, begin + 1, n});
-  part.tokens.push_back({TokenType::CloseParen, begin + 1 + n, 1});
-  part.tokens.push_back({end, begin + 2 + n, 1});
-}
-
-// Marks the end of the part just taken into a run; the first one taken makes `part` a run.
-void addToRun(QueryPart& part, std::size_t firstEnd, std::size_t firstTokens) {
-  if (part.runEnds.empty()) part.runEnds.push_back({firstEnd, firstTokens});
-  part.runEnds.push_back({part.size(), part.tokens.size()});
-}
+ private:
+  enum class Seen : std::uint8_t { Nothing, Slash, Star, Mark };
+  Seen seen_;
+};
 
 }  // namespace
 
@@ -127,37 +128,39 @@ std::string_view delimiterOfCommand(std::string_view rest) {
   return rest.substr(b, e - b);
 }
 
-std::unique_ptr<Parser> newParser(Scanner& s) { return std::make_unique<Parser>(s); }
+Parser::Parser(Scanner& scanner, Dialect dialect) : scanner_(scanner), rules_(rulesOf(dialect)) {
+  if (rules_ != nullptr) scanner_.setLexicon(rules_->lexicon);
+}
 
 MaybeError Parser::scan(QueryPart& part, TokenType& type) {
-  if (hasUnreadToken) {
-    hasUnreadToken = false;
-    type = unreadToken.type;
-    part.text().append(unreadToken.literal);
-    tokenBeganLine_ = unreadBeganLine_;
+  if (held_.held) {
+    held_.held = false;
+    type = held_.type;
+    part.text().append(held_.literal);
+    tokenBeganLine_ = held_.beganLine;
     return std::nullopt;
   }
-  MaybeError err = S.scanAppend(part.text(), type);
-  tokenBeganLine_ = S.tokenBeganLine();
+  MaybeError err = scanner_.scanAppend(part.text(), type);
+  tokenBeganLine_ = scanner_.tokenBeganLine();
   return err;
 }
 
 void Parser::unscan(QueryPart& part, TokenType type, std::size_t begin) {
   // A token too long to be held whole (QueryPart::spill) stays with this part instead: the
   // bytes keep their order, only the next part begins after it.
-  if (!part.takeBack(begin, unreadToken.literal)) {
+  if (!part.takeBack(begin, held_.literal)) {
     keep(part, type, begin);
     return;
   }
-  unreadToken.type = type;
-  unreadBeganLine_ = tokenBeganLine_;
-  hasUnreadToken = true;
+  held_.type = type;
+  held_.beganLine = tokenBeganLine_;
+  held_.held = true;
 }
 
 MaybeError Parser::parseNext(QueryPart& part) {
   MaybeError err = parseNextPart(part);
   // A line comment that opens the next part sees the byte this one ended with.
-  if (part.size() > 0) S.setByteBefore(static_cast<unsigned char>(part.text().back()));
+  if (part.size() > 0) scanner_.setByteBefore(static_cast<unsigned char>(part.text().back()));
   return err;
 }
 
@@ -169,259 +172,261 @@ std::pair<QueryPart, MaybeError> Parser::parseNext() {
 
 MaybeError Parser::parseNextPart(QueryPart& part) {
   part.clear();
-  S.watch(&part);
-  if (!dialectDecided) {
-    dialectDecided = true;
-    dialect_ = dialectOf(S.bufferedInput());
-    if (dialect_ == Dialect::PostgreSQL) return postgreSqlDumpError;
-    if (dialect_ == Dialect::SQLite) S.setBackslashEscapes(false);
-  }
+  scanner_.watch(&part);
+  if (rules_ == nullptr) return postgreSqlDumpError;
   const bool atStatementStart = betweenStatements();
   // Before the first token of a statement, perhaps read ahead by the part before.
-  const bool statementBegins = !inInsert && !scanningValues && !inFinishingClause_;
-  if (atStatementStart && lastHeadHeld && S.delimiter() == ";" && reuseLastHead(part)) {
+  const bool statementBegins = place_ == Place::BetweenStatements || place_ == Place::InStatement;
+  if (atStatementStart && lastHeadHeld_ && scanner_.delimiter() == ";" && reuseLastHead(part)) {
     if (wholeRuns_) takeWholeRow(part);
     return std::nullopt;
   }
-  const std::uint64_t droppedBefore = S.dropped();
-  // Comments before a statement are dropped; from its first token on they are its own bytes.
-  S.setKeepComments(inStatement_ || hasUnreadToken);
+  const std::uint64_t droppedBefore = scanner_.dropped();
   TokenType t;
-  std::size_t begin = part.size();
+  std::size_t begin;
+  if (auto err = readFirstToken(part, t, begin)) return err;
+  if (t == TokenType::Eof) {
+    part.type = QueryPartType::End;
+    if (place_ == Place::AwaitingRow) endedInsideInsert_ = true;
+    return std::nullopt;
+  }
+  Opening opening;
+  MaybeError err;
+  if (readOpening(part, t, begin, statementBegins, opening, err)) return err;
+  keep(part, t, begin);
+  err = parseQueryPart(part, opening.versionedComment);
+  // «SELECT … INTO @v» and «SELECT @v := …» set session state like SET @v.
+  if (!err && opening.select && part.type == QueryPartType::Statement &&
+      assignsUserVariables(part)) {
+    part.type = QueryPartType::Set;
+  }
+  if (!err && atStatementStart) rememberHead(part, droppedBefore);
+  return err;
+}
+
+// The first token of a part that is not whitespace, the whitespace before it kept; `begin` is
+// where it begins in the part's text.
+MaybeError Parser::readFirstToken(QueryPart& part, TokenType& type, std::size_t& begin) {
+  // Comments before a statement are dropped; from its first token on they are its own bytes.
+  scanner_.setKeepComments((place_ != Place::BetweenStatements && !afterCommandLine_) ||
+                           held_.held);
+  begin = part.size();
   // In a VALUES list the next row's «(» most often follows the «,» at once.
-  if (scanningValues && awaitingRow && !hasUnreadToken && S.takeSingle(part.text(), '(')) {
-    t = TokenType::OpenParen;
+  if (place_ == Place::AwaitingRow && !held_.held && scanner_.takeSingle(part.text(), '(')) {
+    type = TokenType::OpenParen;
+  } else if (auto err = scan(part, type)) {
+    return err;
+  }
+  afterCommandLine_ = false;
+  if (place_ == Place::BetweenStatements) place_ = Place::InStatement;
+  scanner_.setKeepComments(true);
+  if (type == TokenType::Whitespace) {
+    keep(part, type, begin);
+    begin = part.size();
+    return scan(part, type);
+  }
+  return std::nullopt;
+}
+
+// What the first token of a statement, of type `type` at `begin` and not yet kept, tells: the
+// part's type, and whether the statement is a client command line, which it then reads whole
+// (true, with `err` its outcome).
+bool Parser::readOpening(QueryPart& part, TokenType type, std::size_t begin, bool statementBegins,
+                         Opening& opening, MaybeError& err) {
+  switch (type) {
+    case TokenType::Use:
+      part.type = QueryPartType::Use;
+      return statementBegins && tokenBeganLine_ && takeCommandLine(part, type, begin, err);
+    case TokenType::Insert:
+    case TokenType::Replace:
+      // Statements under another delimiter (routine bodies and the like) are never cut into rows.
+      if (scanner_.delimiter() == ";") {
+        part.type = QueryPartType::InsertHead;
+        if (!inInsert()) place_ = Place::InsertHead;
+      }
+      return false;
+    case TokenType::Set:
+      part.type = QueryPartType::Set;
+      return false;
+    case TokenType::OpenParen:
+      openBraces_ = 1;
+      return false;
+    case TokenType::Word:
+      break;
+    default:
+      return false;
+  }
+  const std::string_view word = part.textFrom(begin);
+  if (statementBegins && tokenBeganLine_ && takeCommandLine(part, type, begin, err)) return true;
+  const Lexicon& lexicon = rules_->lexicon;
+  if (lexicon.delimiterCommand && equalsIgnoringCase(word, "delimiter")) {
+    if (scanner_.nextBytesAre(" ") || scanner_.nextBytesAre("\t")) {
+      keep(part, type, begin);
+      err = parseClientCommand(part, QueryPartType::Delimiter);
+      return true;
+    }
+  } else if (lexicon.executableComments && word == "/") {
+    if (scanner_.nextBytesAre(sandboxLineRest)) {
+      keep(part, type, begin);
+      err = parseClientCommand(part, QueryPartType::Sandbox);
+      return true;
+    }
+    opening.versionedComment = true;
+  } else if (equalsIgnoringCase(word, "pragma")) {
+    part.type = QueryPartType::Set;  // SQLite's session settings, repeated like SET
+  } else if (equalsIgnoringCase(word, "select")) {
+    opening.select = rules_->selectSetsVariables;
+  }
+  return false;
+}
+
+// The rest of a part after its first token: to the statement's terminator, or in an INSERT to
+// VALUES or the «)» that ends a row; then what trails it.
+MaybeError Parser::parseQueryPart(QueryPart& part, bool versionedComment) {
+  VersionedSetOpener opener(versionedComment);
+  // A statement of a dialect whose triggers hold «;» (SQLite) that begins with CREATE or EXPLAIN
+  // may be a trigger: its tokens go through sqlite3_complete's steps.
+  SqliteState sqlite = SqliteState::Normal;
+  if (rules_->triggerBodies && !inInsert() && !part.tokens.empty()) {
+    sqlite = SqliteState::Start;
+    for (std::size_t i = 0; i < part.tokens.size(); ++i) {
+      sqlite = nextSqliteState(sqlite, part.tokens[i].type, part.literal(i));
+    }
+  }
+  for (;;) {
+    std::size_t begin = part.size();
+    TokenType t;
+    if (auto err = scanInStatement(part, t, begin)) return err;
+    if (sqlite != SqliteState::Normal && t != TokenType::Eof) {
+      sqlite = nextSqliteState(sqlite, t, part.textFrom(begin));
+      if (sqlite == SqliteState::Semi) {
+        keep(part, t, begin);  // a «;» inside a trigger's body
+        continue;
+      }
+    }
+    if (t == TokenType::Terminator || t == TokenType::Eof) {
+      if (t == TokenType::Eof && place_ == Place::AwaitingRow) endedInsideInsert_ = true;
+      place_ = Place::BetweenStatements;
+      if (t == TokenType::Terminator) keep(part, t, begin);
+      break;
+    }
+    keep(part, t, begin);
+    if (opener.isSet(part, t)) part.type = QueryPartType::Set;
+    if (endsInsertPart(part, t)) break;
+    if (place_ == Place::FinishingClause) part.type = QueryPartType::FinishingClause;
+  }
+  if (part.type == QueryPartType::Set) followSet(part);
+  return readTrailer(part);
+}
+
+// The next token of a statement; inside a value row, what needs no token of its own first.
+MaybeError Parser::scanInStatement(QueryPart& part, TokenType& type, std::size_t& begin) {
+  // The inside of a value row is the bulk of a dump: take what needs no token in one run.
+  if (inValues() && openBraces_ > 0 && !held_.held &&
+      scanner_.scanRowRun(part.text(), openBraces_) > 0) {
+    keep(part, TokenType::Word, begin);
+    begin = part.size();
+    // The run most often stops at the parenthesis that closes the row.
+    if (openBraces_ == 1 && scanner_.takeSingle(part.text(), ')')) {
+      type = TokenType::CloseParen;
+      return std::nullopt;
+    }
+  }
+  return scan(part, type);
+}
+
+// The VALUES list of an INSERT, token by kept token: true when the token ends the part, at VALUES
+// (the head ends there) or at the «)» that closes a row.
+bool Parser::endsInsertPart(QueryPart& part, TokenType type) {
+  if (!inInsert()) return false;
+  if (type == TokenType::Values) {
+    place_ = Place::AwaitingRow;
+    return true;
+  }
+  if (!inValues()) return false;
+  if (type == TokenType::OpenParen) {
+    ++openBraces_;
+  } else if (type == TokenType::CloseParen && openBraces_-- == 1) {
+    part.type = QueryPartType::Row;
+    place_ = Place::AfterRow;
+    return true;
+  }
+  return false;
+}
+
+void Parser::followSet(QueryPart& part) {
+  recordAssignments(part);
+  // The quote rules of sql_mode hold from the token after the statement on.
+  if (rules_->followsSqlMode && sqlMode_.follow(part)) {
+    scanner_.setBackslashEscapes(!sqlMode_.rules().noBackslashEscapes);
+    scanner_.setAnsiQuotes(sqlMode_.rules().ansiQuotes);
+    lastHeadHeld_ = false;  // its tokens were read by the rules before
+  }
+}
+
+// What directly follows the end belongs to the part: whitespace, and after a row its «,» or «;».
+// Comments there lie between statements unless the statement goes on. A token that belongs to
+// the next part is handed back.
+MaybeError Parser::readTrailer(QueryPart& part) {
+  scanner_.setKeepComments(place_ != Place::BetweenStatements);
+  std::size_t begin = part.size();
+  const bool rowEnded = part.type == QueryPartType::Row && !held_.held;
+  if (rowEnded && scanner_.takeSingle(part.text(), ',')) {
+    keep(part, TokenType::Comma, begin);
+    place_ = Place::AwaitingRow;
+    // A long row gains nothing from a run, and may be held only in part (QueryPart::holdLittle).
+    if (wholeRuns_ && scanner_.rowRulesApply() && part.size() < heldTokenLimit) {
+      takeRowRun(part);
+    }
+    return std::nullopt;
+  }
+  TokenType t;
+  if (rowEnded && scanner_.takeSingle(part.text(), ';')) {
+    t = TokenType::Terminator;
   } else if (auto err = scan(part, t)) {
     return err;
   }
-  inStatement_ = true;
-  S.setKeepComments(true);
   if (t == TokenType::Whitespace) {
     keep(part, t, begin);
     begin = part.size();
     if (auto err = scan(part, t)) return err;
   }
-
-  const bool plainDelimiter = S.delimiter() == ";";
-  bool versionedOpener = false;
-  bool select = false;
-  switch (t) {
-    case TokenType::Eof:
-      part.type = QueryPartType::End;
-      if (scanningValues && awaitingRow) endedInsideInsert = true;
-      return std::nullopt;
-    case TokenType::Use:
-      part.type = QueryPartType::Use;
-      if (statementBegins && tokenBeganLine_) {
-        MaybeError err;
-        if (takeCommandLine(part, t, begin, err)) return err;
-      }
-      break;
-    case TokenType::Insert:
-    case TokenType::Replace:
-      // Statements under another delimiter (routine bodies and the like) are never cut into rows.
-      if (plainDelimiter) {
-        part.type = QueryPartType::InsertHead;
-        inInsert = true;
-      }
-      break;
-    case TokenType::Set:
-      part.type = QueryPartType::Set;
-      break;
-    case TokenType::OpenParen:
-      openBraces = 1;
-      break;
-    case TokenType::Word: {
-      const std::string_view word = part.textFrom(begin);
-      if (statementBegins && tokenBeganLine_) {
-        MaybeError err;
-        if (takeCommandLine(part, t, begin, err)) return err;
-      }
-      if (equalsIgnoringCase(word, "delimiter")) {
-        if (S.nextBytesAre(" ") || S.nextBytesAre("\t")) {
-          keep(part, t, begin);
-          return parseClientCommand(part, QueryPartType::Delimiter);
-        }
-      } else if (word == "/") {
-        if (S.nextBytesAre(sandboxLineRest)) {
-          keep(part, t, begin);
-          return parseClientCommand(part, QueryPartType::Sandbox);
-        }
-        versionedOpener = true;
-      } else if (equalsIgnoringCase(word, "pragma")) {
-        part.type = QueryPartType::Set;  // SQLite's session settings, repeated like SET
-      } else if (equalsIgnoringCase(word, "select")) {
-        select = dialect_ != Dialect::SQLite;
-      }
-      break;
-    }
-    default:
-      break;
+  // ON after a row begins the finishing clause; so does a row alias before it («(1),(2) AS new
+  // ON DUPLICATE KEY UPDATE b = new.b»), which every file of the statement needs too.
+  const bool rowAlias =
+      inValues() && t == TokenType::Word && equalsIgnoringCase(part.textFrom(begin), "as");
+  if ((inInsert() && t == TokenType::On) || rowAlias) place_ = Place::FinishingClause;
+  if (inInsert() && (t == TokenType::Comma || t == TokenType::Terminator)) {
+    keep(part, t, begin);
+    if (t == TokenType::Comma && inValues()) place_ = Place::AwaitingRow;
+    if (t == TokenType::Terminator) place_ = Place::BetweenStatements;
+  } else if (t != TokenType::Eof) {
+    unscan(part, t, begin);
   }
-  keep(part, t, begin);
-  MaybeError err = parseQueryPart(part, versionedOpener);
+  return std::nullopt;
+}
 
-  // «SELECT … INTO @v» and «SELECT @v := …» set session state like SET @v.
-  if (!err && select && part.type == QueryPartType::Statement && assignsUserVariables(part)) {
-    part.type = QueryPartType::Set;
-  }
-  // A head that began a statement and whose VALUES is followed by its first row's «(», all from
-  // its own bytes, can stand for the next statement that begins with the same bytes.
-  if (!err && part.type == QueryPartType::InsertHead && atStatementStart && scanningValues &&
-      hasUnreadToken && unreadToken.type == TokenType::OpenParen && S.dropped() == droppedBefore &&
+// A head that began a statement and whose VALUES is followed by its first row's «(», all from its
+// own bytes, can stand for the next statement that begins with the same bytes.
+void Parser::rememberHead(const QueryPart& part, std::uint64_t droppedBefore) {
+  if (part.type == QueryPartType::InsertHead && inValues() && held_.held &&
+      held_.type == TokenType::OpenParen && scanner_.dropped() == droppedBefore &&
       part.size() <= maxHeldHead) {
-    lastHead.tokens.assign(part.tokens.begin(), part.tokens.end());
-    lastHead.text().assign(part.text());
-    lastHeadHeld = true;
-  }
-  return err;
-}
-
-// Parses what a head scanned from the same bytes, in the same state, would give: the head as the
-// part, its row's «(» as the token read ahead, a VALUES list waiting for its row.
-bool Parser::reuseLastHead(QueryPart& part) {
-  if (!S.takeIfNext(lastHead.text(), '(')) return false;
-  part.type = QueryPartType::InsertHead;
-  part.tokens.assign(lastHead.tokens.begin(), lastHead.tokens.end());
-  part.text().assign(lastHead.text());
-  inInsert = true;
-  scanningValues = true;
-  awaitingRow = true;
-  inStatement_ = true;
-  unreadToken.type = TokenType::OpenParen;
-  unreadToken.literal.assign("(");
-  hasUnreadToken = true;
-  return true;
-}
-
-// After a reused head: its row, when the read buffer holds it whole and «;» right after it, joins
-// the head's part, with the tokens the row's own part would have had.
-void Parser::takeWholeRow(QueryPart& part) {
-  if (!S.rowRulesApply()) return;  // SQLite's rows, and an sql_mode's, go through the token rules
-  const std::size_t n = wholeRowLength(S.bufferedInput(), ";");
-  if (n == std::string_view::npos) return;
-  const std::size_t begin = part.size();
-  part.text().push_back('(');  // the token read ahead
-  hasUnreadToken = false;
-  S.takeBuffered(n + 2, part.text());
-  keepRowTokens(part, begin, n, TokenType::Terminator);
-  part.type = QueryPartType::Statement;
-  part.wholeHead = begin;
-  inInsert = false;
-  scanningValues = false;
-  awaitingRow = false;
-  inStatement_ = false;
-  openBraces = 0;
-  takeStatementRun(part);
-}
-
-// After a one-row statement taken whole: the statements after it that begin with the same head,
-// and that the read buffer holds whole, join it as a run.
-void Parser::takeStatementRun(QueryPart& part) {
-  const std::string_view head = lastHead.text();
-  const std::size_t firstEnd = part.size();
-  const std::size_t firstTokens = part.tokens.size();
-  // A run stays short of `heldTokenLimit`, as in a buffer of the first reads: its tokens are
-  // held whole, and tiny rows have nearly as many tokens as bytes.
-  while (part.size() < heldTokenLimit) {
-    const std::string_view rest = S.bufferedInput();
-    if (rest.size() <= head.size() || rest[head.size()] != '(' ||
-        std::memcmp(rest.data(), head.data(), head.size()) != 0) {
-      return;
-    }
-    const std::size_t n = wholeRowLength(rest.substr(head.size() + 1), ";");
-    if (n == std::string_view::npos) return;
-    const std::size_t begin = part.size();
-    S.takeBuffered(head.size() + n + 3, part.text());
-    const std::size_t k = part.tokens.size();
-    part.tokens.insert(part.tokens.end(), lastHead.tokens.begin(), lastHead.tokens.end());
-    for (std::size_t i = k; i < part.tokens.size(); ++i) part.tokens[i].begin += begin;
-    keepRowTokens(part, begin + head.size(), n, TokenType::Terminator);
-    addToRun(part, firstEnd, firstTokens);
+    lastHead_.tokens.assign(part.tokens.begin(), part.tokens.end());
+    lastHead_.text().assign(part.text());
+    lastHeadHeld_ = true;
   }
 }
 
-// After a row that ends with «,»: the rows after it, each with the «,» or «;» right after it, that
-// the read buffer holds whole join it as a run. A row that ends with «;» ends the run and its
-// statement.
-void Parser::takeRowRun(QueryPart& part) {
-  const std::size_t firstEnd = part.size();
-  const std::size_t firstTokens = part.tokens.size();
-  while (part.size() < heldTokenLimit) {  // as for statement runs
-    const std::string_view rest = S.bufferedInput();
-    std::size_t blanks = 0;
-    while (blanks < rest.size() && (rest[blanks] == ' ' || rest[blanks] == '\n' ||
-                                    rest[blanks] == '\t' || rest[blanks] == '\r')) {
-      ++blanks;
-    }
-    if (blanks >= rest.size() || rest[blanks] != '(') return;
-    const std::size_t n = wholeRowLength(rest.substr(blanks + 1), ",;");
-    if (n == std::string_view::npos) return;
-    const bool last = rest[blanks + n + 2] == ';';
-    const std::size_t begin = part.size();
-    S.takeBuffered(blanks + n + 3, part.text());
-    if (blanks > 0) part.tokens.push_back({TokenType::Whitespace, begin, blanks});
-    keepRowTokens(part, begin + blanks, n, last ? TokenType::Terminator : TokenType::Comma);
-    addToRun(part, firstEnd, firstTokens);
-    if (last) {
-      inInsert = false;
-      scanningValues = false;
-      awaitingRow = false;
-      inStatement_ = false;
-      return;
-    }
-  }
-}
-
-namespace {
-
-// A command of the mysql client: its name, the letter of its short form («\\u»), whether it takes
-// an argument, and what the split makes of it.
-struct ClientCommand {
-  std::string_view name;
-  char letter;
-  bool takesArgument;
-  QueryPartType type;  // QueryPartType::Statement: written where it stands, and not repeated
-};
-
-constexpr ClientCommand clientCommands[] = {
-    {"?", '?', true, QueryPartType::Statement},
-    {"clear", 'c', false, QueryPartType::Statement},
-    {"connect", 'r', true, QueryPartType::Statement},
-    {"edit", 'e', false, QueryPartType::Statement},
-    {"ego", 'G', false, QueryPartType::Statement},
-    {"exit", 'q', false, QueryPartType::Statement},
-    {"go", 'g', false, QueryPartType::Statement},
-    {"help", 'h', true, QueryPartType::Statement},
-    {"nopager", 'n', false, QueryPartType::Statement},
-    {"notee", 't', false, QueryPartType::Statement},
-    {"nowarning", 'w', false, QueryPartType::Statement},
-    {"pager", 'P', true, QueryPartType::Statement},
-    {"print", 'p', false, QueryPartType::Statement},
-    {"prompt", 'R', true, QueryPartType::Statement},
-    {"quit", 'q', false, QueryPartType::Statement},
-    {"rehash", '#', false, QueryPartType::Statement},
-    {"source", '.', true, QueryPartType::Statement},
-    {"status", 's', false, QueryPartType::Statement},
-    {"system", '!', true, QueryPartType::Statement},
-    {"tee", 'T', true, QueryPartType::Statement},
-    {"use", 'u', true, QueryPartType::Use},
-    {"warnings", 'W', false, QueryPartType::Statement},
-    {"charset", 'C', true, QueryPartType::Set},
-};
-
-}  // namespace
-
-// The mysql client reads a line as one of its commands when a statement begins there and the
-// line holds no delimiter and no «\\g»: a command's name («use db», in any letter case) at the
-// line's start, its argument to the line's end (a command without one only alone on its line);
-// or its short form («\\u db») anywhere. A line with a delimiter goes to the server («USE db;»).
-// DELIMITER lines keep their own rule; SQLite's dumps know no such commands.
+// The client reads a line as one of its commands when a statement begins there and the line
+// holds no delimiter and no «\\g»: a command's name («use db», in any letter case) at the line's
+// start, its argument to the line's end (a command without one only alone on its line); or its
+// short form («\\u db») anywhere. A line with a delimiter goes to the server («USE db;»).
+// DELIMITER lines keep their own rule; a dialect without client commands (SQLite) knows none.
 bool Parser::takeCommandLine(QueryPart& part, TokenType type, std::size_t begin, MaybeError& err) {
-  if (dialect_ == Dialect::SQLite) return false;
   const std::string_view word = part.textFrom(begin);
   const ClientCommand* command = nullptr;
-  for (const ClientCommand& c : clientCommands) {
+  for (const ClientCommand& c : rules_->lexicon.clientCommands) {
     if (word.size() == 2 && word[0] == '\\' ? word[1] == c.letter
                                             : equalsIgnoringCase(word, c.name)) {
       command = &c;
@@ -430,7 +435,7 @@ bool Parser::takeCommandLine(QueryPart& part, TokenType type, std::size_t begin,
   }
   if (command == nullptr) return false;
   std::string_view line;
-  if (!S.peekRestOfLine(line) || line.find(S.delimiter()) != std::string_view::npos ||
+  if (!scanner_.peekRestOfLine(line) || line.find(scanner_.delimiter()) != std::string_view::npos ||
       line.find("\\g") != std::string_view::npos) {
     return false;
   }
@@ -444,196 +449,21 @@ bool Parser::takeCommandLine(QueryPart& part, TokenType type, std::size_t begin,
 // A client command line: the rest of the line, through its line feed, is the command's argument.
 MaybeError Parser::parseClientCommand(QueryPart& part, QueryPartType type) {
   part.type = type;
-  inStatement_ = false;  // the line is no statement, and ends none that came before it
+  // The line is no statement, and ends none that came before it.
+  if (place_ == Place::InStatement) {
+    place_ = Place::BetweenStatements;
+  } else {
+    afterCommandLine_ = true;
+  }
   const std::size_t begin = part.size();
-  MaybeError err = S.scanRestOfLine(part.text());
+  MaybeError err = scanner_.scanRestOfLine(part.text());
   if (part.size() > begin) keep(part, TokenType::Word, begin);
   if (err) return err;
   if (type == QueryPartType::Delimiter) {
     const std::string_view delimiter = delimiterOfCommand(part.textFrom(begin));
-    if (!delimiter.empty()) S.setDelimiter(delimiter);
+    if (!delimiter.empty()) scanner_.setDelimiter(delimiter);
     // What the scanner took: a line that names no delimiter (or one too long) changes nothing.
-    part.delimiter = S.delimiter();
-  }
-  return std::nullopt;
-}
-
-// The transitions of sqlite3_complete: CREATE [TEMP] TRIGGER opens a body in which a «;» ends the
-// statement only when END and then «;» follow it; every other statement ends at its «;».
-Parser::SqliteState Parser::sqliteStep(SqliteState state, TokenType type,
-                                       std::string_view literal) const {
-  if (type == TokenType::Whitespace) return state;
-  const bool semi = type == TokenType::Terminator;
-  const auto is = [&](std::string_view lower) {
-    return type == TokenType::Word && equalsIgnoringCase(literal, lower);
-  };
-  switch (state) {
-    case SqliteState::Start:
-      if (semi) return SqliteState::Start;
-      if (is("create")) return SqliteState::Create;
-      return is("explain") ? SqliteState::Explain : SqliteState::Normal;
-    case SqliteState::Explain:  // EXPLAIN [QUERY PLAN] CREATE ...
-      if (semi) return SqliteState::Start;
-      if (is("create")) return SqliteState::Create;
-      return is("explain") || is("temp") || is("temporary") || is("trigger") || is("end")
-                 ? SqliteState::Normal
-                 : SqliteState::Explain;
-    case SqliteState::Normal:
-      return semi ? SqliteState::Start : SqliteState::Normal;
-    case SqliteState::Create:
-      if (semi) return SqliteState::Start;
-      if (is("temp") || is("temporary")) return SqliteState::Create;
-      return is("trigger") ? SqliteState::Trigger : SqliteState::Normal;
-    case SqliteState::Trigger:
-      return semi ? SqliteState::Semi : SqliteState::Trigger;
-    case SqliteState::Semi:
-      if (semi) return SqliteState::Semi;
-      return is("end") ? SqliteState::End : SqliteState::Trigger;
-    case SqliteState::End:
-      return semi ? SqliteState::Start : SqliteState::Trigger;
-  }
-  return SqliteState::Normal;
-}
-
-MaybeError Parser::parseQueryPart(QueryPart& part, bool versionedOpener) {
-  // Recognises «/*!40101 SET ...» (or «/*M!...»): a SET statement inside a versioned comment.
-  int opener = versionedOpener ? 1 : 0;  // tokens of the opener seen so far, 0 when no opener
-  // In a SQLite dump, a statement that begins with CREATE or EXPLAIN may be a trigger, whose body
-  // holds «;»: its tokens go through sqlite3_complete's steps.
-  SqliteState sqlite = SqliteState::Normal;
-  if (dialect_ == Dialect::SQLite && !inInsert && !part.tokens.empty()) {
-    sqlite = SqliteState::Start;
-    for (std::size_t i = 0; i < part.tokens.size(); ++i) {
-      sqlite = sqliteStep(sqlite, part.tokens[i].type, part.literal(i));
-    }
-  }
-  TokenType t;
-  for (;;) {
-    std::size_t begin = part.size();
-    bool closed = false;
-    if (scanningValues && openBraces > 0 && !hasUnreadToken) {
-      // The inside of a value row is the bulk of a dump: take what needs no token in one run.
-      if (S.scanRowRun(part.text(), openBraces) > 0) {
-        keep(part, TokenType::Word, begin);
-        begin = part.size();
-        // The run most often stops at the parenthesis that closes the row.
-        closed = openBraces == 1 && S.takeSingle(part.text(), ')');
-      }
-    }
-    if (closed) {
-      t = TokenType::CloseParen;
-    } else if (auto err = scan(part, t)) {
-      return err;
-    }
-    if (sqlite != SqliteState::Normal && t != TokenType::Eof) {
-      sqlite = sqliteStep(sqlite, t, part.textFrom(begin));
-      if (sqlite == SqliteState::Semi) {
-        keep(part, t, begin);  // a «;» inside a trigger's body
-        continue;
-      }
-    }
-    if (t == TokenType::Terminator || t == TokenType::Eof) {
-      if (t == TokenType::Eof && scanningValues && awaitingRow) endedInsideInsert = true;
-      awaitingRow = false;
-      inInsert = false;
-      scanningValues = false;
-      inFinishingClause_ = false;
-      inStatement_ = false;
-      if (t == TokenType::Terminator) keep(part, t, begin);
-      break;
-    }
-    keep(part, t, begin);
-
-    if (opener > 0) {
-      if (opener == 1 && t == TokenType::Asterisk) {
-        opener = 2;
-      } else if (opener == 2 && t == TokenType::Word &&
-                 isVersionMark(part.literal(part.tokens.size() - 1))) {
-        opener = 3;
-      } else if (opener == 3 && t == TokenType::Whitespace) {
-        // still the opener
-      } else if (opener == 3 && t == TokenType::Set) {
-        part.type = QueryPartType::Set;
-        opener = 0;
-      } else {
-        opener = 0;
-      }
-    }
-
-    if (inInsert) {
-      if (t == TokenType::Values) {
-        scanningValues = true;
-        awaitingRow = true;
-        break;
-      }
-      if (scanningValues) {
-        if (t == TokenType::OpenParen) {
-          ++openBraces;
-        } else if (t == TokenType::CloseParen) {
-          if (openBraces-- == 1) {
-            part.type = QueryPartType::Row;
-            awaitingRow = false;
-            break;
-          }
-        }
-      }
-    }
-    if (inFinishingClause_) part.type = QueryPartType::FinishingClause;
-  }
-
-  if (part.type == QueryPartType::Set) {
-    recordAssignments(part);
-    // The quote rules of sql_mode hold from the token after the statement on.
-    if (dialect_ != Dialect::SQLite && sqlMode_.follow(part)) {
-      S.setBackslashEscapes(!sqlMode_.rules().noBackslashEscapes);
-      S.setAnsiQuotes(sqlMode_.rules().ansiQuotes);
-      lastHeadHeld = false;  // its tokens were read by the rules before
-    }
-  }
-
-  // What directly follows the end belongs to the part: whitespace, and after a row its «,» or «;».
-  // Comments there lie between statements unless the statement goes on.
-  S.setKeepComments(inStatement_);
-  std::size_t begin = part.size();
-  const bool rowEnded = part.type == QueryPartType::Row && !hasUnreadToken;
-  if (rowEnded && S.takeSingle(part.text(), ',')) {
-    keep(part, TokenType::Comma, begin);
-    awaitingRow = true;
-    // A long row gains nothing from a run, and may be held only in part (QueryPart::holdLittle).
-    if (wholeRuns_ && S.rowRulesApply() && part.size() < heldTokenLimit) {
-      takeRowRun(part);
-    }
-    return std::nullopt;
-  }
-  if (rowEnded && S.takeSingle(part.text(), ';')) {
-    t = TokenType::Terminator;
-  } else if (auto err = scan(part, t)) {
-    return err;
-  }
-  if (t == TokenType::Whitespace) {
-    keep(part, t, begin);
-    begin = part.size();
-    if (auto err = scan(part, t)) return err;
-  }
-  // ON after a row begins the finishing clause; so does a row alias before it («(1),(2) AS new
-  // ON DUPLICATE KEY UPDATE b = new.b»), which every file of the statement needs too.
-  const bool rowAlias = inInsert && scanningValues && t == TokenType::Word &&
-                        equalsIgnoringCase(part.textFrom(begin), "as");
-  if ((inInsert && t == TokenType::On) || rowAlias) {
-    inInsert = false;
-    scanningValues = false;
-    inFinishingClause_ = true;
-  }
-  if (inInsert && (t == TokenType::Comma || t == TokenType::Terminator)) {
-    keep(part, t, begin);
-    if (t == TokenType::Comma && scanningValues) awaitingRow = true;
-    if (t == TokenType::Terminator) {
-      inInsert = false;
-      scanningValues = false;
-      inStatement_ = false;
-    }
-  } else if (t != TokenType::Eof) {
-    unscan(part, t, begin);
+    part.delimiter = scanner_.delimiter();
   }
   return std::nullopt;
 }

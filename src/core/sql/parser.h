@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/sql/dialect.h"
+#include "core/sql/dialectrules.h"
 #include "core/sql/querypart.h"
 #include "core/sql/scanner.h"
 #include "core/sql/sqlmode.h"
@@ -17,7 +18,12 @@ namespace halvorix::sql {
 // REPLACE its head, each value row and the ON ... clause after the last row.
 class Parser {
  public:
-  explicit Parser(Scanner& s) : S(s) {}
+  // Reads what `scanner` scans as a dump of `dialect`, which `dialectOf` decides once by the
+  // dump's beginning; the scanner reads by the dialect's lexicon from here on. A dialect without
+  // rules (PostgreSQL) is refused at the first parseNext with postgreSqlDumpError. SQLite's string
+  // rules then apply; in MySQL's, those of the sql_mode that a SET statement sets
+  // (NO_BACKSLASH_ESCAPES, ANSI_QUOTES) from the statement after it on.
+  Parser(Scanner& scanner, Dialect dialect);
 
   // The next part; QueryPartType::End once the input is exhausted. The only errors are the
   // scanner's; the part returned with one is incomplete.
@@ -28,13 +34,8 @@ class Parser {
 
   // Whether the input ended inside the VALUES list of an INSERT: after VALUES, after a row's «,»
   // or inside a row. Such a dump was cut short.
-  bool endsInsideInsert() const noexcept { return endedInsideInsert; }
+  bool endsInsideInsert() const noexcept { return endedInsideInsert_; }
 
-  // The dump's dialect, decided by its beginning at the first parseNext; a PostgreSQL dump is
-  // refused there with postgreSqlDumpError. SQLite's string rules then apply; in the others, those
-  // of the sql_mode that a SET statement sets (NO_BACKSLASH_ESCAPES, ANSI_QUOTES) from the
-  // statement after it on.
-  Dialect dialect() const noexcept { return dialect_; }
   // Lets the parser take what the read buffer holds whole in fewer parts:
   // - a one-row INSERT statement that begins with the head read last comes as one part of type
   //   QueryPartType::Statement, head and row together;
@@ -44,80 +45,95 @@ class Parser {
   // sizes depend on how its text comes in pieces (a compressing one) gets them apart.
   void setWholeRuns(bool on) noexcept { wholeRuns_ = on; }
 
-  // Decides the dialect from outside, by a beginning the caller has read whole (the first read of
-  // a pipe can be short); the parser then takes it instead of its own first read.
-  void setDialect(Dialect d) noexcept {
-    dialectDecided = true;
-    dialect_ = d;
-    lastHeadHeld = false;
-    S.setBackslashEscapes(d != Dialect::SQLite);
+ private:
+  // Where the parser stands in the dump, between one token and the next.
+  enum class Place : std::uint8_t {
+    BetweenStatements,  // the next token begins a statement
+    InStatement,        // a statement that is not cut into rows
+    InsertHead,         // INSERT or REPLACE, before VALUES
+    AwaitingRow,  // a VALUES list where a row must come: after VALUES or a row's «,», or in a row
+    AfterRow,     // after a row's «)»: «,», «;», ON or a row alias says what follows
+    FinishingClause,  // the ON … (or AS …) after the last row, to the statement's end
+  };
+  bool inInsert() const noexcept {
+    return place_ == Place::InsertHead || place_ == Place::AwaitingRow || place_ == Place::AfterRow;
+  }
+  bool inValues() const noexcept {
+    return place_ == Place::AwaitingRow || place_ == Place::AfterRow;
+  }
+  // Whether no statement is under way: the next token begins a part of its own.
+  bool betweenStatements() const noexcept {
+    return !held_.held && (place_ == Place::BetweenStatements || place_ == Place::InStatement);
   }
 
- private:
+  // What the first token of a statement tells.
+  struct Opening {
+    bool versionedComment = false;  // «/*!40101 …»: a SET may follow in the comment
+    bool select = false;            // a SELECT that may assign user variables
+  };
+
+  // The readers of a part, in the order they come (parser.cpp).
+  MaybeError parseNextPart(QueryPart& part);
+  MaybeError readFirstToken(QueryPart& part, TokenType& type, std::size_t& begin);
+  bool readOpening(QueryPart& part, TokenType type, std::size_t begin, bool statementBegins,
+                   Opening& opening, MaybeError& err);
+  MaybeError parseQueryPart(QueryPart& part, bool versionedComment);
+  MaybeError scanInStatement(QueryPart& part, TokenType& type, std::size_t& begin);
+  bool endsInsertPart(QueryPart& part, TokenType type);
+  void followSet(QueryPart& part);
+  MaybeError readTrailer(QueryPart& part);
+  void rememberHead(const QueryPart& part, std::uint64_t droppedBefore);
+
+  // Client command lines (parser.cpp).
+  // At the first word of a statement: takes the line as a command of the client when the client
+  // reads it as one. False, with nothing consumed, otherwise. The word is the token of type
+  // `type` at `begin`, not yet kept.
+  bool takeCommandLine(QueryPart& part, TokenType type, std::size_t begin, MaybeError& err);
+  MaybeError parseClientCommand(QueryPart& part, QueryPartType type);
+
+  // The batching fast paths (parserruns.cpp): head reuse, whole rows, statement and row runs.
+  bool reuseLastHead(QueryPart& part);
+  void takeWholeRow(QueryPart& part);
+  void takeStatementRun(QueryPart& part);
+  void takeRowRun(QueryPart& part);
+
   // Appends the next token to `part`'s text and gives its type; `keep` adds it to the tokens.
   MaybeError scan(QueryPart& part, TokenType& type);
   void keep(QueryPart& part, TokenType type, std::size_t begin) { part.addToken(type, begin); }
   // Takes the token appended last back out of `part`; the next `scan` delivers it again.
   void unscan(QueryPart& part, TokenType type, std::size_t begin);
-  MaybeError parseNextPart(QueryPart& part);
-  // Whether no statement is under way: the next token begins a part of its own.
-  bool betweenStatements() const noexcept {
-    return !hasUnreadToken && !inInsert && !scanningValues && !inFinishingClause_;
-  }
-  bool reuseLastHead(QueryPart& part);
-  void takeWholeRow(QueryPart& part);
-  void takeStatementRun(QueryPart& part);
-  void takeRowRun(QueryPart& part);
-  MaybeError parseQueryPart(QueryPart& part, bool versionedOpener);
-  // SQLite's reading of where a statement ends (sqlite3_complete): the state after the tokens so
-  // far; inside CREATE TRIGGER a «;» ends the statement only after «; END».
-  enum class SqliteState : std::uint8_t {
-    Start,
-    Normal,
-    Explain,
-    Create,
-    Trigger,
-    Semi,
-    End,
+
+  // A token read one too far and handed back: the next scan delivers it again.
+  struct HeldToken {
+    bool held = false;
+    TokenType type = TokenType::Eof;
+    std::string literal;
+    bool beganLine = false;  // see Scanner::tokenBeganLine
   };
-  SqliteState sqliteStep(SqliteState state, TokenType type, std::string_view literal) const;
-  MaybeError parseClientCommand(QueryPart& part, QueryPartType type);
-  // At the first word of a statement: takes the line as a command of the mysql client when the
-  // client reads it as one. False, with nothing consumed, otherwise.
-  // The word is the token of type `type` at `begin`, not yet kept.
-  bool takeCommandLine(QueryPart& part, TokenType type, std::size_t begin, MaybeError& err);
 
-  Scanner& S;
-  bool hasUnreadToken = false;
-  Token unreadToken;
-  // Whether the token scanned last, and the token read ahead, began a line.
+  Scanner& scanner_;
+  const DialectRules* const rules_;  // nullptr: the dialect is refused
+  Place place_ = Place::BetweenStatements;
+  // A client command line stood inside an INSERT's rows: up to the statement's next token,
+  // comments are dropped as between statements.
+  bool afterCommandLine_ = false;
+  HeldToken held_;
+  // Whether the token scanned last began a line.
   bool tokenBeganLine_ = false;
-  bool unreadBeganLine_ = false;
-
-  bool inInsert = false;
-  bool scanningValues = false;
-  bool inFinishingClause_ = false;
-  std::int64_t openBraces = 0;
-  // Inside a VALUES list where a row must come: after VALUES, after a row's «,», inside a row.
-  bool awaitingRow = false;
-  bool endedInsideInsert = false;
-  // A statement has begun and its terminator has not come: line comments are its own bytes.
-  bool inStatement_ = false;
-  bool dialectDecided = false;
-  Dialect dialect_ = Dialect::MySQL;
+  // Parentheses open in the VALUES list: 1 inside a row, more inside its nested ones.
+  std::int64_t openBraces_ = 0;
+  bool endedInsideInsert_ = false;
   SqlModeFollower sqlMode_;
 
   // The INSERT head parsed last, when its text was its input's own bytes and «(» came after it:
   // a dump of one-row statements repeats it before every row, and the same bytes give the same
   // part, so they are compared instead of scanned token by token.
-  QueryPart lastHead;
-  bool lastHeadHeld = false;
+  QueryPart lastHead_;
+  bool lastHeadHeld_ = false;
   bool wholeRuns_ = false;
   static constexpr std::size_t maxHeldHead = 512;
   static_assert(maxHeldHead < heldTextLimit, "a held head is never moved out of memory");
 };
-
-std::unique_ptr<Parser> newParser(Scanner& s);
 
 // The delimiter that a DELIMITER command sets, given the rest of its line after the word
 // DELIMITER: the first word after the blanks.

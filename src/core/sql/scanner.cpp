@@ -8,15 +8,34 @@
 
 namespace halvorix::sql {
 
-namespace {
+Scanner::Scanner(input::ByteSource& source, const Lexicon& lexicon)
+    : buffer_(source), lexicon_(lexicon) {
+  classify();
+}
 
-using input::LookAheadBuffer;
+void Scanner::setLexicon(const Lexicon& lexicon) {
+  lexicon_ = lexicon;
+  classify();
+}
 
-}  // namespace
+void Scanner::setBackslashEscapes(bool on) {
+  lexicon_.backslashEscapes = on;
+  classify();
+}
 
-// The class of every byte when the delimiter is ";".
-const std::array<Scanner::CharClass, 256> Scanner::baseClasses = [] {
-  std::array<CharClass, 256> t{};
+void Scanner::setAnsiQuotes(bool on) {
+  lexicon_.textQuotes = on ? "'" : "'\"";
+  lexicon_.nameQuotes = on ? "`\"" : "`";
+  classify();
+}
+
+void Scanner::setDelimiter(std::string_view delimiter) {
+  if (delimiter.empty() || delimiter.size() >= input::LookAheadBuffer::maxByteLookAhead) return;
+  delimiter_ = std::string(delimiter);
+  classify();
+}
+
+void Scanner::classify() {
   for (int c = 0; c < 256; ++c) {
     CharClass k = c >= 0x80 ? CharClass::High : CharClass::Word;
     switch (c) {
@@ -26,20 +45,8 @@ const std::array<Scanner::CharClass, 256> Scanner::baseClasses = [] {
       case '\r':
         k = CharClass::Whitespace;
         break;
-      case ';':
-      case ',':
-      case '(':
-      case ')':
-      case '*':
-        k = CharClass::Single;
-        break;
-      case '\'':
-      case '"':
-      case '`':
-        k = CharClass::Quote;
-        break;
       case '#':
-        k = CharClass::Pound;
+        if (lexicon_.hashComments) k = CharClass::Pound;
         break;
       case '-':
         k = CharClass::Minus;
@@ -50,60 +57,57 @@ const std::array<Scanner::CharClass, 256> Scanner::baseClasses = [] {
       default:
         break;
     }
-    t[static_cast<std::size_t>(c)] = k;
+    if (singleTokenType(static_cast<unsigned char>(c)) != TokenType::Word) k = CharClass::Single;
+    baseClasses_[static_cast<std::size_t>(c)] = k;
   }
-  return t;
-}();
-
-Scanner::Scanner(input::ByteSource& source) : r(source) { setDelimiter(";"); }
-
-std::unique_ptr<Scanner> newScanner(input::ByteSource& source) {
-  return std::make_unique<Scanner>(source);
-}
-
-void Scanner::setDelimiter(std::string_view delimiter) {
-  if (delimiter.empty() || delimiter.size() >= input::LookAheadBuffer::maxByteLookAhead) return;
-  delimiter_ = std::string(delimiter);
-  classes_ = baseClasses;
-  if (delimiter_ != ";") classes_[static_cast<unsigned char>(delimiter_[0])] = CharClass::Delimiter;
+  for (char q : lexicon_.textQuotes)
+    baseClasses_[static_cast<unsigned char>(q)] = CharClass::TextQuote;
+  for (char q : lexicon_.nameQuotes)
+    baseClasses_[static_cast<unsigned char>(q)] = CharClass::NameQuote;
+  classes_ = baseClasses_;
+  plainDelimiter_ = delimiter_ == ";";
+  if (!plainDelimiter_) classes_[static_cast<unsigned char>(delimiter_[0])] = CharClass::Delimiter;
+  // rowRun's kernels know these rules only.
+  rowRules_ = plainDelimiter_ && lexicon_.backslashEscapes && lexicon_.textQuotes == "'\"" &&
+              lexicon_.nameQuotes == "`";
 }
 
 bool Scanner::nextBytesAre(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (r.peekByte(i) != static_cast<unsigned char>(text[i])) return false;
+    if (buffer_.peekByte(i) != static_cast<unsigned char>(text[i])) return false;
   }
   return true;
 }
 
 bool Scanner::takeIfNext(std::string_view text, char follow) {
-  if (r.pending()) return false;
-  const std::string_view avail = r.available();
+  const std::string_view avail = buffer_.available();
   if (avail.size() <= text.size() || avail[text.size()] != follow ||
       std::memcmp(avail.data(), text.data(), text.size()) != 0) {
     return false;
   }
-  r.consume(text.size() + 1);
+  buffer_.consume(text.size() + 1);
   lineStart_ = false;
   return true;
 }
 
-bool Scanner::atDelimiter() { return delimiter_ != ";" && nextBytesAre(delimiter_); }
+bool Scanner::atDelimiter() { return !plainDelimiter_ && nextBytesAre(delimiter_); }
 
 // «--» followed by a blank, tab, line feed or carriage return. A «--» at the very end is no
 // comment.
-bool Scanner::atLineComment() { return r.peekByte(1) == '-' && isBlank(r.peekByte(2)); }
+bool Scanner::atLineComment() { return buffer_.peekByte(1) == '-' && isBlank(buffer_.peekByte(2)); }
 
 // «/*», unless it opens a versioned comment («/*!», «/*M!») or an optimizer hint («/*+»).
 bool Scanner::atBlockComment() {
-  if (r.peekByte(1) != '*') return false;
-  const int c = r.peekByte(2);
-  return !opensExecutableComment(c, c == 'M' ? r.peekByte(3) : -1);
+  if (buffer_.peekByte(1) != '*') return false;
+  const int c = buffer_.peekByte(2);
+  return !lexicon_.executableComments ||
+         !opensExecutableComment(c, c == 'M' ? buffer_.peekByte(3) : -1);
 }
 
 Scanner::CharClass Scanner::resolve(unsigned char c) {
   const CharClass k = classes_[c];
   if (k != CharClass::Delimiter || atDelimiter()) return k;
-  return baseClasses[c];  // not the delimiter after all: the byte keeps its ordinary meaning
+  return baseClasses_[c];  // not the delimiter after all: the byte keeps its ordinary meaning
 }
 
 bool Scanner::atByteOrderMark() { return nextBytesAre("\xEF\xBB\xBF"); }
@@ -127,17 +131,17 @@ void Scanner::skipLine(std::string& out) {
       (out.empty() ? lastByte_ == 0xBF : std::string_view(out).ends_with("\xEF\xBB\xBF"));
   const bool keepLineFeed = !afterBlank;
   for (;;) {
-    const std::string_view avail = r.available();
+    const std::string_view avail = buffer_.available();
     if (avail.empty()) return;
     const void* nl = std::memchr(avail.data(), '\n', avail.size());
     if (nl != nullptr) {
       const auto n = static_cast<std::size_t>(static_cast<const char*>(nl) - avail.data());
-      r.consume(keepLineFeed ? n : n + 1);
+      buffer_.consume(keepLineFeed ? n : n + 1);
       dropped_ += keepLineFeed ? n : n + 1;
       if (!keepLineFeed) lineStart_ = true;
       return;
     }
-    r.consume(avail.size());
+    buffer_.consume(avail.size());
     dropped_ += avail.size();
   }
 }
@@ -154,24 +158,24 @@ void Scanner::lineComment(std::string& out) {
 // runs to the end of the input.
 MaybeError Scanner::scanBlockComment(std::string& out) {
   out.append("/*");
-  r.consume(2);
+  buffer_.consume(2);
   lineStart_ = false;
   bool star = false;  // the byte appended last was '*'
   for (;;) {
     holdLittle(out);
-    const std::string_view avail = r.available();
-    if (avail.empty()) return r.error();
+    const std::string_view avail = buffer_.available();
+    if (avail.empty()) return buffer_.error();
     std::size_t i = 0;
     for (; i < avail.size(); ++i) {
       if (avail[i] == '/' && star) {
         out.append(avail.data(), i + 1);
-        r.consume(i + 1);
+        buffer_.consume(i + 1);
         return std::nullopt;
       }
       star = avail[i] == '*';
     }
     out.append(avail);
-    r.consume(avail.size());
+    buffer_.consume(avail.size());
   }
 }
 
@@ -179,7 +183,7 @@ MaybeError Scanner::scanBlockComment(std::string& out) {
 MaybeError Scanner::scanWhitespace(std::string& out) {
   for (;;) {
     holdLittle(out);
-    const std::string_view avail = r.available();
+    const std::string_view avail = buffer_.available();
     if (avail.empty()) return std::nullopt;
     std::size_t i = 0;
     while (i < avail.size() &&
@@ -187,7 +191,7 @@ MaybeError Scanner::scanWhitespace(std::string& out) {
       ++i;
     if (std::memchr(avail.data(), '\n', i) != nullptr) lineStart_ = true;
     out.append(avail.data(), i);
-    r.consume(i);
+    buffer_.consume(i);
     if (i < avail.size()) {
       const auto c = static_cast<unsigned char>(avail[i]);
       // The first byte of another delimiter («/» of «//») keeps its own meaning where the
@@ -211,7 +215,7 @@ MaybeError Scanner::scanWhitespace(std::string& out) {
         case CharClass::High:
           if (c == 0xEF && atByteOrderMark()) {
             out.append("\xEF\xBB\xBF");
-            r.consume(3);
+            buffer_.consume(3);
             lineStart_ = false;
             continue;
           }
@@ -229,7 +233,7 @@ void Scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, Token
   const std::uint64_t spillsAtStart = spills_;
   for (;;) {
     holdLittle(out);
-    const std::string_view avail = r.available();
+    const std::string_view avail = buffer_.available();
     if (avail.empty()) break;
     std::size_t i = 0;
     CharClass k = CharClass::Word;
@@ -239,7 +243,7 @@ void Scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, Token
       ++i;
     }
     out.append(avail.data(), i);
-    r.consume(i);
+    buffer_.consume(i);
     if (i == avail.size()) continue;
     // `resolve` may refill the buffer and so move what `avail` shows: from here on only `c`.
     const auto c = static_cast<unsigned char>(avail[i]);
@@ -248,14 +252,14 @@ void Scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, Token
     switch (kind) {
       case CharClass::Word:
         out.push_back(static_cast<char>(c));
-        r.consume(1);
+        buffer_.consume(1);
         wordGoesOn = true;
         break;
       case CharClass::Pound:
       case CharClass::Minus:
         if (kind == CharClass::Minus && !atLineComment()) {
           out.push_back('-');
-          r.consume(1);
+          buffer_.consume(1);
           wordGoesOn = true;
         } else if (std::string_view(out).ends_with("--")) {
           // «--» and a line feed would make a comment of their own («5 ---- c⏎3» is 5 - -3): the
@@ -267,14 +271,14 @@ void Scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, Token
       case CharClass::Slash:
         if (!atBlockComment()) {
           out.push_back('/');
-          r.consume(1);
+          buffer_.consume(1);
           wordGoesOn = true;
         }
         break;
       case CharClass::High:  // 0xEF, or the first byte of a delimiter that did not follow
         if (c != 0xEF || !atByteOrderMark()) {
           out.push_back(static_cast<char>(c));
-          r.consume(1);
+          buffer_.consume(1);
           wordGoesOn = true;
         }
         break;
@@ -288,21 +292,18 @@ void Scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, Token
       spills_ == spillsAtStart ? keywordType(std::string_view(out).substr(start)) : TokenType::Word;
 }
 
-// A quoted text, quotes included. Inside «'» and «"» a backslash escapes the byte after it; inside
-// grave accents it is an ordinary character (the server reads `dir\` as a name), and only a
-// doubled grave accent stands for one, which reads as two quoted names in a row.
+// A quoted text, quotes included, where a backslash escapes the byte after it. Inside a quoted
+// name it is an ordinary character (the server reads `dir\` as a name), and only a doubled quote
+// stands for one, which reads as two quoted names in a row: see scanPlainQuoted.
 MaybeError Scanner::scanString(char quote, std::string& out) {
-  if (quote == '`' || !backslashEscapes_ || (quote == '"' && ansiQuotes_)) {
-    return scanPlainQuoted(quote, out);
-  }
   out.push_back(quote);
-  r.consume(1);
+  buffer_.consume(1);
   bool escaped = false;
   for (;;) {
     holdLittle(out);
-    const std::string_view avail = r.available();
+    const std::string_view avail = buffer_.available();
     if (avail.empty()) {
-      if (r.error()) return r.error();
+      if (buffer_.error()) return buffer_.error();
       return Error(std::string("missing closing ") + quote + " quote");
     }
     const char* p = avail.data();
@@ -317,7 +318,7 @@ MaybeError Scanner::scanString(char quote, std::string& out) {
       if (i >= n) break;
       if (p[i] == quote) {
         out.append(p, i + 1);
-        r.consume(i + 1);
+        buffer_.consume(i + 1);
         return std::nullopt;
       }
       // A backslash: the byte after it is taken whatever it is.
@@ -328,39 +329,39 @@ MaybeError Scanner::scanString(char quote, std::string& out) {
       i += 2;
     }
     out.append(p, n);
-    r.consume(n);
+    buffer_.consume(n);
   }
 }
 
 MaybeError Scanner::scanPlainQuoted(char quote, std::string& out) {
   out.push_back(quote);
-  r.consume(1);
+  buffer_.consume(1);
   for (;;) {
     holdLittle(out);
-    const std::string_view avail = r.available();
+    const std::string_view avail = buffer_.available();
     if (avail.empty()) {
-      if (r.error()) return r.error();
+      if (buffer_.error()) return buffer_.error();
       return Error(std::string("missing closing ") + quote + " quote");
     }
     const void* q = std::memchr(avail.data(), quote, avail.size());
     if (q != nullptr) {
       const auto n = static_cast<std::size_t>(static_cast<const char*>(q) - avail.data()) + 1;
       out.append(avail.data(), n);
-      r.consume(n);
+      buffer_.consume(n);
       return std::nullopt;
     }
     out.append(avail);
-    r.consume(avail.size());
+    buffer_.consume(avail.size());
   }
 }
 
 MaybeError Scanner::scanAppend(std::string& out, TokenType& type) {
   holdLittle(out);
   for (;;) {
-    const std::string_view avail = r.available();
+    const std::string_view avail = buffer_.available();
     if (avail.empty()) {
       type = TokenType::Eof;
-      return r.error();
+      return buffer_.error();
     }
     const auto c = static_cast<unsigned char>(avail[0]);
     tokenBeganLine_ = lineStart_;
@@ -368,28 +369,29 @@ MaybeError Scanner::scanAppend(std::string& out, TokenType& type) {
       case CharClass::Delimiter:
         lineStart_ = false;
         out.append(delimiter_);
-        r.consume(delimiter_.size());
+        buffer_.consume(delimiter_.size());
         type = TokenType::Terminator;
         return std::nullopt;
       case CharClass::Whitespace:
         type = TokenType::Whitespace;
         return scanWhitespace(out);
-      case CharClass::Single: {
+      case CharClass::Single:
         out.push_back(static_cast<char>(c));
-        r.consume(1);
+        buffer_.consume(1);
         lineStart_ = false;
-        type = c == ';'   ? TokenType::Terminator
-               : c == ',' ? TokenType::Comma
-               : c == '(' ? TokenType::OpenParen
-               : c == ')' ? TokenType::CloseParen
-                          : TokenType::Asterisk;
-        if (type == TokenType::Terminator && delimiter_ != ";") type = TokenType::Word;
+        type = singleTokenType(c);
+        // Under another delimiter «;» is an ordinary lexeme.
+        if (type == TokenType::Terminator && !plainDelimiter_) type = TokenType::Word;
         return std::nullopt;
-      }
-      case CharClass::Quote:
+      case CharClass::TextQuote:
         lineStart_ = false;
-        type = c == '`' || (c == '"' && ansiQuotes_) ? TokenType::Word : TokenType::String;
-        return scanString(static_cast<char>(c), out);
+        type = TokenType::String;
+        return lexicon_.backslashEscapes ? scanString(static_cast<char>(c), out)
+                                         : scanPlainQuoted(static_cast<char>(c), out);
+      case CharClass::NameQuote:
+        lineStart_ = false;
+        type = TokenType::Word;
+        return scanPlainQuoted(static_cast<char>(c), out);
       case CharClass::Pound:
         if (keepComments_) {
           type = TokenType::Whitespace;
@@ -424,7 +426,7 @@ MaybeError Scanner::scanAppend(std::string& out, TokenType& type) {
     lineStart_ = false;
     const std::size_t start = out.size();
     out.push_back(static_cast<char>(c));
-    r.consume(1);
+    buffer_.consume(1);
     scanIdentifierOrKeyword(out, start, type);
     return std::nullopt;
   }
@@ -437,10 +439,10 @@ std::size_t Scanner::scanRowRun(std::string& out, std::int64_t& depth) {
   std::size_t total = 0;
   for (;;) {
     holdLittle(out);
-    const std::string_view avail = r.available();
+    const std::string_view avail = buffer_.available();
     const RowRunEnd end = rowRun(avail.data(), avail.size(), depth);
     out.append(avail.data(), end.length);
-    r.consume(end.length);
+    buffer_.consume(end.length);
     lineStart_ = false;
     total += end.length;
     if (end.stopped || avail.empty()) return total;
@@ -450,14 +452,14 @@ std::size_t Scanner::scanRowRun(std::string& out, std::int64_t& depth) {
 MaybeError Scanner::scanRestOfLine(std::string& out) {
   for (;;) {
     holdLittle(out);
-    const std::string_view avail = r.available();
-    if (avail.empty()) return r.error();
+    const std::string_view avail = buffer_.available();
+    if (avail.empty()) return buffer_.error();
     const void* nl = std::memchr(avail.data(), '\n', avail.size());
     const std::size_t n =
         nl == nullptr ? avail.size()
                       : static_cast<std::size_t>(static_cast<const char*>(nl) - avail.data()) + 1;
     out.append(avail.data(), n);
-    r.consume(n);
+    buffer_.consume(n);
     if (nl != nullptr) {
       lineStart_ = true;
       return std::nullopt;
@@ -467,8 +469,7 @@ MaybeError Scanner::scanRestOfLine(std::string& out) {
 }
 
 bool Scanner::peekRestOfLine(std::string_view& line) {
-  if (r.pending()) return false;
-  const std::string_view avail = r.available();
+  const std::string_view avail = buffer_.available();
   const void* nl = std::memchr(avail.data(), '\n', avail.size());
   if (nl != nullptr) {
     line =
@@ -477,9 +478,9 @@ bool Scanner::peekRestOfLine(std::string_view& line) {
   }
   // The read buffer ends before the line does: look across its end.
   for (std::size_t k = 0; k + 1 < input::LookAheadBuffer::maxByteLookAhead; ++k) {
-    const int b = r.peekByte(k);
+    const int b = buffer_.peekByte(k);
     if (b < 0 || b == '\n') {
-      line = r.available().substr(0, b < 0 ? k : k + 1);
+      line = buffer_.available().substr(0, b < 0 ? k : k + 1);
       return true;
     }
   }

@@ -2,27 +2,30 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "core/input/lookaheadbuffer.h"
+#include "core/sql/dialectrules.h"
 #include "core/sql/querypart.h"
 #include "core/sql/token.h"
 #include "errors/error.h"
 
 namespace halvorix::sql {
 
-// Cuts the input into tokens. Block comments («/* ... */», but not «/*!», «/*M!» or «/*+») are kept
-// and count as whitespace. Line comments («# ...», «-- ...») inside a statement are its bytes too:
-// kept as they stand, through their line feed, as whitespace (a routine's body keeps its
-// remarks). Between statements (see setKeepComments) they are dropped with their line feed, which
-// stays when the comment follows a byte other than a blank. A word ends where a line comment
-// begins. Every token's text is the input's own bytes.
+// Cuts the input into tokens by the rules of a dialect's Lexicon. Block comments («/* ... */», but
+// not «/*!», «/*M!» or «/*+») are kept and count as whitespace. Line comments («# ...», «-- ...»)
+// inside a statement are its bytes too: kept as they stand, through their line feed, as whitespace
+// (a routine's body keeps its remarks). Between statements (see setKeepComments) they are dropped
+// with their line feed, which stays when the comment follows a byte other than a blank. A word ends
+// where a line comment begins. Every token's text is the input's own bytes.
 class Scanner {
  public:
-  explicit Scanner(input::ByteSource& source);
+  explicit Scanner(input::ByteSource& source, const Lexicon& lexicon = mysqlLexicon);
+
+  // Reads by `lexicon` from here on (the parser gives its dialect's when it is made).
+  void setLexicon(const Lexicon& lexicon);
 
   // The next token; TokenType::Eof at the end of the input. The error is an unterminated quote, or
   // the failure of the byte source once the input read before it is used up; the token returned
@@ -44,20 +47,20 @@ class Scanner {
   // otherwise and under another delimiter. Where the parser knows which token most often comes
   // next (the end of a row), this saves it the token scan.
   bool takeSingle(std::string& out, char c) {
-    if (delimiter_.size() != 1 || delimiter_[0] != ';' || r.pending()) return false;
+    if (!plainDelimiter_) return false;
     holdLittle(out);
-    const std::string_view avail = r.available();
+    const std::string_view avail = buffer_.available();
     if (avail.empty() || avail[0] != c) return false;
     out.push_back(c);
-    r.consume(1);
+    buffer_.consume(1);
     lineStart_ = false;
     return true;
   }
 
   // Appends the first `n` bytes of `bufferedInput()` to `out` and consumes them.
   void takeBuffered(std::size_t n, std::string& out) {
-    out.append(r.available().data(), n);
-    r.consume(n);
+    out.append(buffer_.available().data(), n);
+    buffer_.consume(n);
     lineStart_ = false;
   }
 
@@ -84,24 +87,22 @@ class Scanner {
   // The statement delimiter in force; ";" unless a DELIMITER command changed it. With another
   // delimiter, that text is the TokenType::Terminator and a ";" is an ordinary lexeme.
   void setDelimiter(std::string_view delimiter);
-  // Whether a backslash escapes the byte after it inside '…' and "…" (MySQL, MariaDB); in
-  // SQLite's dumps it is an ordinary character, and only a doubled quote stands for one.
-  void setBackslashEscapes(bool on) noexcept { backslashEscapes_ = on; }
+  // Whether a backslash escapes the byte after it inside a quoted text, against the lexicon's
+  // rule (sql_mode NO_BACKSLASH_ESCAPES).
+  void setBackslashEscapes(bool on);
   // Whether what is scanned next lies inside a statement, where line comments are kept; the parser
   // says so once a statement's first token is read, and takes it back after its terminator.
   void setKeepComments(bool on) noexcept { keepComments_ = on; }
   // Whether "…" quotes a name, as grave accents do, without escapes (sql_mode ANSI_QUOTES).
-  void setAnsiQuotes(bool on) noexcept { ansiQuotes_ = on; }
-  // Whether value rows read by the rules of rowRun: backslash escapes and "…" as texts, under
-  // the delimiter «;».
-  bool rowRulesApply() const noexcept {
-    return backslashEscapes_ && !ansiQuotes_ && delimiter_.size() == 1 && delimiter_[0] == ';';
-  }
+  void setAnsiQuotes(bool on);
+  // Whether value rows read by the rules of rowRun: backslash escapes, '…' and "…" as texts and
+  // `…` as names, under the delimiter «;».
+  bool rowRulesApply() const noexcept { return rowRules_; }
   // Tells the scanner the byte that stands before the text it appends to next, when that text
   // starts empty (the parser's new part after the last one's end).
   void setByteBefore(unsigned char c) noexcept { lastByte_ = c; }
   // The input read ahead and not yet scanned (at most one read buffer); empty at its end.
-  std::string_view bufferedInput() { return r.pending() ? std::string_view() : r.available(); }
+  std::string_view bufferedInput() { return buffer_.available(); }
   const std::string& delimiter() const noexcept { return delimiter_; }
 
   // The part whose text `out` is: a long token or statement lets it move its middle out of
@@ -113,7 +114,8 @@ class Scanner {
     Word,
     Whitespace,
     Single,
-    Quote,
+    TextQuote,
+    NameQuote,
     Pound,
     Minus,
     Slash,
@@ -121,8 +123,8 @@ class Scanner {
     Delimiter,  // first byte of a delimiter other than ";"
   };
 
-  static const std::array<CharClass, 256> baseClasses;
-
+  // Builds the tables of byte classes from the lexicon and the delimiter.
+  void classify();
   CharClass classAt(unsigned char c) const noexcept { return classes_[c]; }
   CharClass resolve(unsigned char c);
   bool atDelimiter();
@@ -139,12 +141,16 @@ class Scanner {
   MaybeError scanString(char quote, std::string& out);
   MaybeError scanPlainQuoted(char quote, std::string& out);
 
-  input::LookAheadBuffer r;
+  input::LookAheadBuffer buffer_;
+  Lexicon lexicon_;
+  // The class of every byte by the lexicon when the delimiter is «;» (baseClasses_), and as the
+  // delimiter in force marks its first byte (classes_).
+  std::array<CharClass, 256> baseClasses_;
   std::array<CharClass, 256> classes_;
   std::string delimiter_ = ";";
-  bool backslashEscapes_ = true;
+  bool plainDelimiter_ = true;  // delimiter_ is «;»
+  bool rowRules_ = true;        // see rowRulesApply
   bool keepComments_ = false;
-  bool ansiQuotes_ = false;
   // The byte before what is scanned into an empty text: what stands before a line comment that
   // opens a token or a part. The start of the input counts as a blank.
   unsigned char lastByte_ = '\n';
@@ -164,7 +170,5 @@ class Scanner {
   QueryPart* watched_ = nullptr;
   std::uint64_t spills_ = 0;
 };
-
-std::unique_ptr<Scanner> newScanner(input::ByteSource& source);
 
 }  // namespace halvorix::sql

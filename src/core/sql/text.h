@@ -36,6 +36,13 @@ constexpr bool startsWithIgnoringCase(std::string_view text, std::string_view lo
 
 constexpr bool isBlank(int c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The length of the run of blanks at the start of `s`.
+constexpr std::size_t blankRunLength(std::string_view s) noexcept {
+  std::size_t n = 0;
+  while (n < s.size() && isBlank(s[n])) ++n;
+  return n;
+}
+
 inline std::string_view trimBlanks(std::string_view s) noexcept {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);

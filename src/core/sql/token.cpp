@@ -1,47 +1,38 @@
 #include "core/sql/token.h"
 
+#include <array>
+#include <cstddef>
+
 namespace halvorix::sql {
 
-const std::map<input::rune, Token>& singleTokens() {
-  static const std::map<input::rune, Token> table = {
-      {';', {TokenType::Terminator, ";"}}, {',', {TokenType::Comma, ","}},
-      {'(', {TokenType::OpenParen, "("}},  {')', {TokenType::CloseParen, ")"}},
-      {'*', {TokenType::Asterisk, "*"}},
-  };
-  return table;
-}
+namespace {
 
-const std::map<std::string, TokenType, std::less<>>& keyWords() {
-  static const std::map<std::string, TokenType, std::less<>> table = {
-      {"use", TokenType::Use},       {"insert", TokenType::Insert}, {"replace", TokenType::Replace},
-      {"values", TokenType::Values}, {"on", TokenType::On},         {"set", TokenType::Set},
-  };
-  return table;
-}
+constexpr std::size_t longestKeyword = [] {
+  std::size_t n = 0;
+  for (const Keyword& k : keywords) n = k.word.size() > n ? k.word.size() : n;
+  return n;
+}();
+
+// The bytes a keyword can begin with, in either case, and the first byte of U+0130 (İ): most
+// words are numbers and names, refused by their first byte before any mapping.
+constexpr std::array<bool, 256> keywordFirstBytes = [] {
+  std::array<bool, 256> t{};
+  for (const Keyword& k : keywords) {
+    const auto c = static_cast<unsigned char>(k.word[0]);
+    t[c] = true;
+    t[c - ('a' - 'A')] = true;
+  }
+  t[0xC4] = true;
+  return t;
+}();
+
+}  // namespace
 
 TokenType keywordType(std::string_view word) {
-  // Most words are numbers and names: refuse them by length and first letter before mapping.
-  // The longest keyword has 7 letters; İ takes two bytes, K three.
-  if (word.size() < 2 || word.size() > 7 * 3) return TokenType::Word;
-  switch (word[0]) {
-    case 'u':
-    case 'U':
-    case 'i':
-    case 'I':
-    case 'r':
-    case 'R':
-    case 'v':
-    case 'V':
-    case 'o':
-    case 'O':
-    case 's':
-    case 'S':
-    case '\xC4':
-      break;
-    default:
-      return TokenType::Word;
-  }
-  char lower[8];
+  // İ takes two bytes, K three.
+  if (word.size() < 2 || word.size() > longestKeyword * 3) return TokenType::Word;
+  if (!keywordFirstBytes[static_cast<unsigned char>(word[0])]) return TokenType::Word;
+  char lower[longestKeyword + 1];
   std::size_t n = 0;
   for (std::size_t i = 0; i < word.size(); ++i) {
     if (n == sizeof lower) return TokenType::Word;
@@ -60,20 +51,10 @@ TokenType keywordType(std::string_view word) {
     }
   }
   const std::string_view w(lower, n);
-  switch (n) {
-    case 2:
-      return w == "on" ? TokenType::On : TokenType::Word;
-    case 3:
-      return w == "use" ? TokenType::Use : w == "set" ? TokenType::Set : TokenType::Word;
-    case 6:
-      return w == "insert"   ? TokenType::Insert
-             : w == "values" ? TokenType::Values
-                             : TokenType::Word;
-    case 7:
-      return w == "replace" ? TokenType::Replace : TokenType::Word;
-    default:
-      return TokenType::Word;
+  for (const Keyword& k : keywords) {
+    if (k.word == w) return k.type;
   }
+  return TokenType::Word;
 }
 
 }  // namespace halvorix::sql

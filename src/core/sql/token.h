@@ -1,11 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
-
-#include "core/input/lookaheadbuffer.h"
 
 namespace halvorix::sql {
 
@@ -35,12 +32,34 @@ struct Token {
   friend bool operator==(const Token&, const Token&) = default;
 };
 
-// Characters that form a complete token by themselves. (U+0000 is an ordinary character: only the
-// real end of the input ends it.)
-const std::map<input::rune, Token>& singleTokens();
+// The bytes that form a token by themselves, and their types; every other byte gives
+// TokenType::Word here. (U+0000 is an ordinary character: only the real end of the input ends it.)
+constexpr TokenType singleTokenType(unsigned char c) noexcept {
+  switch (c) {
+    case ';':
+      return TokenType::Terminator;
+    case ',':
+      return TokenType::Comma;
+    case '(':
+      return TokenType::OpenParen;
+    case ')':
+      return TokenType::CloseParen;
+    case '*':
+      return TokenType::Asterisk;
+    default:
+      return TokenType::Word;
+  }
+}
 
-// Lower-case words that are keywords.
-const std::map<std::string, TokenType, std::less<>>& keyWords();
+// The keywords, in lower case.
+struct Keyword {
+  std::string_view word;
+  TokenType type;
+};
+inline constexpr Keyword keywords[] = {
+    {"use", TokenType::Use},       {"insert", TokenType::Insert}, {"replace", TokenType::Replace},
+    {"values", TokenType::Values}, {"on", TokenType::On},         {"set", TokenType::Set},
+};
 
 // The keyword type of a word after the simple Unicode lower-case mapping of every character, or
 // TokenType::Word. Only U+0130 (İ → i) and U+212A (K → k) map outside ASCII onto ASCII letters.

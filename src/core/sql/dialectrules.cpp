@@ -1,0 +1,84 @@
+#include "core/sql/dialectrules.h"
+
+namespace halvorix::sql {
+
+namespace {
+
+// The commands of the mysql client (and mariadb's, which has the same).
+constexpr ClientCommand mysqlClientCommands[] = {
+    {"?", '?', true, QueryPartType::Statement},
+    {"clear", 'c', false, QueryPartType::Statement},
+    {"connect", 'r', true, QueryPartType::Statement},
+    {"edit", 'e', false, QueryPartType::Statement},
+    {"ego", 'G', false, QueryPartType::Statement},
+    {"exit", 'q', false, QueryPartType::Statement},
+    {"go", 'g', false, QueryPartType::Statement},
+    {"help", 'h', true, QueryPartType::Statement},
+    {"nopager", 'n', false, QueryPartType::Statement},
+    {"notee", 't', false, QueryPartType::Statement},
+    {"nowarning", 'w', false, QueryPartType::Statement},
+    {"pager", 'P', true, QueryPartType::Statement},
+    {"print", 'p', false, QueryPartType::Statement},
+    {"prompt", 'R', true, QueryPartType::Statement},
+    {"quit", 'q', false, QueryPartType::Statement},
+    {"rehash", '#', false, QueryPartType::Statement},
+    {"source", '.', true, QueryPartType::Statement},
+    {"status", 's', false, QueryPartType::Statement},
+    {"system", '!', true, QueryPartType::Statement},
+    {"tee", 'T', true, QueryPartType::Statement},
+    {"use", 'u', true, QueryPartType::Use},
+    {"warnings", 'W', false, QueryPartType::Statement},
+    {"charset", 'C', true, QueryPartType::Set},
+};
+
+constexpr DialectRules mysqlRules{
+    .lexicon =
+        {
+            .textQuotes = "'\"",
+            .nameQuotes = "`",
+            .backslashEscapes = true,
+            .hashComments = true,
+            .executableComments = true,
+            .delimiterCommand = true,
+            .clientCommands = mysqlClientCommands,
+        },
+    .followsSqlMode = true,
+    .selectSetsVariables = true,
+    .triggerBodies = false,
+};
+
+// sqlite3's .dump. Its comments, quotes and DELIMITER lines are read as MySQL's are, so that a
+// dump holding them splits as it always has; only the backslash and the client's commands differ.
+constexpr DialectRules sqliteRules{
+    .lexicon =
+        {
+            .textQuotes = "'\"",
+            .nameQuotes = "`",
+            .backslashEscapes = false,
+            .hashComments = true,
+            .executableComments = true,
+            .delimiterCommand = true,
+            .clientCommands = {},
+        },
+    .followsSqlMode = false,
+    .selectSetsVariables = false,
+    .triggerBodies = true,
+};
+
+}  // namespace
+
+const Lexicon mysqlLexicon = mysqlRules.lexicon;
+
+const DialectRules* rulesOf(Dialect dialect) noexcept {
+  switch (dialect) {
+    case Dialect::MySQL:
+      return &mysqlRules;
+    case Dialect::SQLite:
+      return &sqliteRules;
+    case Dialect::PostgreSQL:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace halvorix::sql
