@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/sql/dialect.h"
+#include "core/sql/variable.h"
 #include "testhelpers.h"
 #include "tests/core/rooms.h"
 
@@ -43,6 +44,10 @@ TEST(StatementKind, TransactionOpenersAndClosers) {
       {"SET autocommit='ON';", TransactionEffect::AutocommitOn},
       {"SET autocommit=@OLD_AUTOCOMMIT;", TransactionEffect::AutocommitOff},  // may be 0
       {"SET @autocommit=0;", TransactionEffect::None},  // a user variable of that name
+      {"SET SESSION\tautocommit = 0;", TransactionEffect::AutocommitOff},
+      {"SET `autocommit` = 0;", TransactionEffect::AutocommitOff},
+      {"SET GLOBAL autocommit = 0;", TransactionEffect::None},  // other sessions' default
+      {"SET @@global.autocommit = 0;", TransactionEffect::None},
       {"CREATE TABLE t (a int);", TransactionEffect::ImplicitCommit},
       {"/*!40000 ALTER TABLE `t` DISABLE KEYS */;", TransactionEffect::ImplicitCommit},
       {"DROP TABLE IF EXISTS t;", TransactionEffect::ImplicitCommit},
@@ -60,6 +65,44 @@ TEST(StatementKind, TransactionOpenersAndClosers) {
   for (const auto& c : cases) EXPECT_EQ(effectOf(c.statement), c.want) << c.statement;
   // SQLite commits nothing before DDL: its dump wraps CREATE TABLE in its one transaction.
   EXPECT_EQ(effectOf("CREATE TABLE t (a int);", false), TransactionEffect::None);
+}
+
+// The one reader of a SET target that statement kinds and session settings share.
+TEST(Variable, ScopeAndName) {
+  const struct {
+    const char* target;
+    VariableScope scope;
+    const char* name;
+    bool plain;
+  } cases[] = {
+      {"autocommit", VariableScope::Session, "autocommit", true},
+      {"SESSION sql_mode", VariableScope::Session, "sql_mode", true},
+      {"local\t  sql_mode", VariableScope::Session, "sql_mode", true},
+      {"@@sql_mode", VariableScope::Session, "sql_mode", true},
+      {"@@SESSION.sql_mode", VariableScope::Session, "sql_mode", true},
+      {"@@local.sql_mode", VariableScope::Session, "sql_mode", true},
+      {"GLOBAL max_connections", VariableScope::Global, "max_connections", true},
+      {"@@global.max_connections", VariableScope::Global, "max_connections", true},
+      {"PERSIST x", VariableScope::Persist, "x", true},
+      {"@@persist.x", VariableScope::Persist, "x", true},
+      {"persist_only x", VariableScope::PersistOnly, "x", true},
+      {"@@PERSIST_ONLY.x", VariableScope::PersistOnly, "x", true},
+      {"@saved_cs_client", VariableScope::User, "saved_cs_client", true},
+      {"@`odd name`", VariableScope::User, "odd name", false},
+      {"`time_zone`", VariableScope::Session, "time_zone", true},
+      {"session", VariableScope::Session, "session", true},  // a variable of that name
+      {"globalx", VariableScope::Session, "globalx", true},
+      {"@@session.", VariableScope::Session, "", false},
+      {"NAMES utf8mb4", VariableScope::Session, "NAMES utf8mb4", false},
+      {"a.b", VariableScope::Session, "a.b", false},
+      {"``", VariableScope::Session, "``", false},
+  };
+  for (const auto& c : cases) {
+    const Variable v = variableOf(c.target);
+    EXPECT_EQ(v.scope, c.scope) << c.target;
+    EXPECT_EQ(v.name, c.name) << c.target;
+    EXPECT_EQ(v.hasPlainName(), c.plain) << c.target;
+  }
 }
 
 TEST(StatementKind, ServerWideSettings) {

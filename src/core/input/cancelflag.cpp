@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "errors/commonerrors.h"
+
 namespace halvorix::input {
 
 static_assert(std::atomic<bool>::is_always_lock_free, "request() must be safe in a signal handler");
@@ -25,6 +27,11 @@ void CancelFlag::request() noexcept {
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
   errno = savedErrno;
+}
+
+MaybeError CancelFlag::check(const CancelFlag* flag) {
+  if (flag != nullptr && flag->requested()) return canceledError;
+  return std::nullopt;
 }
 
 }  // namespace halvorix::input

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "errors/error.h"
+
 namespace halvorix::input {
 
 // A run's request to stop, and a descriptor that wakes whoever waits for input once the request
@@ -23,6 +25,10 @@ class CancelFlag {
   // look at `requested` every `pollInterval` milliseconds instead.
   int wakeFd() const noexcept { return fd_; }
   static constexpr int pollInterval = 100;
+
+  // The error that ends a read once the request is made (canceledError), or none. A reader
+  // without a flag is never canceled.
+  [[nodiscard]] static MaybeError check(const CancelFlag* flag);
 
  private:
   std::atomic<bool> requested_{false};

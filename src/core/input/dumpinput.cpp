@@ -102,7 +102,7 @@ MaybeError DumpInput::awaitInput() {
   const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
   const int timeout = fds[1].fd >= 0 ? -1 : CancelFlag::pollInterval;
   for (;;) {
-    if (canceled_->requested()) return canceledError;
+    if (auto err = CancelFlag::check(canceled_)) return err;
     const int ready = ::poll(fds, count, timeout);
     if (ready < 0 && errno != EINTR && errno != EAGAIN) return platformError("read", path_);
     if (ready <= 0) continue;
@@ -246,9 +246,7 @@ Error DumpInput::damaged() const {
 }
 
 ReadResult DumpInput::readSome(char* buf, std::size_t len) {
-  if (canceled_ != nullptr && canceled_->requested()) {
-    return {0, canceledError};
-  }
+  if (auto err = CancelFlag::check(canceled_)) return {0, std::move(err)};
   if (firstPos_ < first_.size()) {
     const std::size_t n = std::min(len, first_.size() - firstPos_);
     std::memcpy(buf, first_.data() + firstPos_, n);

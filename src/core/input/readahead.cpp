@@ -4,8 +4,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "errors/commonerrors.h"
-
 namespace halvorix::input {
 
 ReadAhead::ReadAhead(ByteSource& source, const CancelFlag* canceled)
@@ -40,7 +38,7 @@ void ReadAhead::run() {
   for (;;) {
     wake_.wait(lock, [this] { return stop_ || (!ended_ && !free_.empty()); });
     if (stop_) return;
-    block b = std::move(free_.back());
+    Block b = std::move(free_.back());
     free_.pop_back();
     lock.unlock();
     // A block is read full unless the input ends: a pipe or a decompressor gives less at a time.
@@ -64,9 +62,7 @@ void ReadAhead::run() {
 }
 
 LentBlock ReadAhead::lendBlock() {
-  if (canceled_ != nullptr && canceled_->requested()) {
-    return {nullptr, 0, canceledError};
-  }
+  if (auto err = CancelFlag::check(canceled_)) return {nullptr, 0, std::move(err)};
   std::unique_lock lock(mu_);
   if (lentLast_) return {};
   // The block before the one lent last is done with: it goes back to be read into.
@@ -78,7 +74,7 @@ LentBlock ReadAhead::lendBlock() {
   ready_.wait(lock, [this] { return !read_.empty(); });
   lent_.push_back(std::move(read_.front()));
   read_.pop_front();
-  const block& b = lent_.back();
+  const Block& b = lent_.back();
   if (b.err || b.n < blockSize) lentLast_ = true;
   copied_ = 0;
   return {b.data(), b.n, b.err};
@@ -92,7 +88,7 @@ ReadResult ReadAhead::readSome(char* buf, std::size_t len) {
     LentBlock b = lendBlock();
     if (b.n == 0) return {0, std::move(b.err)};
   }
-  const block& b = lent_.back();
+  const Block& b = lent_.back();
   const std::size_t n = std::min(len, b.n - copied_);
   std::memcpy(buf, b.data() + copied_, n);
   copied_ += n;

@@ -42,7 +42,7 @@ class ReadAhead final : public ByteSource {
   ReadResult readSome(char* buf, std::size_t len) override;
 
  private:
-  struct block {
+  struct Block {
     std::unique_ptr<char[]> bytes;  // lendGap + blockSize
     std::size_t n = 0;
     MaybeError err;
@@ -57,9 +57,9 @@ class ReadAhead final : public ByteSource {
   std::mutex mu_;
   std::condition_variable wake_;   // the thread waits for a free block
   std::condition_variable ready_;  // the reader waits for a block read
-  std::vector<block> free_;
-  std::deque<block> read_;  // read and not yet lent, in order
-  std::deque<block> lent_;  // the block lent last, and the one before it
+  std::vector<Block> free_;
+  std::deque<Block> read_;  // read and not yet lent, in order
+  std::deque<Block> lent_;  // the block lent last, and the one before it
   bool stop_ = false;
   bool ended_ = false;      // the thread has read the end of the input or a failure
   bool lentLast_ = false;   // the block with the end or the failure has been lent

@@ -6,25 +6,12 @@ namespace halvorix::sql {
 
 namespace {
 
-// The text from the first statement on: without leading blanks, a byte-order mark, line comments
-// and block comments.
+// The text from the first statement on: without leading blanks, comments and byte-order marks.
 std::string_view firstStatement(std::string_view s) {
   for (;;) {
-    if (s.substr(0, 3) == "\xEF\xBB\xBF") {
-      s.remove_prefix(3);
-    } else if (!s.empty() && isBlank(s.front())) {
-      s.remove_prefix(1);
-    } else if (s.substr(0, 1) == "#" ||
-               (s.substr(0, 2) == "--" && (s.size() == 2 || isBlank(s[2])))) {
-      const std::size_t lf = s.find('\n');
-      s.remove_prefix(lf == std::string_view::npos ? s.size() : lf + 1);
-    } else if (s.substr(0, 2) == "/*" &&
-               !opensExecutableComment(s.size() > 2 ? s[2] : -1, s.size() > 3 ? s[3] : -1)) {
-      const std::size_t end = s.find("*/", 2);
-      s.remove_prefix(end == std::string_view::npos ? s.size() : end + 2);
-    } else {
-      return s;
-    }
+    s.remove_prefix(blanksAndCommentsLength(s));
+    if (s.substr(0, 3) != "\xEF\xBB\xBF") return s;
+    s.remove_prefix(3);
   }
 }
 

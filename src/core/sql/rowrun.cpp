@@ -12,18 +12,25 @@ namespace halvorix::sql {
 
 namespace {
 
-enum : std::uint8_t { plain, quote, open, close, minus, slash, stop };
+// Plain is 0, so that four classes OR-ed together tell whether all four bytes are plain.
+enum class RowClass : std::uint8_t { Plain, Quote, Open, Close, Minus, Slash, Stop };
 
-constexpr std::array<std::uint8_t, 256> rowClasses = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (unsigned char c : {'\'', '"'}) t[c] = quote;
-  t['('] = open;
-  t[')'] = close;
-  t['-'] = minus;
-  t['/'] = slash;
-  for (int c : {int{';'}, int{'#'}, int{'`'}, 0xEF}) t[static_cast<std::size_t>(c)] = stop;
+constexpr std::array<RowClass, 256> rowClasses = [] {
+  std::array<RowClass, 256> t{};
+  for (unsigned char c : {'\'', '"'}) t[c] = RowClass::Quote;
+  t['('] = RowClass::Open;
+  t[')'] = RowClass::Close;
+  t['-'] = RowClass::Minus;
+  t['/'] = RowClass::Slash;
+  for (int c : {int{';'}, int{'#'}, int{'`'}, 0xEF})
+    t[static_cast<std::size_t>(c)] = RowClass::Stop;
   return t;
 }();
+
+// The class of a byte as a number.
+constexpr unsigned rowClassBits(unsigned char c) noexcept {
+  return static_cast<unsigned>(rowClasses[c]);
+}
 
 // Whether the «-» or «/» at p[i] ends the run: «--», «//» and «/*» may open comments, and the
 // buffer's last byte cannot tell; a lone «-» or «/» is a plain byte.
@@ -35,15 +42,15 @@ inline bool dashStops(const char* p, std::size_t i, std::size_t n) noexcept {
 RowRunEnd bytewiseRun(const char* p, std::size_t i, std::size_t n, std::int64_t& depth) noexcept {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   for (;;) {
-    while (i + 4 <= n && (rowClasses[u[i]] | rowClasses[u[i + 1]] | rowClasses[u[i + 2]] |
-                          rowClasses[u[i + 3]]) == plain) {
+    while (i + 4 <= n && (rowClassBits(u[i]) | rowClassBits(u[i + 1]) | rowClassBits(u[i + 2]) |
+                          rowClassBits(u[i + 3])) == 0) {
       i += 4;
     }
-    while (i < n && rowClasses[u[i]] == plain) ++i;
+    while (i < n && rowClasses[u[i]] == RowClass::Plain) ++i;
     if (i == n) return {n, false};
     const unsigned char c = u[i];
     switch (rowClasses[c]) {
-      case quote: {
+      case RowClass::Quote: {
         std::size_t j = i + 1;
         for (;;) {
           j = skipPlainStringBytes(p, j, n, static_cast<char>(c));
@@ -54,17 +61,17 @@ RowRunEnd bytewiseRun(const char* p, std::size_t i, std::size_t n, std::int64_t&
         i = j + 1;
         break;
       }
-      case open:
+      case RowClass::Open:
         ++depth;
         ++i;
         break;
-      case close:
+      case RowClass::Close:
         if (depth <= 1) return {i, true};
         --depth;
         ++i;
         break;
-      case minus:
-      case slash:
+      case RowClass::Minus:
+      case RowClass::Slash:
         if (dashStops(p, i, n)) return {i, true};
         ++i;
         break;
@@ -111,7 +118,7 @@ inline std::uint64_t shiftedPrefixXor(std::uint64_t x) noexcept {
 
 // With 16-byte registers, one comparison for each byte value. «"» and «\» are rare in rows: the
 // block is looked at again for them only when it holds any.
-struct sse2Bits {
+struct Sse2Bits {
   static std::uint64_t prefixXor(std::uint64_t x) noexcept { return shiftedPrefixXor(x); }
   static BlockBits of(const char* p) noexcept {
     const __m128i single = _mm_set1_epi8('\'');
@@ -164,16 +171,14 @@ struct sse2Bits {
 // With 32-byte registers, the classes of all bytes from two table look-ups, one by the low half of
 // the byte and one by the high half: a byte is in a class when both give the class's bit. The
 // bytes that may end the run get a bit for each high half they have.
-struct avx2Bits {
-  enum : std::uint8_t {
-    special2 = 0x01,  // « # ( ) - / »
-    special3 = 0x02,  // «;»
-    special6 = 0x04,  // grave accent
-    specialE = 0x08,  // EF
-    backslashBit = 0x20,
-    dblBit = 0x40,
-    singleBit = 0x80,
-  };
+struct Avx2Bits {
+  static constexpr std::uint8_t special2 = 0x01;  // « # ( ) - / »
+  static constexpr std::uint8_t special3 = 0x02;  // «;»
+  static constexpr std::uint8_t special6 = 0x04;  // grave accent
+  static constexpr std::uint8_t specialE = 0x08;  // EF
+  static constexpr std::uint8_t backslashBit = 0x20;
+  static constexpr std::uint8_t dblBit = 0x40;
+  static constexpr std::uint8_t singleBit = 0x80;
   __attribute__((target("avx2,pclmul"))) static BlockBits of(const char* p) noexcept {
     const __m256i byLow = _mm256_broadcastsi128_si256(_mm_setr_epi8(
         special6, 0, dblBit, special2, 0, 0, 0, static_cast<char>(singleBit), special2, special2, 0,
@@ -377,7 +382,7 @@ const bool haveAvx2 = [] {
 
 __attribute__((target("avx2,pclmul"))) RowRunEnd avx2Run(const char* p, std::size_t n,
                                                          std::int64_t& depth) noexcept {
-  return blockRun<avx2Bits>(p, n, depth);
+  return blockRun<Avx2Bits>(p, n, depth);
 }
 #endif
 
@@ -387,7 +392,7 @@ __attribute__((target("avx2,pclmul"))) RowRunEnd avx2Run(const char* p, std::siz
 
 RowRunEnd rowRunPortable(const char* p, std::size_t n, std::int64_t& depth) noexcept {
 #if defined(__SSE2__)
-  return blockRun<sse2Bits>(p, n, depth);
+  return blockRun<Sse2Bits>(p, n, depth);
 #else
   return bytewiseRun(p, 0, n, depth);
 #endif

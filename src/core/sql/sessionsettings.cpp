@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "core/sql/text.h"
+#include "core/sql/variable.h"
 
 namespace halvorix::sql {
 
@@ -16,41 +17,25 @@ bool startsWithWord(std::string_view s, std::string_view word) {
   return s.size() > word.size() && startsWithIgnoringCase(s, word) && isBlank(s[word.size()]);
 }
 
-bool isNameByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '$';
-}
-
 // A variable's name as «@name» for a user variable or «name» for a session system variable;
 // empty when it is neither (a global variable, an expression).
 std::string variableName(std::string_view s) {
-  std::string name;
-  if (s.substr(0, 2) == "@@") {
-    s.remove_prefix(2);
-    if (startsWithIgnoringCase(s, "global.")) return {};
-    if (startsWithIgnoringCase(s, "session.")) s.remove_prefix(8);
-    if (startsWithIgnoringCase(s, "local.")) s.remove_prefix(6);
-  } else if (!s.empty() && s[0] == '@') {
-    name = "@";
-    s.remove_prefix(1);
-  } else {
-    if (startsWithWord(s, "global")) return {};
-    if (startsWithWord(s, "session")) s = trimBlanks(s.substr(7));
-    if (startsWithWord(s, "local")) s = trimBlanks(s.substr(5));
+  const Variable v = variableOf(s);
+  if (!v.hasPlainName()) return {};
+  switch (v.scope) {
+    case VariableScope::User:
+      return "@" + asciiLower(v.name);
+    case VariableScope::Session:
+      return asciiLower(v.name);
+    default:
+      return {};
   }
-  if (!s.empty() && s.front() == '`' && s.back() == '`' && s.size() > 2)
-    s = s.substr(1, s.size() - 2);
-  if (s.empty()) return {};
-  for (char c : s) {
-    if (!isNameByte(c)) return {};
-  }
-  return name + asciiLower(s);
 }
 
 }  // namespace
 
-SessionSettings::entry SessionSettings::parse(const QueryPart& part) {
-  entry e;
+SessionSettings::Entry SessionSettings::parse(const QueryPart& part) {
+  Entry e;
   // The client's «charset x» sets the character sets of the client and the connection whole.
   if (part.clientCommand) {
     e.whole = "charset";
@@ -85,8 +70,8 @@ SessionSettings::entry SessionSettings::parse(const QueryPart& part) {
 }
 
 // Runs the assignments on symbols: a variable not yet assigned stands for its value before.
-void SessionSettings::run(const entry& e, symbols& state) {
-  for (const assignment& a : e.assignments) {
+void SessionSettings::run(const Entry& e, Symbols& state) {
+  for (const Assignment& a : e.assignments) {
     if (a.value[0] == '=') {
       state[a.variable] = a.value;
     } else {
@@ -104,8 +89,8 @@ bool SessionSettings::collapseRepeatedBlock() {
       continue;
     }
     const auto first = entries_.end() - static_cast<std::ptrdiff_t>(k);
-    if (!std::all_of(first, entries_.end(), [](const entry& e) { return e.known; })) continue;
-    symbols once, twice;
+    if (!std::all_of(first, entries_.end(), [](const Entry& e) { return e.known; })) continue;
+    Symbols once, twice;
     for (auto it = first; it != entries_.end(); ++it) run(*it, once);
     twice = once;
     for (auto it = first; it != entries_.end(); ++it) run(*it, twice);
@@ -119,10 +104,10 @@ bool SessionSettings::collapseRepeatedBlock() {
 
 // Drops the earlier statements that the statement added last makes redundant.
 void SessionSettings::dropOverwritten() {
-  const entry& last = entries_.back();
+  const Entry& last = entries_.back();
   if (!last.known) return;
   std::vector<std::string> overwritten;  // what the last statement assigns a literal to
-  for (const assignment& a : last.assignments) {
+  for (const Assignment& a : last.assignments) {
     if (a.value[0] == '=') overwritten.push_back(a.variable);
   }
   auto isOverwritten = [&](const std::string& v) {
@@ -134,18 +119,18 @@ void SessionSettings::dropOverwritten() {
   const std::size_t stop = n - 1 > maxLookBack ? n - 1 - maxLookBack : 0;
   std::vector<std::size_t> drop;
   for (std::size_t i = n - 1; i-- > stop && !overwritten.empty();) {
-    const entry& e = entries_[i];
+    const Entry& e = entries_[i];
     if (!e.known) break;  // it may read anything
     const bool redundant =
         !e.assignments.empty() &&
         std::all_of(e.assignments.begin(), e.assignments.end(),
-                    [&](const assignment& a) { return isOverwritten(a.variable); });
+                    [&](const Assignment& a) { return isOverwritten(a.variable); });
     if (redundant) {
       drop.push_back(i);
       continue;
     }
     // A statement that stays reads what it reads: earlier values of those it must still see.
-    for (const assignment& a : e.assignments) {
+    for (const Assignment& a : e.assignments) {
       if (a.value[0] != '=') std::erase(overwritten, a.value);
     }
   }

@@ -36,7 +36,7 @@ class SessionSettings {
   // Calls `f` with the tag of every statement kept that was added with one.
   template <class F>
   void forEachTag(F&& f) const {
-    for (const entry& e : entries_) {
+    for (const Entry& e : entries_) {
       if (e.tag >= 0) f(e.tag);
     }
   }
@@ -46,28 +46,28 @@ class SessionSettings {
   }
 
  private:
-  using symbols = std::map<std::string, std::string>;
-  struct assignment {
+  using Symbols = std::map<std::string, std::string>;
+  struct Assignment {
     std::string variable;
     std::string value;  // «=literal» or «@variable» (normalised)
   };
-  struct entry {
+  struct Entry {
     bool known = false;  // all its assignments are of the forms that take part
-    std::vector<assignment> assignments;
+    std::vector<Assignment> assignments;
     // The setting that the statement sets whole, whose later statement replaces it («role»);
     // empty for the others.
     std::string whole;
     int tag = -1;
   };
 
-  static entry parse(const QueryPart& part);
-  static void run(const entry& e, symbols& state);
+  static Entry parse(const QueryPart& part);
+  static void run(const Entry& e, Symbols& state);
   bool collapseRepeatedBlock();
   void dropReplaced();
   void dropOverwritten();
 
   std::vector<std::string> texts_;
-  std::vector<entry> entries_;
+  std::vector<Entry> entries_;
 };
 
 }  // namespace halvorix::sql

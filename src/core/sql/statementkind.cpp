@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/sql/text.h"
+#include "core/sql/variable.h"
 
 namespace halvorix::sql {
 
@@ -15,36 +16,15 @@ bool isWordByte(char c) {
 
 bool is(std::string_view word, std::string_view lower) { return equalsIgnoringCase(word, lower); }
 
-// The variable an assignment sets, without its scope: «@@SESSION.autocommit» and «SESSION
-// autocommit» give «autocommit».
-std::string_view bareVariable(std::string_view v) {
-  if (v.substr(0, 2) == "@@") {
-    v.remove_prefix(2);
-    for (std::string_view scope : {"session.", "local."}) {
-      if (startsWithIgnoringCase(v, scope)) v.remove_prefix(scope.size());
-    }
-    return v;
-  }
-  for (std::string_view scope : {"session ", "local "}) {
-    if (startsWithIgnoringCase(v, scope)) v = trimBlanks(v.substr(scope.size()));
-  }
-  return v;
-}
-
 bool isServerWideVariable(std::string_view v) {
   // SET DEFAULT ROLE and SET PASSWORD change an account: a second run may find it gone.
   if (is(v, "password") || startsWithIgnoringCase(v, "password ") ||
       startsWithIgnoringCase(v, "default role")) {
     return true;
   }
-  for (std::string_view scope : {"global", "persist", "persist_only"}) {
-    if (startsWithIgnoringCase(v, scope) && v.size() > scope.size() && isBlank(v[scope.size()]))
-      return true;
-    if (v.substr(0, 2) == "@@" && startsWithIgnoringCase(v.substr(2), scope) &&
-        v.size() > scope.size() + 2 && v[scope.size() + 2] == '.')
-      return true;
-  }
-  return false;
+  const VariableScope scope = variableOf(v).scope;
+  return scope == VariableScope::Global || scope == VariableScope::Persist ||
+         scope == VariableScope::PersistOnly;
 }
 
 // The index of the first token after `i` that is not whitespace, or the number of tokens.
@@ -135,26 +115,20 @@ LeadingWords leadingWordsOf(const QueryPart& part) {
   std::string_view s = part.text();
   std::size_t i = 0;
   while (i < s.size() && out.count < 4) {
-    const char c = s[i];
-    if (isBlank(c) || c == '*' || c == '/') {
-      // Blanks, and the «/*» and «*/» around a versioned comment or a block comment.
-      if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-        const std::size_t mark = versionMarkLength(s.substr(i + 2));
-        if (mark == 0 && !opensExecutableComment(i + 2 < s.size() ? s[i + 2] : -1, -1)) {
-          const std::size_t end = s.find("*/", i + 2);  // a remark: skip it whole
-          i = end == std::string_view::npos ? s.size() : end + 2;
-          continue;
-        }
-        i += 2 + mark;
-        continue;
-      }
-      ++i;
+    // Blanks and comments, which a statement keeps inside it.
+    const std::size_t skipped = blanksAndCommentsLength(s.substr(i));
+    if (skipped > 0) {
+      i += skipped;
       continue;
     }
-    // A line comment, which a statement keeps inside it.
-    if (c == '#' || (c == '-' && s.substr(i, 2) == "--" && i + 2 < s.size() && isBlank(s[i + 2]))) {
-      const std::size_t end = s.find('\n', i);
-      i = end == std::string_view::npos ? s.size() : end + 1;
+    const char c = s[i];
+    // The «/*!40101» that opens a versioned comment, and the «*/» that closes one.
+    if (c == '/' && s.substr(i + 1, 1) == "*") {
+      i += 2 + versionMarkLength(s.substr(i + 2));
+      continue;
+    }
+    if (c == '*' || c == '/') {
+      ++i;
       continue;
     }
     if (c == ';' || !isWordByte(c)) break;
@@ -170,7 +144,9 @@ TransactionEffect transactionEffectOf(const QueryPart& part, bool implicitCommit
   if (part.type == QueryPartType::Set) {
     TransactionEffect effect = TransactionEffect::None;
     for (const auto& a : part.assignments) {
-      if (!a.hasValue || !is(bareVariable(part.variable(a)), "autocommit")) continue;
+      if (!a.hasValue) continue;
+      const Variable variable = variableOf(part.variable(a));
+      if (variable.scope != VariableScope::Session || !is(variable.name, "autocommit")) continue;
       std::string_view v = part.value(a);
       if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"')) v = v.substr(1, v.size() - 2);
       // A value read from a variable may be 0: the work since may need a commit.

@@ -67,4 +67,33 @@ constexpr bool opensExecutableComment(int third, int fourth) noexcept {
   return third == '!' || third == '+' || (third == 'M' && fourth == '!');
 }
 
+// The length of the blanks and comments at the start of `s`: line comments («#», and «--» before
+// a blank or the end) through their line feed, and block comments that are remarks, through their
+// «*/» (or to the end, unclosed). Stops at a comment that carries statements («/*!», «/*M!»,
+// «/*+»).
+constexpr std::size_t blanksAndCommentsLength(std::string_view s) noexcept {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::string_view rest = s.substr(i);
+    std::size_t end = 0;  // of the comment that starts at i
+    if (isBlank(rest[0])) {
+      ++i;
+      continue;
+    }
+    if (rest[0] == '#' || (rest.substr(0, 2) == "--" && (rest.size() == 2 || isBlank(rest[2])))) {
+      end = rest.find('\n');
+      end = end == std::string_view::npos ? rest.size() : end + 1;
+    } else if (rest.substr(0, 2) == "/*" &&
+               !opensExecutableComment(rest.size() > 2 ? rest[2] : -1,
+                                       rest.size() > 3 ? rest[3] : -1)) {
+      end = rest.find("*/", 2);
+      end = end == std::string_view::npos ? rest.size() : end + 2;
+    } else {
+      break;
+    }
+    i += end;
+  }
+  return i;
+}
+
 }  // namespace halvorix::sql
