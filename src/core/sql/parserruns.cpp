@@ -26,8 +26,10 @@ std::size_t wholeRowLength(std::string_view rest, std::string_view ends) {
 }
 
 // Records the tokens of a row whose «(» stands at `begin`, whose inside is `n` bytes long and
-// which the token `end` («,» or «;») follows, as the token rules give them.
-void keepRowTokens(QueryPart& part, std::size_t begin, std::size_t n, TokenType end) {
+// which the token `end` («,» or «;») follows, as the token rules give them. Inline: called apart,
+// it cost a run of one-row statements (gen_dump C) 0.8% more instructions.
+[[gnu::always_inline]] inline void keepRowTokens(QueryPart& part, std::size_t begin, std::size_t n,
+                                                 TokenType end) {
   part.tokens.push_back({TokenType::OpenParen, begin, 1});
   if (n > 0) part.tokens.push_back({TokenType::Word, begin + 1, n});
   part.tokens.push_back({TokenType::CloseParen, begin + 1 + n, 1});
