@@ -325,6 +325,11 @@ TEST(Parser, ClientCommandLines) {
        {"Delimiter:DELIMITER ;;\n", "Use:use a\n", "Query:SELECT 1;;\n", "EOFParse:"}},
       // At the end of the input, without a line feed.
       {"SELECT 1;\nuse last", {"Query:SELECT 1;\n", "Use:use last", "EOFParse:"}},
+      // A DELIMITER line between two rows stands between statements for the comments after it:
+      // they are dropped, though the rows go on.
+      {"INSERT INTO t VALUES (1),\nDELIMITER ;;\n# c\n(2);;\n",
+       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "Delimiter:\nDELIMITER ;;\n",
+        "InsertValue:(2);;", "EOFParse:\n"}},
   };
   for (const auto& c : cases) EXPECT_EQ(parseAll(c.input), c.want) << c.input;
   // SQLite's dumps have no such commands.

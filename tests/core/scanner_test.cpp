@@ -207,5 +207,35 @@ TEST(Scanner, TokenTablesAgreeWithTheScanner) {
   EXPECT_EQ(singles, 5);
 }
 
+// The scanner reads by the lexicon it is given, and by nothing else: a dialect's quotes, escapes
+// and comment forms are its lexicon's.
+TEST(Scanner, ReadsByItsLexicon) {
+  Lexicon noHash = mysqlLexicon;
+  noHash.hashComments = false;
+  Lexicon noEscapes = mysqlLexicon;
+  noEscapes.backslashEscapes = false;
+  Lexicon quotedNames = mysqlLexicon;
+  quotedNames.textQuotes = "'";
+  quotedNames.nameQuotes = "\"`";
+  Lexicon noExecutable = mysqlLexicon;
+  noExecutable.executableComments = false;
+  const struct {
+    const Lexicon* lexicon;
+    std::string input;
+    V want;
+  } cases[] = {
+      {&mysqlLexicon, "a#b\nc", {"LEX:a", "WS:\n", "LEX:c", "EOF:"}},  // dropped, but its line feed
+      {&noHash, "a#b\nc", {"LEX:a#b", "WS:\n", "LEX:c", "EOF:"}},
+      {&mysqlLexicon, "'a\\'b'", {"STR:'a\\'b'", "EOF:"}},
+      {&noEscapes, "'a\\'b''", {"STR:'a\\'", "LEX:b", "STR:''", "EOF:"}},
+      {&quotedNames, "\"a\\\"b", {"LEX:\"a\\\"", "LEX:b", "EOF:"}},
+      {&mysqlLexicon,
+       "/*!40101 x*/",
+       {"LEX:/", "AST:*", "LEX:!40101", "WS: ", "LEX:x", "AST:*", "LEX:/", "EOF:"}},
+      {&noExecutable, "/*!40101 x*/", {"WS:/*!40101 x*/", "EOF:"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scanAll(c.input, nullptr, *c.lexicon), c.want) << c.input;
+}
+
 }  // namespace
 }  // namespace halvorix::test

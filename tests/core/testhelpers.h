@@ -50,10 +50,12 @@ inline const char* typeName(QueryPartType t) {
   return names[static_cast<int>(t)];
 }
 
-// Every token of `input` as «TYPE:literal», up to and including the first EOF or error.
-inline std::vector<std::string> scanAll(const std::string& input, std::string* error = nullptr) {
+// Every token of `input` as «TYPE:literal», up to and including the first EOF or error, read by
+// `lexicon`.
+inline std::vector<std::string> scanAll(const std::string& input, std::string* error = nullptr,
+                                        const Lexicon& lexicon = mysqlLexicon) {
   input::StringByteSource src(input);
-  Scanner s(src);
+  Scanner s(src, lexicon);
   std::vector<std::string> out;
   for (int i = 0; i < 10000; ++i) {
     auto [t, err] = s.scan();
