@@ -392,15 +392,10 @@ MaybeError Scanner::scanAppend(std::string& out, TokenType& type) {
         lineStart_ = false;
         type = TokenType::Word;
         return scanPlainQuoted(static_cast<char>(c), out);
-      case CharClass::Pound:
-        if (keepComments_) {
-          type = TokenType::Whitespace;
-          return scanWhitespace(out);
-        }
-        skipLine(out);
-        continue;
       case CharClass::Minus:
         if (!atLineComment()) break;
+        [[fallthrough]];
+      case CharClass::Pound:  // a line comment
         if (keepComments_) {
           type = TokenType::Whitespace;
           return scanWhitespace(out);
