@@ -51,9 +51,9 @@ class Parser {
     BetweenStatements,  // the next token begins a statement
     InStatement,        // a statement that is not cut into rows
     InsertHead,         // INSERT or REPLACE, before VALUES
-    AwaitingRow,  // a VALUES list where a row must come: after VALUES or a row's «,», or in a row
-    AfterRow,     // after a row's «)»: «,», «;», ON or a row alias says what follows
-    FinishingClause,  // the ON … (or AS …) after the last row, to the statement's end
+    AwaitingRow,        // after VALUES or a row's «,» (a row must come), and in a row
+    AfterRow,           // after a row's «)»: «,», «;», ON or a row alias says what follows
+    FinishingClause,    // the ON … (or AS …) after the last row, to the statement's end
   };
   bool inInsert() const noexcept {
     return place_ == Place::InsertHead || place_ == Place::AwaitingRow || place_ == Place::AfterRow;
