@@ -218,7 +218,7 @@ ssize_t DumpInput::archiveRead(struct archive* /*a*/, void* self, const void** b
   }
   auto r = in->readFile(in->rawBlock_.get(), rawBlockSize);
   if (r.err) {
-    in->archiveCanceled_ = *r.err == canceledError;
+    in->archiveCanceled_ = r.err->code() == Errc::Canceled;
     archive_set_error(in->archive_, EIO, "%s", r.err->message().c_str());
     return -1;
   }

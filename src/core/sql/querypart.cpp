@@ -25,7 +25,8 @@ int openUnnamedFile(std::string& dir) {
 }
 
 Error spillError(const char* op, const std::string& dir) {
-  return Error(std::string(op) + " a temporary file in " + dir + ": " + std::strerror(errno));
+  return Error(Errc::Io,
+               std::string(op) + " a temporary file in " + dir + ": " + std::strerror(errno));
 }
 
 }  // namespace

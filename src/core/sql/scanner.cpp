@@ -304,7 +304,7 @@ MaybeError Scanner::scanString(char quote, std::string& out) {
     const std::string_view avail = buffer_.available();
     if (avail.empty()) {
       if (buffer_.error()) return buffer_.error();
-      return Error(std::string("missing closing ") + quote + " quote");
+      return Error(Errc::Truncated, std::string("missing closing ") + quote + " quote");
     }
     const char* p = avail.data();
     const std::size_t n = avail.size();
@@ -341,7 +341,7 @@ MaybeError Scanner::scanPlainQuoted(char quote, std::string& out) {
     const std::string_view avail = buffer_.available();
     if (avail.empty()) {
       if (buffer_.error()) return buffer_.error();
-      return Error(std::string("missing closing ") + quote + " quote");
+      return Error(Errc::Truncated, std::string("missing closing ") + quote + " quote");
     }
     const void* q = std::memchr(avail.data(), quote, avail.size());
     if (q != nullptr) {
