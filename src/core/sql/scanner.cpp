@@ -295,6 +295,12 @@ void Scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, Token
 // A quoted text, quotes included, where a backslash escapes the byte after it. Inside a quoted
 // name it is an ordinary character (the server reads `dir\` as a name), and only a doubled quote
 // stands for one, which reads as two quoted names in a row: see scanPlainQuoted.
+// The input ended inside a quoted text: the read's failure, or a dump cut short.
+static MaybeError endedInsideQuote(const input::LookAheadBuffer& buffer, char quote) {
+  if (buffer.error()) return buffer.error();
+  return Error(Errc::Truncated, std::string("missing closing ") + quote + " quote");
+}
+
 MaybeError Scanner::scanString(char quote, std::string& out) {
   out.push_back(quote);
   buffer_.consume(1);
@@ -302,10 +308,7 @@ MaybeError Scanner::scanString(char quote, std::string& out) {
   for (;;) {
     holdLittle(out);
     const std::string_view avail = buffer_.available();
-    if (avail.empty()) {
-      if (buffer_.error()) return buffer_.error();
-      return Error(Errc::Truncated, std::string("missing closing ") + quote + " quote");
-    }
+    if (avail.empty()) return endedInsideQuote(buffer_, quote);
     const char* p = avail.data();
     const std::size_t n = avail.size();
     std::size_t i = 0;
@@ -339,10 +342,7 @@ MaybeError Scanner::scanPlainQuoted(char quote, std::string& out) {
   for (;;) {
     holdLittle(out);
     const std::string_view avail = buffer_.available();
-    if (avail.empty()) {
-      if (buffer_.error()) return buffer_.error();
-      return Error(Errc::Truncated, std::string("missing closing ") + quote + " quote");
-    }
+    if (avail.empty()) return endedInsideQuote(buffer_, quote);
     const void* q = std::memchr(avail.data(), quote, avail.size());
     if (q != nullptr) {
       const auto n = static_cast<std::size_t>(static_cast<const char*>(q) - avail.data()) + 1;
