@@ -1,4 +1,5 @@
 #include "core/input/lookaheadbuffer.h"
+#include "tests/core/piecewisesource.h"
 #include "tests/core/rooms.h"
 
 #include <gtest/gtest.h>
@@ -12,22 +13,9 @@ namespace halvorix::test {
 namespace {
 
 // A byte source that delivers its text in small pieces, then fails.
-class FailingSource final : public ByteSource {
- public:
-  FailingSource(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece) {}
-  ReadResult readSome(char* buf, std::size_t len) override {
-    if (pos_ == text_.size()) return {0, Error("read dump.sql: input/output error")};
-    const std::size_t n = std::min({len, piece_, text_.size() - pos_});
-    text_.copy(buf, n, pos_);
-    pos_ += n;
-    return {n, std::nullopt};
-  }
-
- private:
-  std::string text_;
-  std::size_t piece_;
-  std::size_t pos_ = 0;
-};
+testing::PiecewiseByteSource failingSource(std::string text, std::size_t piece) {
+  return {std::move(text), piece, Error("read dump.sql: input/output error")};
+}
 
 // The byte interface gives every byte once and in order, before and after the buffer grows,
 // whatever the pieces the source gives and however far the scanner looks ahead: in small steps, or
@@ -38,7 +26,7 @@ TEST(LookAheadBuffer, BytesAcrossBufferRefills) {
   for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<char>((i * 131) >> 3);
   for (bool toTheEnd : {false, true}) {
     for (std::size_t piece : {std::size_t{1000}, std::size_t{70001}, std::size_t{1} << 30}) {
-      FailingSource src(input, piece);
+      testing::PiecewiseByteSource src = failingSource(input, piece);
       LookAheadBuffer r(src);
       std::size_t pos = 0;
       for (std::size_t step = 0; pos < input.size(); ++step) {
@@ -128,7 +116,7 @@ TEST(LookAheadBuffer, ReadsLentBlocks) {
 }
 
 TEST(LookAheadBuffer, FailureEndsTheInputAndIsKept) {
-  FailingSource src("ab", 1);
+  testing::PiecewiseByteSource src = failingSource("ab", 1);
   LookAheadBuffer r(src);
   EXPECT_EQ(r.peekByte(1), 'b');
   EXPECT_EQ(r.peekByte(2), -1);

@@ -188,26 +188,9 @@ TEST(Parser, ErrorsAndEnd) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(p.parseNext().first.type, QueryPartType::End);
 }
 
-// A source that delivers some bytes and then fails.
-class FailingSource final : public input::ByteSource {
- public:
-  explicit FailingSource(std::string text) : text_(std::move(text)) {}
-  input::ReadResult readSome(char* buf, std::size_t len) override {
-    if (done_) return {0, Error("read dump.sql: input/output error")};
-    done_ = true;
-    const std::size_t n = std::min(len, text_.size());
-    text_.copy(buf, n);
-    return {n, std::nullopt};
-  }
-
- private:
-  std::string text_;
-  bool done_ = false;
-};
-
 TEST(Parser, ReadFailureReachesParseNext) {
   for (const std::string text : {"SELECT 1;\nSELECT 2", "SELECT 1;\nSELECT '2", "SELECT 1;\n"}) {
-    FailingSource src(text);
+    testing::PiecewiseByteSource src(text, text.size(), Error("read dump.sql: input/output error"));
     Scanner s(src);
     Parser p(s, Dialect::MySQL);
     MaybeError err;

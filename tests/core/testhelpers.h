@@ -15,28 +15,10 @@
 #include "core/run/splitrun.h"
 #include "core/sql/parser.h"
 #include "core/sql/scanner.h"
+#include "tests/core/piecewisesource.h"
 #include "tests/core/rooms.h"
 
 namespace halvorix::test::testing {
-
-// A byte source over a text that hands out at most `piece` bytes per read, as a pipe or a slow
-// disk may.
-class PiecewiseByteSource final : public input::ByteSource {
- public:
-  PiecewiseByteSource(std::string text, std::size_t piece)
-      : text_(std::move(text)), piece_(piece) {}
-  input::ReadResult readSome(char* buf, std::size_t len) override {
-    const std::size_t n = std::min({len, piece_, text_.size() - pos_});
-    text_.copy(buf, n, pos_);
-    pos_ += n;
-    return {n, std::nullopt};
-  }
-
- private:
-  std::string text_;
-  std::size_t piece_;
-  std::size_t pos_ = 0;
-};
 
 inline const char* typeName(TokenType t) {
   static const char* names[] = {"EOF", "WS",  "TERM",   "LB",      "RB",     "COMMA", "STR", "AST",
