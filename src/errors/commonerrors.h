@@ -11,9 +11,4 @@ inline const Error canceledError{Errc::Canceled, "canceled"};
 inline const Error binaryInputError{Errc::BinaryInput,
                                     "the file to split is binary but must be a text file"};
 
-inline const Error postgreSqlDumpError{
-    Errc::PostgreSQLInput,
-    "this is a PostgreSQL dump (pg_dump): its COPY data and dollar-quoted bodies cannot be split "
-    "here; Halvorix splits dumps of MySQL, MariaDB and SQLite"};
-
 }  // namespace halvorix

@@ -13,7 +13,6 @@ enum class Errc {
   Other,            // only shown
   Canceled,         // the user stopped the run
   BinaryInput,      // the dump is not text
-  PostgreSQLInput,  // a PostgreSQL dump, which is not split
   Truncated,        // the dump ends inside a statement
   Io,               // reading, writing or making a file or folder failed
   Usage,            // an argument the run cannot take (a maximum below the smallest)

@@ -672,17 +672,6 @@ TEST_F(SplitRunTest, OneRunAtATimePerTarget) {
 
 // The readme tells the truth: the maximum as given, the parts, the oversized ones, the import.
 // It replaces a readme of an earlier split, never a README.md of the user's.
-// A PostgreSQL dump would be cut inside its COPY data: it is refused before anything is made.
-TEST_F(SplitRunTest, APostgreSQLDumpIsRefusedWithNothingCreated) {
-  auto o = split(
-      "--\n-- PostgreSQL database dump\n--\n\nSET statement_timeout = 0;\n"
-      "COPY public.t (a, b) FROM stdin;\n1\tx;y\n\\.\n",
-      2 << 20);
-  ASSERT_TRUE(o.splitErr);
-  EXPECT_EQ(*o.splitErr, postgreSqlDumpError);
-  EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
-}
-
 // A run into a folder that an earlier run of the same name used takes its readme away with its
 // parts: a run stopped before its own readme must not leave one that tells of a whole set.
 TEST_F(SplitRunTest, AnEarlierRunsReadmeGoesWithItsParts) {

@@ -27,8 +27,10 @@ inline const char* typeName(TokenType t) {
 }
 
 inline const char* typeName(QueryPartType t) {
-  static const char* names[] = {"Query", "Use",      "InsertStart", "InsertValue", "InsertFinish",
-                                "Set",   "EOFParse", "Delimiter",   "Sandbox"};
+  static const char* names[] = {"Query",      "Use",      "InsertStart", "InsertValue",
+                                "InsertFinish", "Set",      "EOFParse",    "Delimiter",
+                                "Sandbox",      "Connect",  "Restrict",    "Unrestrict",
+                                "Encoding"};
   return names[static_cast<int>(t)];
 }
 

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   // The dialect is decided as a split decides it, by the first block read whole; SQLite's string
-  // rules and the refused PostgreSQL dumps are left to their own tests, the reference below
+  // rules and PostgreSQL's are left to their own tests and the split target, the reference below
   // knowing MySQL's rules only.
   if (sql::dialectOf(input.substr(0, 64 * 1024)) != sql::Dialect::MySQL) return 0;
   MaybeError wholeErr, piecesErr;

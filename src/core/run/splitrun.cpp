@@ -118,9 +118,7 @@ MaybeError SplitRun::prepareAndStart() {
           input::checkDumpText((*dump)->firstBlock(), (*dump)->firstBlockIsAll(), request_.dump)) {
     return err;
   }
-  // A dialect that cannot be split is refused before anything is made.
   dialect_ = sql::dialectOf((*dump)->firstBlock());
-  if (dialect_ == sql::Dialect::PostgreSQL) return postgreSqlDumpError;
 
   // The estimate of the number of parts sets the digits of their numbers. Without a size, or with
   // only the compressed size, it can be short; the run then renames its parts at the end.
@@ -295,14 +293,17 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
   // at the same moment is no sign of a short or damaged dump (a producer killed by the same
   // Ctrl-C), nor is a reading that happened to get to the end. A failed write is still told.
   if (canceled_.requested() && !writeFailed) outcome = canceledError;
-  const bool truncated = !outcome && parser.endsInsideInsert();
+  const bool truncated = !outcome && (parser.endsInsideInsert() || parser.endsInsideCopy());
   // Whatever ended the run, the last file ends as a file end would, unless writing failed.
   // A run that stops before the dump's end commits what it wrote of an open transaction.
   MaybeError lastErr = place_.addLastQueryPart(truncated, outcome.has_value() || truncated);
   if (!outcome) outcome = std::move(lastErr);
   if (!outcome && truncated) {
-    outcome =
-        Error(Errc::Truncated, "the dump ends inside an INSERT statement: it looks truncated");
+    outcome = Error(Errc::Truncated, parser.endsInsideCopy()
+                                         ? "the dump ends inside the data of a COPY statement: it "
+                                           "looks truncated"
+                                         : "the dump ends inside an INSERT statement: it looks "
+                                           "truncated");
   }
   // A regular file must have been read to the size it had when the run began; a compressed one
   // shows a change as a damaged stream instead.

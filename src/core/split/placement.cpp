@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/sql/parser.h"
+#include "core/sql/psqlstatement.h"
 #include "core/sql/text.h"
 
 namespace halvorix::split {
@@ -113,9 +114,10 @@ void Placement::updateThreshold() noexcept {
   // be made room for: its files go over and are named.
   const std::uint64_t reserve = reserve_ < maxFileSize_ ? reserve_ : std::uint64_t{clauseReserve};
   const std::uint64_t t = maxFileSize_ > reserve ? maxFileSize_ - reserve : 1;
-  // Room for the commit that ends a file while a transaction is open.
-  const std::uint64_t commitRoom = transactionOpen() ? commitLineSize() + 1 : 0;
-  threshold_ = t > commitRoom ? t - commitRoom : 1;
+  // Room for what ends a file now: the commit of an open transaction, and so on.
+  const std::uint64_t ending = fileEnding().size();
+  const std::uint64_t endingRoom = ending > 0 ? ending + 1 : 0;
+  threshold_ = t > endingRoom ? t - endingRoom : 1;
 }
 
 std::vector<OversizedFile> Placement::oversizedFiles() const {
@@ -134,8 +136,9 @@ bool Placement::willCreateNewFile(std::uint64_t sizeOfStaged, std::uint64_t next
   return size + sizeOfStaged < threshold() && size + sizeOfStaged + nextSize >= threshold();
 }
 
-Placement::LastPart Placement::lastPartAfter(const sql::QueryPart& qp, LastPart before) {
+Placement::LastPart Placement::lastPartAfter(const sql::QueryPart& qp, LastPart before, bool psql) {
   if (qp.type == sql::QueryPartType::InsertHead) {
+    if (qp.copy) return LastPart::InsertHead;  // a COPY's data lines follow it
     // A head followed by rows ends with VALUES (and whitespace); one that ends with «;» is a
     // whole statement.
     for (std::size_t i = qp.tokens.size(); i-- > 0;) {
@@ -143,7 +146,7 @@ Placement::LastPart Placement::lastPartAfter(const sql::QueryPart& qp, LastPart 
       return qp.tokens[i].type == sql::TokenType::Values ? LastPart::InsertHead : LastPart::Other;
     }
   }
-  if (qp.type == sql::QueryPartType::Row && !qp.tokens.empty() &&
+  if (qp.type == sql::QueryPartType::Row && !qp.copy && !qp.tokens.empty() &&
       qp.tokens.back().type != sql::TokenType::Comma &&
       qp.tokens.back().type != sql::TokenType::Terminator) {
     return LastPart::OpenRow;
@@ -160,6 +163,17 @@ Placement::LastPart Placement::lastPartAfter(const sql::QueryPart& qp, LastPart 
         break;
     }
   }
+  if (psql && (qp.type == sql::QueryPartType::Set || before == LastPart::Authorization)) {
+    // An ACL entry: SET SESSION AUTHORIZATION, GRANT or REVOKE statements, RESET.
+    const sql::LeadingWords w = sql::leadingWordsOf(qp);
+    if (qp.type == sql::QueryPartType::Set && w.count > 0 &&
+        sql::equalsIgnoringCase(w.words[0], "set") &&
+        sql::settingOf(qp) == "session authorization") {
+      return LastPart::Authorization;
+    }
+    if (before == LastPart::Authorization && sql::grantsOrRevokes(qp))
+      return LastPart::Authorization;
+  }
   return LastPart::Other;
 }
 
@@ -171,6 +185,7 @@ bool Placement::beginsNewFile(sql::QueryPartType type, std::uint64_t partSize, s
       return false;
     case LastPart::InsertHead:  // a head never ends a file, even when no row follows it
     case LastPart::DropDatabase:
+    case LastPart::Authorization:
       return false;
     case LastPart::CreateDatabase:
       if (type == sql::QueryPartType::Use) return false;
@@ -178,7 +193,10 @@ bool Placement::beginsNewFile(sql::QueryPartType type, std::uint64_t partSize, s
     case LastPart::Other:
       break;
   }
-  if (type == sql::QueryPartType::FinishingClause) return false;  // it may use the reserve
+  // A finishing clause, and the end of restricted mode, may use the reserve.
+  if (type == sql::QueryPartType::FinishingClause || type == sql::QueryPartType::Unrestrict) {
+    return false;
+  }
   return size + partSize >= threshold();
 }
 
@@ -261,11 +279,21 @@ void Placement::followSessionObjects(const sql::QueryPart& qp) {
 std::string Placement::preamble(const sql::QueryPart& qp) const {
   std::string text;
   if (sandboxLine_) text += *sandboxLine_;
+  // psql's commands first: restricted mode refuses them, and a \connect begins a new session.
+  if (psql_) text += encodingLine_ + connectLine_ + restrictLine_;
   for (const std::string& set : sessionSettings_.statements()) text += set;
   if (lastUse_) text += *lastUse_;
   // The dump's transaction goes on where the last file committed it.
   if (explicitTransaction_) {
-    text += dialect_ == sql::Dialect::SQLite ? "BEGIN TRANSACTION;\n" : "START TRANSACTION;\n";
+    text += dialect_ == sql::Dialect::SQLite       ? "BEGIN TRANSACTION;\n"
+            : dialect_ == sql::Dialect::PostgreSQL ? "BEGIN;\n"
+                                                   : "START TRANSACTION;\n";
+    // A large object being written is open again, at the end of what was written of it.
+    if (largeObject_) {
+      text += "SELECT pg_catalog.lo_open('" + largeObject_->oid + "', 131072);\n" +
+              "SELECT pg_catalog.lo_lseek64(0, " + std::to_string(largeObject_->written) +
+              ", 0);\n";
+    }
   }
   if (delimiterCommand_) text += *delimiterCommand_;
   if (insertHeadRemembered_ && qp.type != sql::QueryPartType::InsertHead) {
@@ -278,6 +306,15 @@ std::string Placement::preamble(const sql::QueryPart& qp) const {
 void Placement::remember(const sql::QueryPart& qp) {
   switch (qp.type) {
     case sql::QueryPartType::Set: {
+      if (psql_) {
+        // A SET sets one setting: a later one on it replaces it.
+        std::string whole = sql::settingOf(qp);
+        std::string text = asPreambleStatement(qp);
+        text.erase(0, sql::blankRunLength(text));  // the blank lines before it in the dump
+        sessionSettings_.add(qp, std::move(text), -1,
+                             whole.empty() ? std::string() : "pg:" + whole);
+        break;
+      }
       // A server-wide setting runs once, where it stands: a second GTID_PURGED fails.
       if (sql::setsServerWide(qp)) break;
       // One that reads the data is named: later files run it against the data of their time.
@@ -317,6 +354,7 @@ MaybeError Placement::beginFile(const std::string& preambleText) {
   if (failure_) return failure_;
   files_.emplace_back();
   lastInFile_ = LastPart::None;
+  fileRestricted_ = !restrictLine_.empty();
   MaybeError err = failed(sink_.beginFile(preambleText));
   files_.back().size = sink_.fileSize();
   return err;
@@ -324,7 +362,7 @@ MaybeError Placement::beginFile(const std::string& preambleText) {
 
 void Placement::followTransaction(const sql::QueryPart& qp) {
   if (qp.type != sql::QueryPartType::Statement && qp.type != sql::QueryPartType::Set) return;
-  switch (sql::transactionEffectOf(qp, dialect_ != sql::Dialect::SQLite)) {
+  switch (sql::transactionEffectOf(qp, dialect_ == sql::Dialect::MySQL)) {
     case sql::TransactionEffect::Begin:
       explicitTransaction_ = true;
       break;
@@ -345,14 +383,79 @@ void Placement::followTransaction(const sql::QueryPart& qp) {
   updateThreshold();
 }
 
+std::string Placement::fileEnding() const {
+  std::string text;
+  if (largeObject_ && explicitTransaction_) text += "SELECT pg_catalog.lo_close(0);\n";
+  if (transactionOpen()) text += commitLine();
+  // The restricted mode that the file's \restrict began ends with the file.
+  if (fileRestricted_ && !restrictLine_.empty()) text += "\\un" + restrictLine_.substr(1);
+  return text;
+}
+
 MaybeError Placement::endFile() {
-  if (files_.empty() || !transactionOpen()) return std::nullopt;
+  if (files_.empty()) return std::nullopt;
+  const std::string ending = fileEnding();
   const std::int64_t current = fileCount() - 1;
   if (!filesEndingWithInserts_.empty() && filesEndingWithInserts_.back().number == current) {
-    filesEndingWithInserts_.back().commit = true;
+    filesEndingWithInserts_.back().ending = ending;
     return std::nullopt;
   }
-  return write((lastEndsLine_ ? "" : "\n") + commitLine());
+  // Every part of a PostgreSQL dump ends with a line feed, as psql's commands need.
+  if (ending.empty() && !(psql_ && !lastEndsLine_)) return std::nullopt;
+  return write((lastEndsLine_ ? "" : "\n") + ending);
+}
+
+void Placement::followPsqlSession(const sql::QueryPart& qp) {
+  switch (qp.type) {
+    case sql::QueryPartType::Connect:
+      // A new session: in the database named, with the server's defaults, nothing open.
+      needsPsql_ = true;
+      connectLine_ = asCommandLine(qp);
+      sessionSettings_.clear();
+      explicitTransaction_ = false;
+      largeObject_.reset();
+      break;
+    case sql::QueryPartType::Encoding:
+      needsPsql_ = true;
+      encodingLine_ = asCommandLine(qp);
+      break;
+    case sql::QueryPartType::Restrict:
+      needsPsql_ = true;
+      restrictLine_ = asCommandLine(qp);
+      fileRestricted_ = true;
+      break;
+    case sql::QueryPartType::Unrestrict:
+      restrictLine_.clear();
+      fileRestricted_ = false;
+      break;
+    case sql::QueryPartType::InsertHead:
+      if (qp.copy) needsPsql_ = true;
+      return;
+    case sql::QueryPartType::Statement: {
+      if (qp.clientCommand) needsPsql_ = true;
+      const sql::LargeObjectCall call = sql::largeObjectCallOf(qp);
+      switch (call.kind) {
+        case sql::LargeObjectCall::Kind::Open:
+          largeObject_ = LargeObject{call.oid, 0, true};
+          break;
+        case sql::LargeObjectCall::Kind::Write:
+          if (largeObject_) {
+            largeObject_->written += call.bytes;
+            largeObject_->known = largeObject_->known && call.known;
+          }
+          break;
+        case sql::LargeObjectCall::Kind::Close:
+          largeObject_.reset();
+          break;
+        case sql::LargeObjectCall::Kind::None:
+          return;
+      }
+      break;
+    }
+    default:
+      return;
+  }
+  updateThreshold();
 }
 
 MaybeError Placement::write(std::string_view text) {
@@ -383,14 +486,18 @@ MaybeError Placement::addLastQueryPart(bool inputEndedInsideStatement, bool stop
     // (a second head too: leaving it out would leave the first one bare).
     const bool leftOut = lastInFile_ != LastPart::InsertHead &&
                          ((inputEndedInsideStatement && s.type != sql::QueryPartType::Row) ||
-                          lastPartAfter(s, lastInFile_) == LastPart::InsertHead);
+                          lastPartAfter(s, lastInFile_, psql_) == LastPart::InsertHead);
     if (!leftOut) {
       (void)addStaged(s, true);
     } else {
       (void)releaseHeldFiles();
     }
   }
-  if (stopped && !failure_) (void)endFile();
+  if (stopped && !failure_) {
+    (void)endFile();
+  } else if (psql_ && !failure_ && !files_.empty() && !lastEndsLine_) {
+    (void)write("\n");
+  }
   staged_.reset();
   MaybeError err = sink_.finish();
   return failure_ ? failure_ : err;
@@ -437,6 +544,7 @@ MaybeError Placement::addRun(const sql::QueryPart& s, following next, bool last)
     }
     runPart_.clear();
     runPart_.type = s.type;
+    runPart_.copy = s.copy;
     runPart_.text().assign(text.substr(from.text, ends[i].text - from.text));
     for (std::size_t k = from.tokens; k < ends[i].tokens; ++k) {
       const sql::QueryPart::TokenSpan& t = s.tokens[k];
@@ -468,7 +576,9 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
   const std::uint64_t size = files_.empty() ? 0 : files_.back().size;
   bool newFile = !files_.empty() && beginsNewFile(s.type, s.size(), size, lastInFile_);
   if (rowDecidedNext_) newFile = *rowDecidedNext_;
-  const LastPart lastAfterS = lastPartAfter(s, lastInFile_);
+  const LastPart lastAfterS = lastPartAfter(s, lastInFile_, psql_);
+  // A large object whose written bytes are not known cannot be reopened behind them.
+  if (largeObject_ && !largeObject_->known) newFile = false;
   if (!newFile && s.type == sql::QueryPartType::InsertHead && lastInFile_ != LastPart::None &&
       lastInFile_ != LastPart::InsertHead && willCreateNewFile(s.size(), next.size)) {
     newFile = true;
@@ -516,10 +626,12 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
     remember(s);
     followTransaction(s);
   }
+  if (psql_ && s.type != sql::QueryPartType::Row) followPsqlSession(s);
   if (err) return err;
 
-  if (nextBeginsNewFile && s.type == sql::QueryPartType::Row && !statementEnds) {
-    filesEndingWithInserts_.push_back({fileCount() - 1, false});
+  // A COPY's data has no finishing clause: its file is ended.
+  if (nextBeginsNewFile && s.type == sql::QueryPartType::Row && !statementEnds && !s.copy) {
+    filesEndingWithInserts_.push_back({fileCount() - 1, std::string()});
     if (auto holdErr = failed(sink_.holdLastByte())) return holdErr;
   }
   if (statementEnds) {
@@ -537,8 +649,8 @@ MaybeError Placement::releaseHeldFiles() {
   if (filesEndingWithInserts_.empty()) return std::nullopt;
   // Their «;» stays; those that ended inside a transaction commit it after that «;».
   for (const HeldFile& f : filesEndingWithInserts_) {
-    if (!f.commit) continue;
-    const std::string text = ";\n" + commitLine();
+    if (f.ending.empty() && !psql_) continue;
+    const std::string text = ";\n" + f.ending;
     if (auto err = failed(sink_.replaceHeldByte(f.number, text))) return err;
     files_[static_cast<std::size_t>(f.number)].size += text.size() - 1;
   }
@@ -553,7 +665,7 @@ MaybeError Placement::finishInserts(const sql::QueryPart& qp) {
   while (!filesEndingWithInserts_.empty()) {
     const HeldFile held = filesEndingWithInserts_.front();
     std::string text = clause;
-    if (held.commit) text += (text.back() == '\n' ? "" : "\n") + commitLine();
+    if (!held.ending.empty() || psql_) text += (text.back() == '\n' ? "" : "\n") + held.ending;
     if (auto err = failed(sink_.replaceHeldByte(held.number, text))) return err;
     FileRecord& f = files_[static_cast<std::size_t>(held.number)];
     f.size += text.size() - 1;

@@ -70,9 +70,16 @@ class Placement {
   // still open is committed at the end of the last file, so that what was written stays.
   [[nodiscard]] MaybeError addLastQueryPart(bool inputEndedInsideStatement = false,
                                             bool stopped = false);
-  // The dump's dialect: MySQL and MariaDB commit an open transaction before DDL, SQLite does not,
-  // and SQLite knows no START TRANSACTION.
-  void setDialect(sql::Dialect d) noexcept { dialect_ = d; }
+  // The dump's dialect: MySQL and MariaDB commit an open transaction before DDL, SQLite and
+  // PostgreSQL do not, SQLite knows no START TRANSACTION, and PostgreSQL's parts replay what psql
+  // and pg_dump's session hold (the database connected to, restricted mode, an open large
+  // object).
+  void setDialect(sql::Dialect d) noexcept {
+    dialect_ = d;
+    psql_ = d == sql::Dialect::PostgreSQL;
+  }
+  // Whether a part holds what only psql runs: its backslash commands, or COPY data.
+  bool needsPsql() const noexcept { return needsPsql_; }
 
   std::int64_t fileCount() const noexcept { return static_cast<std::int64_t>(files_.size()); }
   std::vector<OversizedFile> oversizedFiles() const;
@@ -90,9 +97,13 @@ class Placement {
     // database dropped (a web tool's import page of that database is gone with it).
     DropDatabase,
     CreateDatabase,  // a CREATE DATABASE after a DROP DATABASE: a USE next stays too
+    // SET SESSION AUTHORIZATION, and the GRANT or REVOKE statements after it: the statement
+    // that follows (its RESET) stays, so that an ACL entry is never cut.
+    Authorization,
   };
   // What the file holds last once `qp` is written after a part that left it at `before`.
-  static LastPart lastPartAfter(const sql::QueryPart& qp, LastPart before);
+  // `psql`: the dump is PostgreSQL's.
+  static LastPart lastPartAfter(const sql::QueryPart& qp, LastPart before, bool psql);
 
   struct FileRecord {
     std::uint64_t size = 0;
@@ -119,9 +130,14 @@ class Placement {
   bool transactionOpen() const noexcept { return explicitTransaction_ || autocommitOff_; }
   std::string commitLine() const { return "COMMIT" + delimiter_ + "\n"; }
   std::uint64_t commitLineSize() const noexcept { return 7 + delimiter_.size(); }
-  // Ends the current file before the next begins: commits an open transaction, unless the file
-  // waits for a finishing clause, which the commit must follow.
+  // What ends a file while the dump's session holds what it holds now: the close of an open large
+  // object, the commit of an open transaction, the end of restricted mode.
+  std::string fileEnding() const;
+  // Ends the current file before the next begins: writes its ending, unless the file waits for a
+  // finishing clause, which the ending must follow.
   [[nodiscard]] MaybeError endFile();
+  // Follows what psql's session holds: its database, restricted mode, a large object open.
+  void followPsqlSession(const sql::QueryPart& qp);
   void followTransaction(const sql::QueryPart& qp);
   [[nodiscard]] MaybeError releaseHeldFiles();
   [[nodiscard]] MaybeError finishInserts(const sql::QueryPart& qp);
@@ -163,10 +179,10 @@ class Placement {
   std::optional<std::string> delimiterCommand_;  // the DELIMITER line in force, unless «;»
   std::optional<std::string> sandboxLine_;
   // Files that ended inside the statement now being written, waiting for its finishing clause;
-  // `commit`: a transaction was open when the file ended, so a commit follows the clause.
+  // `ending`: what follows the clause (a commit of the transaction open when the file ended).
   struct HeldFile {
     std::int64_t number;
-    bool commit;
+    std::string ending;
   };
   std::vector<HeldFile> filesEndingWithInserts_;
 
@@ -184,6 +200,21 @@ class Placement {
   bool autocommitOff_ = false;
   std::string delimiter_ = ";";
   bool lastEndsLine_ = true;  // the text written last ends with a line feed
+
+  // PostgreSQL's session, as psql runs the dump.
+  bool psql_ = false;
+  bool needsPsql_ = false;
+  std::string encodingLine_;     // the last «\encoding» line
+  std::string connectLine_;      // the last «\connect» line: later files begin in its database
+  std::string restrictLine_;     // «\restrict KEY» while the dump is in restricted mode
+  bool fileRestricted_ = false;  // the current file is in restricted mode
+  // The large object that pg_dump writes now (lo_open … lo_close), and the bytes written of it.
+  struct LargeObject {
+    std::string oid;
+    std::uint64_t written = 0;
+    bool known = true;  // every lowrite's bytes were counted: a later file can seek behind them
+  };
+  std::optional<LargeObject> largeObject_;
 };
 
 }  // namespace halvorix::split

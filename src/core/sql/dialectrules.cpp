@@ -65,20 +65,46 @@ constexpr DialectRules sqliteRules{
     .triggerBodies = true,
 };
 
+// pg_dump's and pg_dumpall's plain output, as psql reads it: '…' with '' doubled and backslashes
+// plain while standard_conforming_strings is on (the default), "…" names, «--» and nesting «/* */»
+// comments, dollar quotes, psql's backslash commands; no «#» comments, no DELIMITER, no versioned
+// comments.
+constexpr DialectRules postgresqlRules{
+    .lexicon =
+        {
+            .textQuotes = "'",
+            .nameQuotes = "\"",
+            .backslashEscapes = false,
+            .hashComments = false,
+            .executableComments = false,
+            .delimiterCommand = false,
+            .clientCommands = {},
+            .dashCommentsNeedBlank = false,
+            .nestedComments = true,
+            .dollarQuotes = true,
+            .escapeStrings = true,
+            .backslashCommands = true,
+        },
+    .followsSqlMode = false,
+    .selectSetsVariables = false,
+    .triggerBodies = false,
+    .psqlStatements = true,
+};
+
 }  // namespace
 
 const Lexicon mysqlLexicon = mysqlRules.lexicon;
 
-const DialectRules* rulesOf(Dialect dialect) noexcept {
+const DialectRules& rulesOf(Dialect dialect) noexcept {
   switch (dialect) {
     case Dialect::MySQL:
-      return &mysqlRules;
+      break;
     case Dialect::SQLite:
-      return &sqliteRules;
+      return sqliteRules;
     case Dialect::PostgreSQL:
-      return nullptr;
+      return postgresqlRules;
   }
-  return nullptr;
+  return mysqlRules;
 }
 
 }  // namespace halvorix::sql

@@ -19,9 +19,7 @@ struct ClientCommand {
 
 // How a dialect's text cuts into tokens: the one place the scanner learns it from. The scanner
 // turns it into its table of byte classes once, when it is given, so a rule costs the hot loop
-// nothing. A later dialect adds what it reads differently here (PostgreSQL: dollar quotes, block
-// comments that nest, E'' texts, psql's backslash commands, no «#» comments, no DELIMITER) and
-// the scanner one reader for each new form.
+// nothing.
 struct Lexicon {
   std::string_view textQuotes;  // bytes that open a quoted text: a String token
   std::string_view nameQuotes;  // bytes that open a quoted name: a Word, no escapes inside
@@ -31,6 +29,17 @@ struct Lexicon {
   bool executableComments;
   bool delimiterCommand;                          // a DELIMITER line sets the statement terminator
   std::span<const ClientCommand> clientCommands;  // lines the client reads as its own
+  // PostgreSQL's forms (psql's lexer):
+  bool dashCommentsNeedBlank = true;  // «--» opens a comment only before a blank (MySQL)
+  bool nestedComments = false;        // «/* /* */ */» is one comment
+  // «$tag$ … $tag$» quotes a text, where «$» does not stand inside a word: «x$y$» and «$1» open
+  // nothing.
+  bool dollarQuotes = false;
+  // «E'…'» (E beginning a token) is a quoted text where a backslash escapes, whatever
+  // `backslashEscapes` says of the others.
+  bool escapeStrings = false;
+  // A backslash that begins a statement opens a command of psql, which runs to the line's end.
+  bool backslashCommands = false;
 };
 
 // What a dialect's statements need beyond their tokens.
@@ -43,10 +52,14 @@ struct DialectRules {
   bool selectSetsVariables;
   // CREATE TRIGGER holds «;» in its body, and ends only at «END;» (sqlite3_complete).
   bool triggerBodies;
+  // psql's statement rules: a «;» inside parentheses or inside the BEGIN … END of a CREATE
+  // FUNCTION or PROCEDURE ends nothing; «COPY … FROM stdin;» is followed by its data lines up to
+  // a line «\.»; SET standard_conforming_strings says whether a backslash escapes in '…'.
+  bool psqlStatements = false;
 };
 
-// The rules of `dialect`, or nullptr for a dialect that is not read (PostgreSQL, for now).
-const DialectRules* rulesOf(Dialect dialect) noexcept;
+// The rules of `dialect`.
+const DialectRules& rulesOf(Dialect dialect) noexcept;
 
 // MySQL's and MariaDB's lexicon, which a scanner reads by until it is told another.
 extern const Lexicon mysqlLexicon;

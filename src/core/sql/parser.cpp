@@ -3,7 +3,6 @@
 #include "core/sql/sqlitestate.h"
 #include "core/sql/statementkind.h"
 #include "core/sql/text.h"
-#include "errors/commonerrors.h"
 
 namespace halvorix::sql {
 
@@ -129,7 +128,7 @@ std::string_view delimiterOfCommand(std::string_view rest) {
 }
 
 Parser::Parser(Scanner& scanner, Dialect dialect) : scanner_(scanner), rules_(rulesOf(dialect)) {
-  if (rules_ != nullptr) scanner_.setLexicon(rules_->lexicon);
+  scanner_.setLexicon(rules_.lexicon);
 }
 
 MaybeError Parser::scan(QueryPart& part, TokenType& type) {
@@ -173,7 +172,7 @@ std::pair<QueryPart, MaybeError> Parser::parseNext() {
 MaybeError Parser::parseNextPart(QueryPart& part) {
   part.clear();
   scanner_.watch(&part);
-  if (rules_ == nullptr) return postgreSqlDumpError;
+  if (place_ == Place::CopyData) return readCopyLine(part);
   const bool atStatementStart = betweenStatements();
   // Before the first token of a statement, perhaps read ahead by the part before.
   const bool statementBegins = place_ == Place::BetweenStatements || place_ == Place::InStatement;
@@ -264,7 +263,29 @@ MaybeError Parser::parseNextPart(QueryPart& part) {
   }
   const std::string_view word = part.textFrom(begin);
   if (statementBegins && tokenBeganLine_ && takeCommandLine(part, type, begin, err)) return true;
-  const Lexicon& lexicon = rules_->lexicon;
+  const Lexicon& lexicon = rules_.lexicon;
+  if (lexicon.backslashCommands && statementBegins && word[0] == '\\') {
+    keep(part, type, begin);
+    part.clientCommand = true;
+    QueryPartType commandType = QueryPartType::Statement;
+    if (word == "\\connect" || word == "\\c") {
+      commandType = QueryPartType::Connect;
+    } else if (word == "\\restrict") {
+      commandType = QueryPartType::Restrict;
+    } else if (word == "\\unrestrict") {
+      commandType = QueryPartType::Unrestrict;
+    } else if (word == "\\encoding") {
+      commandType = QueryPartType::Encoding;
+    }
+    err = parseClientCommand(part, commandType);
+    // A new session reads '…' by the server's default again.
+    if (!err && commandType == QueryPartType::Connect) scanner_.setBackslashEscapes(false);
+    return true;
+  }
+  if (rules_.psqlStatements && equalsIgnoringCase(word, "reset")) {
+    part.type = QueryPartType::Set;
+    return false;
+  }
   if (lexicon.delimiterCommand && equalsIgnoringCase(word, "delimiter")) {
     if (scanner_.nextBytesAre(" ") || scanner_.nextBytesAre("\t")) {
       keep(part, type, begin);
@@ -281,7 +302,7 @@ MaybeError Parser::parseNextPart(QueryPart& part) {
   } else if (equalsIgnoringCase(word, "pragma")) {
     part.type = QueryPartType::Set;  // SQLite's session settings, repeated like SET
   } else if (equalsIgnoringCase(word, "select")) {
-    opening.select = rules_->selectSetsVariables;
+    opening.select = rules_.selectSetsVariables;
   }
   return false;
 }
@@ -293,16 +314,31 @@ MaybeError Parser::parseQueryPart(QueryPart& part, bool versionedComment) {
   // A statement of a dialect whose triggers hold «;» (SQLite) that begins with CREATE or EXPLAIN
   // may be a trigger: its tokens go through sqlite3_complete's steps.
   SqliteState sqlite = SqliteState::Normal;
-  if (rules_->triggerBodies && !inInsert() && !part.tokens.empty()) {
+  if (rules_.triggerBodies && !inInsert() && !part.tokens.empty()) {
     sqlite = SqliteState::Start;
     for (std::size_t i = 0; i < part.tokens.size(); ++i) {
       sqlite = nextSqliteState(sqlite, part.tokens[i].type, part.literal(i));
+    }
+  }
+  // psql's: a «;» in parentheses or in a routine's BEGIN … END ends nothing.
+  const bool psql = rules_.psqlStatements && !inInsert();
+  PsqlStatementDepth depth;
+  if (psql) {
+    for (std::size_t i = 0; i < part.tokens.size(); ++i) {
+      depth.take(part.tokens[i].type, part.literal(i));
     }
   }
   for (;;) {
     std::size_t begin = part.size();
     TokenType t;
     if (auto err = scanInStatement(part, t, begin)) return err;
+    if (psql && t != TokenType::Eof) {
+      if (t == TokenType::Terminator && depth.holdsTerminator()) {
+        keep(part, t, begin);
+        continue;
+      }
+      depth.take(t, part.textFrom(begin));
+    }
     if (sqlite != SqliteState::Normal && t != TokenType::Eof) {
       sqlite = nextSqliteState(sqlite, t, part.textFrom(begin));
       if (sqlite == SqliteState::Semi) {
@@ -322,6 +358,19 @@ MaybeError Parser::parseQueryPart(QueryPart& part, bool versionedComment) {
     if (place_ == Place::FinishingClause) part.type = QueryPartType::FinishingClause;
   }
   if (part.type == QueryPartType::Set) followSet(part);
+  if (psql && place_ == Place::BetweenStatements) {
+    // «SELECT pg_catalog.set_config('search_path', '', false);» sets the session as SET does.
+    if (part.type == QueryPartType::Statement && !settingOf(part).empty()) {
+      part.type = QueryPartType::Set;
+      followSet(part);
+    }
+    if (part.type == QueryPartType::Statement && !part.tokens.empty() &&
+        part.tokens.back().type == TokenType::Terminator) {
+      if (const CopyData data = copyDataOf(part); data != CopyData::None) {
+        return readCopyHead(part, data);
+      }
+    }
+  }
   return readTrailer(part);
 }
 
@@ -363,8 +412,14 @@ MaybeError Parser::parseQueryPart(QueryPart& part, bool versionedComment) {
 
 void Parser::followSet(QueryPart& part) {
   recordAssignments(part);
+  if (rules_.psqlStatements) {
+    if (const std::optional<bool> escapes = backslashEscapesAfter(part)) {
+      scanner_.setBackslashEscapes(*escapes);
+    }
+    return;
+  }
   // The quote rules of sql_mode hold from the token after the statement on.
-  if (rules_->followsSqlMode && sqlMode_.follow(part)) {
+  if (rules_.followsSqlMode && sqlMode_.follow(part)) {
     scanner_.setBackslashEscapes(!sqlMode_.rules().noBackslashEscapes);
     scanner_.setAnsiQuotes(sqlMode_.rules().ansiQuotes);
     lastHeadHeld_ = false;  // its tokens were read by the rules before
@@ -433,7 +488,7 @@ void Parser::rememberHead(const QueryPart& part, std::uint64_t droppedBefore) {
 bool Parser::takeCommandLine(QueryPart& part, TokenType type, std::size_t begin, MaybeError& err) {
   const std::string_view word = part.textFrom(begin);
   const ClientCommand* command = nullptr;
-  for (const ClientCommand& c : rules_->lexicon.clientCommands) {
+  for (const ClientCommand& c : rules_.lexicon.clientCommands) {
     if (word.size() == 2 && word[0] == '\\' ? word[1] == c.letter
                                             : equalsIgnoringCase(word, c.name)) {
       command = &c;
@@ -473,6 +528,67 @@ MaybeError Parser::parseClientCommand(QueryPart& part, QueryPartType type) {
     part.delimiter = scanner_.delimiter();
   }
   return std::nullopt;
+}
+
+}  // namespace halvorix::sql
+
+namespace halvorix::sql {
+
+MaybeError Parser::readCopyHead(QueryPart& part, CopyData data) {
+  // The data begins on the line after the statement.
+  std::size_t begin = part.size();
+  if (auto err = scanner_.scanRestOfLine(part.text())) return err;
+  if (part.size() > begin) keep(part, TokenType::Whitespace, begin);
+  if (takeEndOfData(part)) return std::nullopt;
+  if (data == CopyData::Block) {
+    // Rows of CSV may run over lines, and its header must not come twice: the data stays whole,
+    // with the statement.
+    for (;;) {
+      begin = part.size();
+      if (auto err = scanner_.scanRestOfLine(part.text())) return err;
+      if (part.size() == begin) {
+        endedInsideCopy_ = true;
+        return std::nullopt;
+      }
+      keep(part, TokenType::Word, begin);
+      if (takeEndOfData(part)) return std::nullopt;
+    }
+  }
+  part.type = QueryPartType::InsertHead;
+  part.copy = true;
+  place_ = Place::CopyData;
+  return std::nullopt;
+}
+
+MaybeError Parser::readCopyLine(QueryPart& part) {
+  part.type = QueryPartType::Row;
+  part.copy = true;
+  if (auto err = scanner_.scanRestOfLine(part.text())) return err;
+  if (part.size() == 0 || part.text().back() != '\n') {
+    // The input ended inside the data: a line cut short is no row.
+    endedInsideCopy_ = true;
+    place_ = Place::BetweenStatements;
+    part.copy = false;
+    part.type = part.size() == 0 ? QueryPartType::End : QueryPartType::Statement;
+    if (part.size() > 0) keep(part, TokenType::Word, 0);
+    return std::nullopt;
+  }
+  keep(part, TokenType::Word, 0);
+  takeEndOfData(part);
+  return std::nullopt;
+}
+
+bool Parser::takeEndOfData(QueryPart& part) {
+  if (!scanner_.nextBytesAre("\\.")) return false;
+  std::string_view line;
+  if (!scanner_.peekRestOfLine(line) || (line != "\\.\n" && line != "\\.\r\n" && line != "\\.")) {
+    return false;
+  }
+  const std::size_t begin = part.size();
+  scanner_.takeBuffered(line.size(), part.text());
+  part.addToken(TokenType::Terminator, begin);
+  place_ = Place::BetweenStatements;
+  return true;
 }
 
 }  // namespace halvorix::sql

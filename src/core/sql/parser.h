@@ -7,6 +7,7 @@
 
 #include "core/sql/dialect.h"
 #include "core/sql/dialectrules.h"
+#include "core/sql/psqlstatement.h"
 #include "core/sql/querypart.h"
 #include "core/sql/scanner.h"
 #include "core/sql/sqlmode.h"
@@ -19,10 +20,14 @@ namespace halvorix::sql {
 class Parser {
  public:
   // Reads what `scanner` scans as a dump of `dialect`, which `dialectOf` decides once by the
-  // dump's beginning; the scanner reads by the dialect's lexicon from here on. A dialect without
-  // rules (PostgreSQL) is refused at the first parseNext with postgreSqlDumpError. SQLite's string
-  // rules then apply; in MySQL's, those of the sql_mode that a SET statement sets
-  // (NO_BACKSLASH_ESCAPES, ANSI_QUOTES) from the statement after it on.
+  // dump's beginning; the scanner reads by the dialect's lexicon from here on. In MySQL's, the
+  // quote rules of the sql_mode that a SET statement sets (NO_BACKSLASH_ESCAPES, ANSI_QUOTES) hold
+  // from the statement after it on; in PostgreSQL's, those of standard_conforming_strings.
+  //
+  // PostgreSQL's «COPY … FROM stdin;» comes as a head (QueryPartType::InsertHead: the statement
+  // through the end of its line) and its data lines as rows (QueryPart::copy), the last with
+  // the end-of-data line «\.»; a COPY without data lines, or with CSV or binary data, as one
+  // statement with its data. psql's backslash commands are one line each.
   Parser(Scanner& scanner, Dialect dialect);
 
   // The next part; QueryPartType::End once the input is exhausted. The only errors are the
@@ -35,6 +40,8 @@ class Parser {
   // Whether the input ended inside the VALUES list of an INSERT: after VALUES, after a row's «,»
   // or inside a row. Such a dump was cut short.
   bool endsInsideInsert() const noexcept { return endedInsideInsert_; }
+  // Whether the input ended inside the data of a COPY statement, before its line «\.».
+  bool endsInsideCopy() const noexcept { return endedInsideCopy_; }
 
   // Lets the parser take what the read buffer holds whole in fewer parts:
   // - a one-row INSERT statement that begins with the head read last comes as one part of type
@@ -54,6 +61,7 @@ class Parser {
     AwaitingRow,        // after VALUES or a row's «,» (a row must come), and in a row
     AfterRow,           // after a row's «)»: «,», «;», ON or a row alias says what follows
     FinishingClause,    // the ON … (or AS …) after the last row, to the statement's end
+    CopyData,           // the lines of data after «COPY … FROM stdin;»
   };
   bool inInsert() const noexcept {
     return place_ == Place::InsertHead || place_ == Place::AwaitingRow || place_ == Place::AfterRow;
@@ -91,6 +99,14 @@ class Parser {
   bool takeCommandLine(QueryPart& part, TokenType type, std::size_t begin, MaybeError& err);
   MaybeError parseClientCommand(QueryPart& part, QueryPartType type);
 
+  // PostgreSQL's COPY data (parser.cpp).
+  // After the «;» of a COPY statement: the rest of its line, and what follows by `data`.
+  MaybeError readCopyHead(QueryPart& part, CopyData data);
+  // The next line of COPY data, and the end-of-data line when it follows.
+  MaybeError readCopyLine(QueryPart& part);
+  // Takes the line «\.» when it comes next (with its line feed, or at the input's end).
+  bool takeEndOfData(QueryPart& part);
+
   // The batching fast paths (parserruns.cpp): head reuse, whole rows, statement and row runs.
   bool reuseLastHead(QueryPart& part);
   void takeWholeRow(QueryPart& part);
@@ -112,7 +128,7 @@ class Parser {
   };
 
   Scanner& scanner_;
-  const DialectRules* const rules_;  // nullptr: the dialect is refused
+  const DialectRules& rules_;
   Place place_ = Place::BetweenStatements;
   // A client command line stood inside an INSERT's rows: up to the statement's next token,
   // comments are dropped as between statements.
@@ -123,6 +139,7 @@ class Parser {
   // Parentheses open in the VALUES list: 1 inside a row, more inside its nested ones.
   std::int64_t openBraces_ = 0;
   bool endedInsideInsert_ = false;
+  bool endedInsideCopy_ = false;
   SqlModeFollower sqlMode_;
 
   // The INSERT head parsed last, when its text was its input's own bytes and «(» came after it:

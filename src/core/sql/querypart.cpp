@@ -36,6 +36,11 @@ QueryPart::SpillFile::~SpillFile() {
 }
 
 void QueryPart::terminateStatement() {
+  if (copy) {
+    if (tokens.empty() || tokens.back().type == TokenType::Terminator) return;
+    append(TokenType::Terminator, std::string_view(text_).ends_with("\r\n") ? "\\.\r\n" : "\\.\n");
+    return;
+  }
   if (tokens.empty() || tokens.back().type != TokenType::Comma) return;
   TokenSpan& last = tokens.back();
   last.type = TokenType::Terminator;

@@ -26,6 +26,13 @@ enum class QueryPartType : std::uint8_t {
   Delimiter,
   // The sandbox-mode line that mariadb-dump writes first («/*M!999999\- ...»).
   Sandbox,
+  // psql's commands that later parts must know of, each its line: «\connect db» (a new session
+  // in another database), «\restrict KEY» and «\unrestrict KEY» (commands other than
+  // \unrestrict refused in between), «\encoding NAME» (the client's encoding).
+  Connect,
+  Restrict,
+  Unrestrict,
+  Encoding,
 };
 
 // Bytes of a part's text held in memory. A longer part (a row of 600 MB, a broken quote that runs
@@ -77,6 +84,10 @@ class QueryPart {
     std::size_t tokens;
   };
   std::vector<RunEnd> runEnds;
+  // A part of «COPY … FROM stdin» and its data: the statement through the end of its line (of
+  // type QueryPartType::InsertHead), or a line of the data (QueryPartType::Row); the last line
+  // has the end-of-data line «\.» after it, as a TokenType::Terminator.
+  bool copy = false;
   // The size of the first part of a run; of a part that is no run, its size.
   std::size_t firstSize() const noexcept { return runEnds.empty() ? size() : runEnds[0].text; }
   // Of a one-row INSERT statement read whole (of type QueryPartType::Statement, alone or first of a
@@ -109,7 +120,8 @@ class QueryPart {
     return writeSpilled(std::function<MaybeError(std::string_view)>(std::ref(write)));
   }
 
-  // Turns a trailing comma into the statement terminator ";".
+  // Turns a trailing comma into the statement terminator ";"; a line of COPY data gets the
+  // end-of-data line after it, with the line's own line ending.
   void terminateStatement();
 
   // Swaps field by field: the split engine swaps parts twice per part, and the generic swap's
@@ -117,6 +129,7 @@ class QueryPart {
   friend void swap(QueryPart& a, QueryPart& b) noexcept {
     std::swap(a.type, b.type);
     std::swap(a.clientCommand, b.clientCommand);
+    std::swap(a.copy, b.copy);
     a.tokens.swap(b.tokens);
     // Only DELIMITER and SET parts fill these: most swaps have nothing to exchange there.
     if (!a.delimiter.empty() || !b.delimiter.empty()) a.delimiter.swap(b.delimiter);
@@ -133,6 +146,7 @@ class QueryPart {
   void clear() noexcept {
     type = QueryPartType::Statement;
     clientCommand = false;
+    copy = false;
     tokens.clear();
     delimiter.clear();
     assignments.clear();

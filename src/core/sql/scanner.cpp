@@ -64,6 +64,7 @@ void Scanner::classify() {
     baseClasses_[static_cast<unsigned char>(q)] = CharClass::TextQuote;
   for (char q : lexicon_.nameQuotes)
     baseClasses_[static_cast<unsigned char>(q)] = CharClass::NameQuote;
+  if (lexicon_.dollarQuotes) baseClasses_['$'] = CharClass::Dollar;
   classes_ = baseClasses_;
   plainDelimiter_ = delimiter_ == ";";
   if (!plainDelimiter_) classes_[static_cast<unsigned char>(delimiter_[0])] = CharClass::Delimiter;
@@ -93,8 +94,79 @@ bool Scanner::takeIfNext(std::string_view text, char follow) {
 bool Scanner::atDelimiter() { return !plainDelimiter_ && nextBytesAre(delimiter_); }
 
 // «--» followed by a blank, tab, line feed or carriage return. A «--» at the very end is no
-// comment.
-bool Scanner::atLineComment() { return buffer_.peekByte(1) == '-' && isBlank(buffer_.peekByte(2)); }
+// comment. Where dashes need no blank after them (PostgreSQL), every «--».
+bool Scanner::atLineComment() {
+  return buffer_.peekByte(1) == '-' &&
+         (!lexicon_.dashCommentsNeedBlank || isBlank(buffer_.peekByte(2)));
+}
+
+namespace {
+
+// A byte that goes on a PostgreSQL identifier: a letter, a digit, «_», «$» or a byte of a
+// multi-byte character. A «$» after one of them opens no dollar quote.
+constexpr bool isIdentifierByte(unsigned char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$' || c >= 0x80;
+}
+
+// Whether the text appended last is the E (or e) of an escape string: a token of its own, so no
+// identifier byte stands before it.
+bool endsWithEscapeMark(const std::string& out) {
+  const std::size_t n = out.size();
+  if (n == 0 || (out[n - 1] != 'E' && out[n - 1] != 'e')) return false;
+  return n == 1 || !isIdentifierByte(static_cast<unsigned char>(out[n - 2]));
+}
+
+}  // namespace
+
+std::size_t Scanner::dollarQuoteOpener() {
+  // «$», a tag of letters, digits and «_» that does not begin with a digit (or none), «$».
+  for (std::size_t k = 1; k + 1 < input::LookAheadBuffer::maxByteLookAhead; ++k) {
+    const int b = buffer_.peekByte(k);
+    if (b == '$') return k + 1;
+    const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || b >= 0x80;
+    if (!letter && !(k > 1 && b >= '0' && b <= '9')) return 0;
+  }
+  return 0;  // a tag longer than the look-ahead: none that a dump writes
+}
+
+// Appends «$tag$ … $tag$»; the input begins with the opener, `openerLength` bytes. Nothing inside
+// is read: only the same «$tag$» closes it.
+MaybeError Scanner::scanDollarQuoted(std::size_t openerLength, std::string& out) {
+  char closing[input::LookAheadBuffer::maxByteLookAhead];
+  for (std::size_t k = 0; k < openerLength; ++k) {
+    closing[k] = static_cast<char>(buffer_.peekByte(k));
+  }
+  const std::string_view tag(closing, openerLength);
+  out.append(tag);
+  buffer_.consume(openerLength);
+  lineStart_ = false;
+  for (;;) {
+    holdLittle(out);
+    const std::string_view avail = buffer_.available();
+    if (avail.empty()) {
+      if (buffer_.error()) return buffer_.error();
+      return Error(Errc::Truncated, "missing closing " + std::string(tag) + " quote");
+    }
+    const void* dollar = std::memchr(avail.data(), '$', avail.size());
+    if (dollar == nullptr) {
+      out.append(avail);
+      buffer_.consume(avail.size());
+      continue;
+    }
+    const auto n = static_cast<std::size_t>(static_cast<const char*>(dollar) - avail.data());
+    out.append(avail.data(), n);
+    buffer_.consume(n);
+    // `avail` may move once the look-ahead reads on.
+    if (nextBytesAre(tag)) {
+      out.append(tag);
+      buffer_.consume(tag.size());
+      return std::nullopt;
+    }
+    out.push_back('$');
+    buffer_.consume(1);
+  }
+}
 
 // «/*», unless it opens a versioned comment («/*!», «/*M!») or an optimizer hint («/*+»).
 bool Scanner::atBlockComment() {
@@ -157,6 +229,7 @@ void Scanner::lineComment(std::string& out) {
 // Appends «/* ... */»; the input is known to begin with «/*». Without a closing «*/» the comment
 // runs to the end of the input.
 MaybeError Scanner::scanBlockComment(std::string& out) {
+  if (lexicon_.nestedComments) return scanNestedBlockComment(out);
   out.append("/*");
   buffer_.consume(2);
   lineStart_ = false;
@@ -173,6 +246,38 @@ MaybeError Scanner::scanBlockComment(std::string& out) {
         return std::nullopt;
       }
       star = avail[i] == '*';
+    }
+    out.append(avail);
+    buffer_.consume(avail.size());
+  }
+}
+
+// The same where comments nest: every «/*» inside needs its own «*/».
+MaybeError Scanner::scanNestedBlockComment(std::string& out) {
+  out.append("/*");
+  buffer_.consume(2);
+  lineStart_ = false;
+  std::size_t depth = 1;
+  char before = 0;  // the byte appended last, unless it was taken by a «/*» or «*/»
+  for (;;) {
+    holdLittle(out);
+    const std::string_view avail = buffer_.available();
+    if (avail.empty()) return buffer_.error();
+    for (std::size_t i = 0; i < avail.size(); ++i) {
+      const char c = avail[i];
+      if (before == '*' && c == '/') {
+        before = 0;
+        if (--depth == 0) {
+          out.append(avail.data(), i + 1);
+          buffer_.consume(i + 1);
+          return std::nullopt;
+        }
+      } else if (before == '/' && c == '*') {
+        before = 0;
+        ++depth;
+      } else {
+        before = c;
+      }
     }
     out.append(avail);
     buffer_.consume(avail.size());
@@ -271,6 +376,14 @@ void Scanner::scanIdentifierOrKeyword(std::string& out, std::size_t start, Token
       case CharClass::Slash:
         if (!atBlockComment()) {
           out.push_back('/');
+          buffer_.consume(1);
+          wordGoesOn = true;
+        }
+        break;
+      case CharClass::Dollar:
+        // Inside an identifier «$» goes on with it; after another byte it may open a quote.
+        if (isIdentifierByte(static_cast<unsigned char>(out.back()))) {
+          out.push_back('$');
           buffer_.consume(1);
           wordGoesOn = true;
         }
@@ -386,8 +499,15 @@ MaybeError Scanner::scanAppend(std::string& out, TokenType& type) {
       case CharClass::TextQuote:
         lineStart_ = false;
         type = TokenType::String;
-        return lexicon_.backslashEscapes ? scanString(static_cast<char>(c), out)
-                                         : scanPlainQuoted(static_cast<char>(c), out);
+        return lexicon_.backslashEscapes || (lexicon_.escapeStrings && endsWithEscapeMark(out))
+                   ? scanString(static_cast<char>(c), out)
+                   : scanPlainQuoted(static_cast<char>(c), out);
+      case CharClass::Dollar:
+        if (const std::size_t opener = dollarQuoteOpener(); opener > 0) {
+          type = TokenType::String;
+          return scanDollarQuoted(opener, out);
+        }
+        break;
       case CharClass::NameQuote:
         lineStart_ = false;
         type = TokenType::Word;

@@ -121,6 +121,7 @@ class Scanner {
     Slash,
     High,       // a byte of a multi-byte character; EF may begin U+FEFF, which is whitespace
     Delimiter,  // first byte of a delimiter other than ";"
+    Dollar,     // «$» where dollar quotes open
   };
 
   // Builds the tables of byte classes from the lexicon and the delimiter.
@@ -140,6 +141,10 @@ class Scanner {
   void scanIdentifierOrKeyword(std::string& out, std::size_t start, TokenType& type);
   MaybeError scanString(char quote, std::string& out);
   MaybeError scanPlainQuoted(char quote, std::string& out);
+  // The length of the «$tag$» that the input begins with, or 0 when it opens no dollar quote.
+  std::size_t dollarQuoteOpener();
+  MaybeError scanDollarQuoted(std::size_t openerLength, std::string& out);
+  MaybeError scanNestedBlockComment(std::string& out);
 
   input::LookAheadBuffer buffer_;
   Lexicon lexicon_;

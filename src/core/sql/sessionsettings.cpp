@@ -151,8 +151,10 @@ void SessionSettings::dropReplaced() {
   }
 }
 
-void SessionSettings::add(const QueryPart& part, std::string statement, int tag) {
-  entries_.push_back(parse(part));
+void SessionSettings::add(const QueryPart& part, std::string statement, int tag,
+                          std::string whole) {
+  entries_.push_back(whole.empty() ? parse(part) : Entry{});
+  if (!whole.empty()) entries_.back().whole = std::move(whole);
   entries_.back().tag = tag;
   texts_.push_back(std::move(statement));
   dropReplaced();

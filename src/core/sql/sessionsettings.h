@@ -30,8 +30,10 @@ namespace halvorix::sql {
 class SessionSettings {
  public:
   // Adds a SET statement: the part the parser gave, and its text as the preamble writes it.
-  // `tag`, when not negative, names the statement for `forEachTag`.
-  void add(const QueryPart& part, std::string statement, int tag = -1);
+  // `tag`, when not negative, names the statement for `forEachTag`. `whole`, when not empty, is
+  // the one setting the statement sets whole (PostgreSQL's SET sets one), which a later
+  // statement on it replaces.
+  void add(const QueryPart& part, std::string statement, int tag = -1, std::string whole = {});
   const std::vector<std::string>& statements() const noexcept { return texts_; }
   // Calls `f` with the tag of every statement kept that was added with one.
   template <class F>
