@@ -574,7 +574,7 @@ MaybeError Parser::readCopyLine(QueryPart& part) {
     return std::nullopt;
   }
   keep(part, TokenType::Word, 0);
-  takeEndOfData(part);
+  if (!takeEndOfData(part) && wholeRuns_) takeCopyRun(part);
   return std::nullopt;
 }
 

@@ -47,7 +47,8 @@ class Parser {
   // - a one-row INSERT statement that begins with the head read last comes as one part of type
   //   QueryPartType::Statement, head and row together;
   // - such statements after it, with the same head, and the rows after a row that ends with «,»
-  //   join that part as a run (QueryPart::RunEnds), each as it would have come alone.
+  //   join that part as a run (QueryPart::RunEnds), each as it would have come alone; so do the
+  //   lines of COPY data after a line.
   // Placed part by part of the run, they land where they would have landed apart; a sink whose
   // sizes depend on how its text comes in pieces (a compressing one) gets them apart.
   void setWholeRuns(bool on) noexcept { wholeRuns_ = on; }
@@ -112,6 +113,7 @@ class Parser {
   void takeWholeRow(QueryPart& part);
   void takeStatementRun(QueryPart& part);
   void takeRowRun(QueryPart& part);
+  void takeCopyRun(QueryPart& part);
 
   // Appends the next token to `part`'s text and gives its type; `keep` adds it to the tokens.
   MaybeError scan(QueryPart& part, TokenType& type);

@@ -128,4 +128,27 @@ void Parser::takeRowRun(QueryPart& part) {
   }
 }
 
+// After a line of COPY data: the lines after it that the read buffer holds whole join it as a run,
+// the last with the end-of-data line when it follows. A line that begins with «\.» is left to
+// the line rules.
+void Parser::takeCopyRun(QueryPart& part) {
+  const std::size_t firstEnd = part.size();
+  const std::size_t firstTokens = part.tokens.size();
+  while (part.size() < heldTokenLimit) {  // as for statement runs
+    const std::string_view rest = scanner_.bufferedInput();
+    if (rest.empty() || rest[0] == '\\') return;
+    const void* lineFeed = std::memchr(rest.data(), '\n', rest.size());
+    if (lineFeed == nullptr) return;
+    const auto n = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - rest.data()) + 1;
+    const std::size_t begin = part.size();
+    scanner_.takeBuffered(n, part.text());
+    part.tokens.push_back({TokenType::Word, begin, n});
+    addToRun(part, firstEnd, firstTokens);
+    if (takeEndOfData(part)) {
+      part.runEnds.back() = {part.size(), part.tokens.size()};
+      return;
+    }
+  }
+}
+
 }  // namespace halvorix::sql
