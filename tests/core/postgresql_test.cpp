@@ -157,6 +157,16 @@ TEST_F(PostgreSQLSplit, ACopyBlockIsCutBetweenLines) {
     joined += body.substr(0, body.find("\\.\n"));
   }
   EXPECT_EQ(joined, rows);
+  // The readme gives psql's command, and says why no web tool will do.
+  auto readme = o.run->writeReadme("2000 bytes", "1.2.0");
+  ASSERT_TRUE(readme);
+  const std::string text = testing::readFile(*readme);
+  EXPECT_NE(text.find("    for f in dump_*.sql; do psql -X -v ON_ERROR_STOP=1 -d YOUR_DATABASE -f "
+                      "\"$f\" || break; done\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Import them with psql, not with a web tool"), std::string::npos) << text;
+  EXPECT_EQ(text.find("mariadb"), std::string::npos) << text;
 }
 
 // A large object cut between its writes is closed and committed, then opened again behind the

@@ -34,6 +34,10 @@ bool mayReplace(const std::string& path) {
   return first == readmeTitle || first == earlierReadmeTitle;
 }
 
+// The readme's «Importing» section, for the dump's dialect.
+std::string mysqlImport(const RunSummary& summary, const std::string& pattern);
+std::string postgresqlImport(const RunSummary& summary, const std::string& pattern);
+
 }  // namespace
 
 void removeEarlierReadme(const std::string& targetDir, const std::string& partName) {
@@ -87,35 +91,13 @@ Result<std::string> writeReadme(const RunSummary& summary, const std::string& ma
     }
   }
   const std::string pattern = summary.partName + "_*" + summary.extension;
-  const std::string import = summary.gzipParts ? "gzip -dc \"$f\" | mariadb YOUR_DATABASE"
-                                               : "mariadb YOUR_DATABASE < \"$f\"";
+  if (summary.postgresql) {
+    text += postgresqlImport(summary, pattern);
+  } else {
+    text += mysqlImport(summary, pattern);
+  }
   text +=
-      "\n## Importing\n\n"
-      "Run the part files one after another, in numerical order, each in its own session: every "
-      "file begins with the settings and the database its statements need. All numbers have the "
-      "same count of digits, so the names sort in that order.\n\n"
-      "With the mariadb client, in this directory (leave out YOUR_DATABASE when the dump selects "
-      "its database itself):\n\n"
-      "    for f in " +
-      pattern + "; do " + import +
-      " || break; done\n\n"
-      "### phpMyAdmin\n\n"
-      "Upload the part files one by one, in numerical order, on the Import tab: from the "
-      "server's home page, with no database selected, when the dump selects its database itself "
-      "(it holds USE statements), otherwise from the page of the database to import into. Untick "
-      "\"Enable foreign key checks\" for every upload: phpMyAdmin runs a part of fewer than about "
-      "50 statements one statement at a time and switches the checks on again before each one, "
-      "which undoes the part's own SET FOREIGN_KEY_CHECKS=0, so rows that come before the rows "
-      "they refer to are refused (#1452).\n\n"
-      "### Adminer\n\n"
-      "Upload the part files one by one, in numerical order, with Import, from the same page as "
-      "for phpMyAdmin (no database selected when the dump selects its own). Keep \"Stop on "
-      "error\" ticked, so that a part that fails is not taken for done.\n\n"
-      "Both tools take gzip-compressed parts (.sql.gz) as they are and count their compressed "
-      "size against the upload limit: when the limit is smaller than the plain parts, split with "
-      "gzip compression.\n\n"
-      "Visit [the homepage](" +
-      config::homepageURL + ") for more information.\n";
+      "\nVisit [the homepage](" + std::string(config::homepageURL) + ") for more information.\n";
 
   output::PartFile file;
   if (auto err = file.create(path)) return *err;
@@ -123,5 +105,71 @@ Result<std::string> writeReadme(const RunSummary& summary, const std::string& ma
   if (auto err = file.close()) return *err;
   return path;
 }
+
+namespace {
+
+std::string mysqlImport(const RunSummary& summary, const std::string& pattern) {
+  const std::string import = summary.gzipParts ? "gzip -dc \"$f\" | mariadb YOUR_DATABASE"
+                                               : "mariadb YOUR_DATABASE < \"$f\"";
+  return "\n## Importing\n\n"
+         "Run the part files one after another, in numerical order, each in its own session: every "
+         "file begins with the settings and the database its statements need. All numbers have the "
+         "same count of digits, so the names sort in that order.\n\n"
+         "With the mariadb client, in this directory (leave out YOUR_DATABASE when the dump "
+         "selects "
+         "its database itself):\n\n"
+         "    for f in " +
+         pattern + "; do " + import +
+         " || break; done\n\n"
+         "### phpMyAdmin\n\n"
+         "Upload the part files one by one, in numerical order, on the Import tab: from the "
+         "server's home page, with no database selected, when the dump selects its database itself "
+         "(it holds USE statements), otherwise from the page of the database to import into. "
+         "Untick "
+         "\"Enable foreign key checks\" for every upload: phpMyAdmin runs a part of fewer than "
+         "about "
+         "50 statements one statement at a time and switches the checks on again before each one, "
+         "which undoes the part's own SET FOREIGN_KEY_CHECKS=0, so rows that come before the rows "
+         "they refer to are refused (#1452).\n\n"
+         "### Adminer\n\n"
+         "Upload the part files one by one, in numerical order, with Import, from the same page as "
+         "for phpMyAdmin (no database selected when the dump selects its own). Keep \"Stop on "
+         "error\" ticked, so that a part that fails is not taken for done.\n\n"
+         "Both tools take gzip-compressed parts (.sql.gz) as they are and count their compressed "
+         "size against the upload limit: when the limit is smaller than the plain parts, split "
+         "with "
+         "gzip compression.\n";
+}
+
+std::string postgresqlImport(const RunSummary& summary, const std::string& pattern) {
+  const std::string psql = "psql -X -v ON_ERROR_STOP=1 -d YOUR_DATABASE";
+  const std::string import = summary.gzipParts ? "gzip -dc \"$f\" | " + psql : psql + " -f \"$f\"";
+  std::string text =
+      "\n## Importing\n\n"
+      "Run the part files one after another, in numerical order, each in its own psql session: "
+      "every file begins with the settings, the database and the state of the dump's session its "
+      "statements need. All numbers have the same count of digits, so the names sort in that "
+      "order.\n\n"
+      "With psql, in this directory (YOUR_DATABASE: the database to import into; a dump that "
+      "connects to its own databases, made with pg_dump -C or pg_dumpall, starts from any, such "
+      "as postgres):\n\n"
+      "    for f in " +
+      pattern + "; do " + import +
+      " || break; done\n\n"
+      "ON_ERROR_STOP stops a part at its first error, and `|| break` the import there.\n";
+  if (summary.needsPsql) {
+    text +=
+        "\nThe parts hold what only psql runs: its own commands (such as \\connect and "
+        "\\restrict) or the data of COPY … FROM stdin. Import them with psql, not with a web "
+        "tool or a query tool.\n";
+  } else {
+    text +=
+        "\nThe parts are plain SQL: a web tool that runs SQL files can also import them, one by "
+        "one, in numerical order.\n";
+  }
+  return text;
+}
+
+}  // namespace
 
 }  // namespace halvorix::output

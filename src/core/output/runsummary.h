@@ -33,7 +33,11 @@ struct RunSummary {
   std::int64_t removedEarlierParts = 0;  // of an earlier split, removed before the first part
   std::vector<OversizedPart> oversized;
   std::vector<std::string> sessionWarnings;  // each a sentence that names the part files
-  std::string readmePath;                    // once the readme is written
+  bool postgresql = false;                   // a PostgreSQL dump: the parts are for psql
+  // The parts hold what only psql runs: its backslash commands (\connect, \restrict) or the data
+  // of COPY … FROM stdin.
+  bool needsPsql = false;
+  std::string readmePath;  // once the readme is written
 };
 
 // The one wording of a summary's pieces, as the command line prints them; the window and the

@@ -247,6 +247,8 @@ void SplitRun::summarize(std::int64_t parts) {
     summary_.oversized.push_back(
         {names_.baseFileName(f.number), f.size, f.becauseOfClause, f.gzipSize});
   }
+  summary_.postgresql = dialect_ == sql::Dialect::PostgreSQL;
+  summary_.needsPsql = place_.needsPsql();
   summary_.sessionWarnings.clear();
   for (const split::SessionWarning& w : place_.sessionWarnings()) {
     summary_.sessionWarnings.push_back(sessionWarningText(w));
