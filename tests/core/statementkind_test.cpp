@@ -178,6 +178,17 @@ TEST(StatementKind, DialectByTheFirstStatements) {
       {"SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n",
        Dialect::PostgreSQL},
       {"COPY public.t (a, b) FROM stdin;\n1\tx\n\\.\n", Dialect::PostgreSQL},
+      // Written by hand, and plainly PostgreSQL's: COPY data, psql's commands, dollar quotes.
+      {"CREATE TABLE t (a int);\ncopy t (a) from STDIN;\r\n1\r\n\\.\r\n", Dialect::PostgreSQL},
+      {"\\set ON_ERROR_STOP on\nCREATE TABLE t (a int);\n", Dialect::PostgreSQL},
+      {"CREATE TABLE t (a int);\nCREATE FUNCTION f() RETURNS int AS $$ SELECT 1 $$ LANGUAGE sql;\n",
+       Dialect::PostgreSQL},
+      {"DO $$ BEGIN RAISE NOTICE 'x'; END $$;\n", Dialect::PostgreSQL},
+      // MySQL's routines end with «$$» under their DELIMITER; a text that speaks of COPY is data.
+      {"DELIMITER $$\nCREATE FUNCTION f() RETURNS INT\nBEGIN\n RETURN 1;\nEND$$\nDELIMITER ;\n"
+       "-- AS $$ DO $$\n",
+       Dialect::MySQL},
+      {"INSERT INTO t VALUES ('COPY t FROM stdin; \\connect x AS $$');\n", Dialect::MySQL},
   };
   for (const auto& c : cases) EXPECT_EQ(dialectOf(c.beginning), c.want) << c.beginning;
 }
