@@ -84,7 +84,9 @@ inline MaybeError placeInto(const std::string& dump, std::uint64_t max, PartSink
   Placement place(max, sink);
   input::StringByteSource src(dump);
   Scanner sc(src);
-  Parser p(sc, dialectOf(sc.bufferedInput()));
+  const Dialect dialect = dialectOf(sc.bufferedInput());
+  Parser p(sc, dialect);
+  place.setDialect(dialect);
   p.setWholeRuns(wholeRuns);
   QueryPart part;
   MaybeError err;
@@ -94,7 +96,7 @@ inline MaybeError placeInto(const std::string& dump, std::uint64_t max, PartSink
     if ((err = place.addQueryPart(part))) break;
     if (partCount != nullptr) ++*partCount;
   }
-  const bool truncated = !err && p.endsInsideInsert();
+  const bool truncated = !err && (p.endsInsideInsert() || p.endsInsideCopy());
   MaybeError lastErr = place.addLastQueryPart(truncated);
   if (!err) err = lastErr;
   if (oversized != nullptr) *oversized = place.oversizedFiles();

@@ -15,6 +15,8 @@
 #include "core/run/splitrun.h"
 #include "core/sql/parser.h"
 #include "core/sql/scanner.h"
+#include "core/sql/statementkind.h"
+#include "core/sql/text.h"
 #include "tests/core/piecewisesource.h"
 #include "tests/core/rooms.h"
 
@@ -27,10 +29,9 @@ inline const char* typeName(TokenType t) {
 }
 
 inline const char* typeName(QueryPartType t) {
-  static const char* names[] = {"Query",      "Use",      "InsertStart", "InsertValue",
-                                "InsertFinish", "Set",      "EOFParse",    "Delimiter",
-                                "Sandbox",      "Connect",  "Restrict",    "Unrestrict",
-                                "Encoding"};
+  static const char* names[] = {
+      "Query",     "Use",     "InsertStart", "InsertValue", "InsertFinish", "Set",     "EOFParse",
+      "Delimiter", "Sandbox", "Connect",     "Restrict",    "Unrestrict",   "Encoding"};
   return names[static_cast<int>(t)];
 }
 
@@ -698,6 +699,99 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
     reach = std::move(nextReach);
   }
   if (complete && !reach.count(want.size())) return "the files lack the end of the dump";
+  return "";
+}
+
+// What is wrong with the part files of a PostgreSQL dump, or an empty text. Every file must read
+// alone by psql's rules to its end: outside quoted texts, dollar quotes and COPY data, not inside
+// an INSERT, with a line feed last, each \unrestrict after its \restrict. What the files run
+// once (statements, INSERT rows, COPY data lines), left of what a file repeats or adds to run
+// alone (settings, psql's commands, INSERT and COPY heads, transaction and large-object control),
+// must be the dump's, in its order: nothing lost, doubled or altered. Files over the maximum are
+// checked by the run's own list of oversized parts.
+inline std::string psqlFilesProblem(const std::string& dump, const std::vector<std::string>& files,
+                                    bool complete) {
+  // Trims whitespace, and of a row its «,» or «;» and the end-of-data line «\.».
+  const auto body = [](const QueryPart& p) {
+    std::string_view t = p.text();
+    if (p.copy && p.type == QueryPartType::Row) {
+      if (!p.tokens.empty() && p.tokens.back().type == TokenType::Terminator) {
+        t = t.substr(0, p.tokens.back().begin);
+      }
+      return std::string(t);
+    }
+    t = trimBlanks(t);
+    if (p.type == QueryPartType::Row && !t.empty() && (t.back() == ',' || t.back() == ';')) {
+      t.remove_suffix(1);
+    }
+    return std::string(trimBlanks(t));
+  };
+  // Whether a part is run once: its body goes in the sequence compared.
+  const auto once = [](const QueryPart& p) {
+    switch (p.type) {
+      case QueryPartType::Row:
+        return true;
+      case QueryPartType::Statement: {
+        if (p.clientCommand) return false;
+        const LeadingWords w = leadingWordsOf(p);
+        if (w.count == 0) return false;
+        const std::string first = asciiLower(w.words[0]);
+        if (first == "begin" || first == "commit" || first == "end" || first == "rollback") {
+          return false;
+        }
+        if (first == "select" && w.count > 1) {
+          const std::string f = asciiLower(w.words[1]);
+          if (f.find("lo_open") != std::string::npos || f.find("lo_close") != std::string::npos ||
+              f.find("lo_lseek64") != std::string::npos) {
+            return false;
+          }
+        }
+        return true;
+      }
+      default:
+        return false;
+    }
+  };
+  std::vector<std::string> want, got;
+  MaybeError dumpErr;
+  for (const QueryPart& p : partsOf(dump, &dumpErr)) {
+    if (once(p)) want.push_back(body(p));
+  }
+  if (complete && dumpErr) return "the split succeeded, but the dump fails: " + dumpErr->message();
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const std::string& file = files[k];
+    const std::string where = "file " + std::to_string(k) + ":\n" + file + "\n";
+    if (file.empty() || file.back() != '\n')
+      return "a file that does not end with a line feed: " + where;
+    input::StringByteSource src(file);
+    Scanner scanner(src);
+    Parser parser(scanner, Dialect::PostgreSQL);
+    bool restricted = false;
+    for (;;) {
+      QueryPart p;
+      if (auto err = parser.parseNext(p))
+        return "a file that does not read alone: " + err->message() + " in " + where;
+      if (p.type == QueryPartType::End) break;
+      if (p.type == QueryPartType::Restrict) restricted = true;
+      if (p.type == QueryPartType::Unrestrict) {
+        if (!restricted) return "\\unrestrict without its \\restrict: " + where;
+        restricted = false;
+      }
+      if (once(p)) got.push_back(body(p));
+    }
+    if (parser.endsInsideCopy()) return "a file that ends inside COPY data: " + where;
+    if (parser.endsInsideInsert()) return "a file that ends inside an INSERT: " + where;
+  }
+  // A failed run's files hold the beginning of the dump.
+  if (complete ? got != want
+               : (got.size() > want.size() || !std::equal(got.begin(), got.end(), want.begin()))) {
+    std::size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+    return "the files run otherwise than the dump, at its part " + std::to_string(i) + " of " +
+           std::to_string(want.size()) + " (the files give " + std::to_string(got.size()) + "): «" +
+           (i < want.size() ? want[i] : std::string()) + "» / «" +
+           (i < got.size() ? got[i] : std::string()) + "»";
+  }
   return "";
 }
 

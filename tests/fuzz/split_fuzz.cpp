@@ -1,8 +1,9 @@
 // A whole split run on any input: the dump is written to a temporary directory and split at a
 // small maximum drawn from the input, and the part files are checked against the dump
-// (testing::splitFilesProblem). A run that ends with an error is allowed; the checks then apply to
-// the files it wrote. The dump is split a second time into gzip-compressed parts: each must be one
-// gzip member within the maximum (unless the run names it), and their texts pass the same check.
+// (testing::splitFilesProblem; a PostgreSQL dump's by testing::psqlFilesProblem). A run that ends
+// with an error is allowed; the checks then apply to the files it wrote. The dump is split a second
+// time into gzip-compressed parts: each must be one gzip member within the maximum (unless the run
+// names it), and their texts pass the same check.
 
 #include <unistd.h>
 
@@ -74,7 +75,10 @@ void checkCompressedRun(const std::string& dump, const std::string& out, std::ui
   }
   const bool complete = !port->doneErr;
   // The size limit is the compressed one, checked above.
-  const std::string problem = test::testing::splitFilesProblem(dump, texts, UINT64_MAX, complete);
+  const std::string problem =
+      sql::dialectOf(dump) == sql::Dialect::PostgreSQL
+          ? test::testing::psqlFilesProblem(dump, texts, complete)
+          : test::testing::splitFilesProblem(dump, texts, UINT64_MAX, complete);
   if (!problem.empty()) {
     fuzz::fail(problem + "(the compressed run " +
                    (complete ? std::string("succeeded") : "failed: " + port->doneErr->message()) +
@@ -109,7 +113,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.push_back(test::testing::readFile(f));
   }
   const bool complete = !port->doneErr;
-  const std::string problem = test::testing::splitFilesProblem(dump, files, maxSize, complete);
+  const bool psql = sql::dialectOf(dump) == sql::Dialect::PostgreSQL;
+  std::string problem = psql ? test::testing::psqlFilesProblem(dump, files, complete)
+                             : test::testing::splitFilesProblem(dump, files, maxSize, complete);
+  if (psql && problem.empty()) {
+    // Only the parts the run names may be over the maximum.
+    const auto& oversized = splitter->summary().oversized;
+    for (std::size_t i = 0; i < files.size() && problem.empty(); ++i) {
+      const std::string name =
+          std::filesystem::path(splitter->partPath(static_cast<std::int64_t>(i)))
+              .filename()
+              .string();
+      const bool named =
+          std::any_of(oversized.begin(), oversized.end(),
+                      [&](const output::OversizedPart& o) { return o.fileName == name; });
+      if (files[i].size() > maxSize && !named)
+        problem = "file " + std::to_string(i) + " is over the maximum, unnamed\n";
+    }
+  }
   if (!problem.empty()) {
     fuzz::fail(problem + "(the run " +
                    (complete ? std::string("succeeded") : "failed: " + port->doneErr->message()) +
