@@ -266,5 +266,33 @@ TEST_F(PostgreSQLSplit, AnOpenTransactionGoesOnInTheNextFile) {
   }
 }
 
+// A dump with every construct that must not be cut inside, split at many maximums: each file
+// reads alone by psql's rules, and the files run what the dump runs, in its order.
+TEST_F(PostgreSQLSplit, EveryFileRunsAloneAtAnyMaximum) {
+  std::string dump = std::string(header) +
+                     "CREATE FUNCTION f() RETURNS text AS $_$ SELECT $q$;$$ x $$;$q$; $_$;\n"
+                     "CREATE FUNCTION g(a int) RETURNS text LANGUAGE sql\nBEGIN ATOMIC\n SELECT "
+                     "CASE WHEN a > 0 THEN 'pos;' ELSE 'neg;' END;\nEND;\n"
+                     "CREATE RULE r AS ON INSERT TO t DO ( INSERT INTO u VALUES (1); );\n"
+                     "SET default_tablespace = '';\nCOPY public.nocols  FROM stdin;\n\n\n\\.\n";
+  dump += "COPY public.\"x$y$\" (delimiter, go) FROM stdin;\n";
+  for (int i = 0; i < 150; ++i) dump += "DELIMITER ;;\t$tag$ " + std::to_string(i) + "\\\\.\\n\n";
+  dump += "\\.\nSET standard_conforming_strings = off;\nINSERT INTO t VALUES\n";
+  for (int i = 0; i < 150; ++i)
+    dump += "\t(" + std::to_string(i) + ", 'a\\';b\n\\.\n')" + (i < 149 ? ",\n" : "");
+  dump +=
+      " ON CONFLICT DO NOTHING;\nSET standard_conforming_strings = on;\nBEGIN;\n"
+      "SELECT pg_catalog.lo_open('16385', 131072);\n";
+  for (int i = 0; i < 30; ++i)
+    dump += "SELECT pg_catalog.lowrite(0, '\\x" + std::string(100, 'f') + "');\n";
+  dump += "SELECT pg_catalog.lo_close(0);\nCOMMIT;\n\\unrestrict KEY7\n";
+  for (const std::uint64_t max : {1001u, 1400u, 2048u, 3333u, 8192u, 1u << 20}) {
+    auto o = split(dump, max);
+    ASSERT_FALSE(o.doneErr) << o.doneErr->message();
+    EXPECT_EQ(testing::psqlFilesProblem(dump, o.files, true), "") << max;
+    for (const std::string& f : o.files) EXPECT_LE(f.size(), max) << f;
+  }
+}
+
 }  // namespace
 }  // namespace halvorix::test
