@@ -105,6 +105,9 @@ TEST(PostgreSQLReading, CopyDataComesLineByLine) {
       {"COPY t (a) FROM STDIN;\n\\.\r\nCOPY u  FROM stdin;\r\n\r\n\\.\r\n",
        {"Query:COPY t (a) FROM STDIN;\n\\.\r\n", "InsertStart:COPY u  FROM stdin;\r\n",
         "InsertValue:\r\n\\.\r\n"}},
+      // CRLF rows that an LF «\.» ends.
+      {"COPY u (a) FROM stdin;\r\n1\r\n\\.\nSELECT 1;",
+       {"InsertStart:COPY u (a) FROM stdin;\r\n", "InsertValue:1\r\n\\.\n", "Query:SELECT 1;"}},
       // CSV may hold a row over lines: its data stays with its statement. COPY from a file has
       // none.
       {"COPY t FROM stdin WITH (FORMAT csv, HEADER);\na,b\n\"1\n2\",3\n\\.\nCOPY t FROM '/f';\n",
@@ -167,6 +170,21 @@ TEST_F(PostgreSQLSplit, ACopyBlockIsCutBetweenLines) {
       << text;
   EXPECT_NE(text.find("Import them with psql, not with a web tool"), std::string::npos) << text;
   EXPECT_EQ(text.find("mariadb"), std::string::npos) << text;
+}
+
+// A cut in the data of a CRLF dump ends it with «\.» and CRLF, as the rows end: psql before 18
+// refuses a marker in another line ending than the rows'.
+TEST_F(PostgreSQLSplit, TheEndOfDataTakesTheRowsLineEnding) {
+  std::string rows;
+  for (int i = 0; i < 80; ++i) rows += "row " + std::to_string(i) + "\twith some text\r\n";
+  auto o =
+      split("-- PostgreSQL database dump\r\nCOPY u (a, b) FROM stdin;\r\n" + rows + "\\.\n", 1200);
+  ASSERT_FALSE(o.doneErr) << o.doneErr->message();
+  ASSERT_GE(o.files.size(), 2u);
+  for (std::size_t i = 0; i + 1 < o.files.size(); ++i) {
+    EXPECT_TRUE(o.files[i].ends_with("\r\n\\.\r\n")) << o.files[i];
+  }
+  EXPECT_TRUE(o.files.back().ends_with("\r\n\\.\n")) << o.files.back();  // the dump's own
 }
 
 // A large object cut between its writes is closed and committed, then opened again behind the
