@@ -415,6 +415,7 @@ void Parser::followSet(QueryPart& part) {
   if (rules_.psqlStatements) {
     if (const std::optional<bool> escapes = backslashEscapesAfter(part)) {
       scanner_.setBackslashEscapes(*escapes);
+      lastHeadHeld_ = false;  // its tokens were read by the rules before
     }
     return;
   }
