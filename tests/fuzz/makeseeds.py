@@ -205,6 +205,281 @@ split = {
     "ends-after-a-rows-comma.sql": b"USE db;\nINSERT INTO t VALUES (1,'a'),(2,'b'),",
 }
 
+
+# PostgreSQL: pg_dump's and pg_dumpall's plain output, and hand-written scripts for psql, each
+# under 4 KiB and larger than the smaller maximums of a fuzz run.
+PG_KEY = b"Xq3ZlW0tLh8mN2pR7sV4yB6dF1gJ9kC5oE0uA2iT8wQ3eY7rU4zP6xS1vH5nM9b"
+PG_HEADER = (
+    b"SET statement_timeout = 0;\nSET lock_timeout = 0;\nSET idle_in_transaction_session_timeout = 0;\n"
+    b"SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n"
+    b"SELECT pg_catalog.set_config('search_path', '', false);\nSET check_function_bodies = false;\n"
+    b"SET xmloption = content;\nSET client_min_messages = warning;\nSET row_security = off;\n"
+)
+
+
+def pg_dump_header():
+    """The beginning and end of a pg_dump of one table: banner, \\restrict, the header's SETs, the
+    table, its COPY block and \\unrestrict."""
+    rows = b"".join(b"%d\tname %d\t2024-01-%02d\t\\N\n" % (i, i, i % 28 + 1) for i in range(60))
+    return (
+        b"--\n-- PostgreSQL database dump\n--\n\n\\restrict " + PG_KEY + b"\n\n"
+        b"-- Dumped from database version 15.18 (Debian 15.18-0+deb12u1)\n"
+        b"-- Dumped by pg_dump version 15.18 (Debian 15.18-0+deb12u1)\n\n" + PG_HEADER +
+        b"\nSET default_tablespace = '';\n\nSET default_table_access_method = heap;\n\n"
+        b"--\n-- Name: item; Type: TABLE; Schema: public; Owner: postgres\n--\n\n"
+        b"CREATE TABLE public.item (\n    id integer NOT NULL,\n    name text,\n    day date,\n"
+        b"    note text DEFAULT 'it''s; \\'::text\n);\n\n\nALTER TABLE public.item OWNER TO postgres;\n\n"
+        b"--\n-- Data for Name: item; Type: TABLE DATA; Schema: public; Owner: postgres\n--\n\n"
+        b"COPY public.item (id, name, day, note) FROM stdin;\n" + rows + b"\\.\n\n\n"
+        b"--\n-- PostgreSQL database dump complete\n--\n\n\\unrestrict " + PG_KEY + b"\n\n"
+    )
+
+
+def pg_copy_rows():
+    """COPY blocks whose rows look like statements, client commands, quotes and comments, a data
+    line «\\\\.», blank rows under a header without a column list, and a one-column table of
+    empty texts."""
+    tricky = [b"DELIMITER ;;\t1\t$tag$ not a quote", b"\\\\.\t2\t$$", b"go\t3\tEND;",
+              b"';\t4\t/* not a comment", b"-- nor this\t5\t\\\\", b"\\\\connect x\t6\tE'\\\\''",
+              b"a\\tb\\nc\\rd\t7\t\\N"]
+    return (
+        b"COPY public.\"x$y$\" (delimiter, go, \"$tag$\") FROM stdin;\n"
+        + b"\n".join(tricky * 6) + b"\n\\.\n\n"
+        b"COPY public.nocols  FROM stdin;\n" + b"\n" * 300 + b"\\.\n\n"
+        b"COPY public.blanks (t) FROM stdin;\n" + b"\n\\N\n" * 150 + b"\\.\n"
+        b"SELECT 'after; the blocks';\n"
+    )
+
+
+def pg_copy_crlf():
+    """A CRLF dump: the COPY block's rows and its end marker end with CR LF."""
+    rows = b"".join(b"%d\tline %d; with \\r\\n escaped\t\\\\\r\n" % (i, i) for i in range(70))
+    return (PG_HEADER.replace(b"\n", b"\r\n") + b"CREATE TABLE public.t (a integer, b text, c text);\r\n"
+            b"COPY public.t (a, b, c) FROM stdin;\r\n" + rows + b"\\.\r\n"
+            b"COPY public.t (a, b, c) from STDIN;\r\n" + rows[:1200] + b"\\.\r\n"
+            b"SELECT 1;\r\n")
+
+
+def pg_dollar_quotes():
+    """Function bodies in dollar quotes: $$, a tag, $_$ around $q$ around $$, a «$» inside a name
+    and $1 parameters that open nothing."""
+    return (
+        PG_HEADER +
+        b"CREATE FUNCTION public.f_dollar(a integer) RETURNS text\n    LANGUAGE sql IMMUTABLE\n"
+        b"    AS $$ SELECT 'a;b' || a::text; $$;\n\n"
+        b"CREATE FUNCTION public.f_tag(a integer) RETURNS text\n    LANGUAGE plpgsql\n    AS $body$\n"
+        b"BEGIN\n  -- a comment; with $$ in it\n  IF a < 0 THEN\n    RETURN 'neg;';\n  END IF;\n"
+        b"  RETURN 'x;' || a::text || $$;y$$;\nEND;\n$body$;\n\n"
+        b"CREATE FUNCTION public.f_nested(a integer) RETURNS text\n    LANGUAGE sql\n"
+        b"    AS $_$ SELECT $q$;$$ nested $$;$q$ || a::text; $_$;\n\n"
+        b"CREATE TABLE public.\"x$y$\" (delimiter text, go integer, \"$tag$\" text);\n"
+        b"SELECT x$y$ FROM t$1 WHERE a = $1 AND b = $2;\n"
+        b"PREPARE p(int) AS SELECT $1 + 1; EXECUTE p(1);\n"
+        b"CREATE FUNCTION public.\"\xc3\xbc$\"() RETURNS text LANGUAGE sql AS $\xc3\xbc$ SELECT ';' $\xc3\xbc$;\n"
+        b"CREATE FUNCTION public.long() RETURNS text LANGUAGE sql AS $long$\n"
+        + b"".join(b"  SELECT 'line %d; -- $$ /* ''';\n" % i for i in range(50)) + b"$long$;\n"
+        b"SELECT $a$ $b$ ; $a$, $$$$, $1$;\n"
+    )
+
+
+def pg_strings():
+    """Standard strings that end in a backslash, E'' strings with escapes (E only starting a
+    token), U&'' and B'' strings, "…" names holding «;», and a string with a line break."""
+    return (
+        PG_HEADER +
+        b"CREATE TABLE public.s (id integer, note text DEFAULT 'it''s; \\'::text);\n"
+        b"INSERT INTO public.s VALUES (1, 'C:\\dir\\'), (2, E'it\\'s; \\\\'), (3, e'\\x41;\\n'),\n"
+        b"  (4, U&'d\\0061t\\+000061;'), (5, 'two\nlines; \\'), (6, E'\\\\'), (7, B'1010'::text);\n"
+        b"SELECT type'x;', some'y;' AS \"a;\"\"b\", 1 AS e;\n"
+        b"SELECT 'a' 'b';\nSELECT 'x''' || '''' || E'\\'' || ';';\n"
+        b"CREATE TABLE \"we;ird\"\"name\" (\"col -- x\" text, \"/*\" text);\n"
+        + b"".join(b"INSERT INTO public.s VALUES (%d, 'row %d \\', E'q\\'%d');\n" % (i, i, i)
+                   for i in range(40))
+    )
+
+
+def pg_strings_not_standard():
+    """standard_conforming_strings off: plain strings double their backslashes and \\' escapes a
+    quote, until the dump turns it on again."""
+    rows = b",\n\t".join(b"(%d, 'it\\'s; \\\\ %d', '\\\\x4142')" % (i, i) for i in range(45))
+    return (
+        PG_HEADER.replace(b"= on", b"= off") + b"SET escape_string_warning = off;\n"
+        b"CREATE TABLE public.t (id integer, note text DEFAULT 'it''s; \\\\'::text, b bytea);\n"
+        b"INSERT INTO public.t VALUES\n\t" + rows + b";\n"
+        b"SET standard_conforming_strings = on;\nSELECT 'back\\';\n"
+        b"SET standard_conforming_strings TO 'off';\nSELECT 'still\\'s off;';\n"
+        b"SET standard_conforming_strings = DEFAULT;\nSELECT 'on again\\';\n"
+    )
+
+
+def pg_comments():
+    """Nested block comments, «--» comments holding quotes and «;», comments glued to words."""
+    return (
+        b"/* outer /* inner; ' \" $$ */ still a comment; */ SELECT 1;\n"
+        b"SELECT 2 -- a comment; 'not a quote\n  + 3;\n"
+        b"SELECT 4/* glued */+5;/**/SELECT 6;\n"
+        b"/* /* /* three deep; */ two; */ one; */\nSELECT 7; -- $$ never opened\n"
+        b"SELECT '/* not a comment', \"-- nor this\", $$/* nor */$$;\n"
+        + b"".join(b"/* block %d; /* nested %d; */ */ INSERT INTO t VALUES (%d, '--;'); -- c %d\n"
+                   % (i, i, i, i) for i in range(30))
+        + b"/* left open at the end /* ;"
+    )
+
+
+def pg_begin_atomic():
+    """SQL-standard function bodies: «;» inside BEGIN ATOMIC … END ends nothing, CASE … END
+    inside them neither, and only in CREATE FUNCTION or PROCEDURE."""
+    return (
+        PG_HEADER +
+        b"CREATE FUNCTION public.sign_word(a integer) RETURNS text\n    LANGUAGE sql\n"
+        b"    BEGIN ATOMIC\n SELECT CASE\n             WHEN (sign_word.a >= 0) THEN 'pos;'::text\n"
+        b"             ELSE 'neg;'::text\n         END AS \"case\";\nEND;\n\n"
+        b"CREATE PROCEDURE public.log_twice(IN msg text)\n    LANGUAGE sql\n    BEGIN ATOMIC\n"
+        b" INSERT INTO public.audit (msg)\n   VALUES ((log_twice.msg || ';1'::text));\n"
+        b" INSERT INTO public.audit (msg)\n   VALUES ((log_twice.msg || ';2'::text));\nEND;\n\n"
+        b"CREATE OR REPLACE FUNCTION public.nested(a integer) RETURNS integer LANGUAGE sql\n"
+        b"BEGIN ATOMIC\n  SELECT CASE WHEN a > 0 THEN (CASE WHEN a > 9 THEN 2 ELSE 1 END) ELSE 0 END;\n"
+        b"  SELECT a; END;\n"
+        b"BEGIN;\nSELECT CASE WHEN true THEN 'x;' END;\nCOMMIT;\n"
+        + b"".join(b"CREATE FUNCTION public.f%d() RETURNS integer LANGUAGE sql BEGIN ATOMIC SELECT %d; "
+                   b"SELECT CASE WHEN %d > 1 THEN 1 END; END;\n" % (i, i, i) for i in range(20))
+    )
+
+
+def pg_rule():
+    """A rule with two actions in parentheses: the «;» inside them end nothing."""
+    return (
+        PG_HEADER + b"CREATE RULE notes_delete_log AS\n    ON DELETE TO public.notes DO ( INSERT INTO "
+        b"public.audit (msg)\n  VALUES (('deleted; '::text || old.id));\n INSERT INTO public.audit "
+        b"(msg)\n  VALUES ('twice;'::text);\n);\n\n"
+        + b"".join(b"CREATE RULE r%d AS ON UPDATE TO public.t%d DO ( SELECT 1; SELECT '%d;'; (SELECT 2); );\n"
+                   % (i, i, i) for i in range(30))
+        + b"SELECT (1; 2);\nSELECT 3;\n"
+    )
+
+
+def pg_reconnect():
+    """pg_dumpall around a reconnect to a database whose name is not ASCII: \\unrestrict,
+    \\encoding, \\connect -reuse-previous=on, \\restrict and the header again."""
+    key2 = PG_KEY[::-1]
+    rows = b"".join(b"%d\tGr\xc3\xbc\xc3\x9fe %d\t\xc3\x9f\\\\\n" % (i, i) for i in range(40))
+    return (
+        b"--\n-- PostgreSQL database cluster dump\n--\n\n\\restrict " + PG_KEY + b"\n\n"
+        b"SET default_transaction_read_only = off;\n\nSET client_encoding = 'UTF8';\n"
+        b"SET standard_conforming_strings = on;\n\nCREATE ROLE \"Report \"\"Reader\"\"; x\";\n"
+        b"ALTER ROLE \"Report \"\"Reader\"\"; x\" WITH NOSUPERUSER INHERIT NOLOGIN;\n\n"
+        b"\\unrestrict " + PG_KEY + b"\n\n\\connect template1\n\n\\restrict " + key2 + b"\n\n"
+        + PG_HEADER + b"\n\\unrestrict " + key2 + b"\n\n"
+        b"\\restrict " + key2 + b"\n\n" + PG_HEADER +
+        b"CREATE DATABASE \"x-\xc3\xbc\" WITH TEMPLATE = template0 ENCODING = 'UTF8' LOCALE = 'C';\n\n"
+        b"ALTER DATABASE \"x-\xc3\xbc\" OWNER TO postgres;\n\n\\unrestrict " + key2 + b"\n"
+        b"\\encoding SQL_ASCII\n\\connect -reuse-previous=on \"dbname='x-\xc3\xbc'\"\n"
+        b"\\restrict " + key2 + b"\n\n" + PG_HEADER +
+        b"CREATE TABLE public.\"w\xc3\xb6rter\" (id integer, wort text, note text);\n"
+        b"COPY public.\"w\xc3\xb6rter\" (id, wort, note) FROM stdin;\n" + rows + b"\\.\n\n"
+        b"\\unrestrict " + key2 + b"\n\n\\connect shop\n\\restrict " + key2 + b"\n"
+        b"SELECT 1;\n\\unrestrict " + key2 + b"\n"
+    )
+
+
+def pg_large_object():
+    """pg_dump's large objects: created in the schema, then written in one transaction, object by
+    object, in lowrite calls that a small maximum must cut between."""
+    def chunk(n):
+        return b"".join(b"%02x" % ((n * 37 + k * 11) % 256) for k in range(100))
+    writes = b"".join(b"SELECT pg_catalog.lowrite(0, '\\x" + chunk(n) + b"');\n" for n in range(10))
+    return (
+        PG_HEADER + b"SELECT pg_catalog.lo_create('424201');\nSELECT pg_catalog.lo_create('424202');\n"
+        b"ALTER LARGE OBJECT 424202 OWNER TO app_owner;\n\nBEGIN;\n\n"
+        b"SELECT pg_catalog.lo_open('424201', 131072);\n" + writes + b"SELECT pg_catalog.lo_close(0);\n\n"
+        b"SELECT pg_catalog.lo_open('424202', 131072);\n" + writes[: len(writes) // 3] +
+        b"SELECT pg_catalog.lo_close(0);\n\nCOMMIT;\n\n"
+        b"COMMENT ON LARGE OBJECT 424201 IS 'a large object; it''s here';\n"
+    )
+
+
+def pg_inserts():
+    """--inserts, --rows-per-insert and --column-inserts output: heads up to VALUES, OVERRIDING
+    SYSTEM VALUE, ON CONFLICT DO NOTHING, and literals with raw line breaks and a line «\\.»."""
+    rows = b",\n\t".join(b"(%d, 'row %d; it''s', '{\"a\": %d}')" % (i, i, i) for i in range(30))
+    return (
+        PG_HEADER +
+        b"INSERT INTO public.notes VALUES\n\t" + rows + b";\n"
+        b"INSERT INTO public.notes VALUES (3, 'before\n\\.\nafter', NULL);\n"
+        b"INSERT INTO public.audit (id, msg, ticket) OVERRIDING SYSTEM VALUE VALUES\n\t"
+        + rows.replace(b"row", b"audit") + b" ON CONFLICT DO NOTHING;\n"
+        b"INSERT INTO public.\"x$y$\" (delimiter, go, \"$tag$\") VALUES ('DELIMITER ;;', 1, '$tag$ not a quote');\n"
+        b"INSERT INTO public.t VALUES (1, 'a\r\nb'), (2, E'\\\\.');\n"
+    )
+
+
+def pg_session_state():
+    """State a later part must replay: default_tablespace, default_table_access_method, SET
+    SESSION AUTHORIZATION around an ACL, an old dump's SET search_path and default_with_oids, and
+    a transaction opened by hand."""
+    rows = b"".join(b"%d\tr %d\n" % (i, i) for i in range(80))
+    return (
+        PG_HEADER + b"SET default_with_oids = false;\nSET search_path = \"Ledger\", pg_catalog;\n"
+        b"SET default_tablespace = '';\nSET default_table_access_method = heap;\n"
+        b"CREATE TABLE entries (id integer, memo text);\nCOPY entries (id, memo) FROM stdin;\n" + rows +
+        b"\\.\n\nSET default_tablespace = fast;\nSET search_path = public, pg_catalog;\n"
+        b"SET SESSION AUTHORIZATION \"Report \"\"Reader\"\"; x\";\n"
+        b"GRANT SELECT ON TABLE \"Ledger\".\"Entries\" TO report_viewer;\nRESET SESSION AUTHORIZATION;\n"
+        b"BEGIN;\nCOPY entries (id, memo) FROM stdin;\n" + rows + b"\\.\nCOMMIT;\n"
+        b"START TRANSACTION;\nINSERT INTO entries VALUES (1, 'x;');\nEND;\n"
+    )
+
+
+def pg_handwritten():
+    """Plainly PostgreSQL, but no pg_dump: a hand-written COPY in CSV whose quoted rows span
+    lines, a COPY from a file (no data block), and dollar quotes."""
+    csv = b"".join(b"%d,\"multi\nline; %d\",\"\\.\"\n" % (i, i) for i in range(40))
+    return (
+        b"CREATE TABLE t (a int, b text, c text);\n"
+        b"COPY t FROM stdin WITH (FORMAT csv);\n" + csv + b"\\.\n"
+        b"COPY t FROM '/tmp/none.csv';\nCOPY t TO stdout;\n"
+        b"copy t (a) from stdin;\n1\n2\n\\.\n"
+        b"DO $$ BEGIN RAISE NOTICE 'hello; %', 1; END $$;\nSELECT 1;\n"
+    )
+
+
+def pg_truncated_copy():
+    """A dump cut off inside a COPY block: an error after the sound parts."""
+    rows = b"".join(b"%d\trow %d; not a statement\n" % (i, i) for i in range(90))
+    return PG_HEADER + b"CREATE TABLE public.t (a integer, b text);\nCOPY public.t (a, b) FROM stdin;\n" + rows
+
+
+def pg_truncated_dollar():
+    """A dump cut off inside a dollar quote."""
+    return (PG_HEADER + b"SELECT 1;\n" * 60 + b"CREATE FUNCTION f() RETURNS text LANGUAGE sql AS $f$\n"
+            + b"  SELECT 'never closed; $$';\n" * 40)
+
+
+pg_split = {
+    "pg-dump-header.sql": pg_dump_header(),
+    "pg-copy-rows.sql": pg_copy_rows(),
+    "pg-copy-crlf.sql": pg_copy_crlf(),
+    "pg-dollar-quotes.sql": pg_dollar_quotes(),
+    "pg-strings.sql": pg_strings(),
+    "pg-strings-not-standard.sql": pg_strings_not_standard(),
+    "pg-comments.sql": pg_comments(),
+    "pg-begin-atomic.sql": pg_begin_atomic(),
+    "pg-rule.sql": pg_rule(),
+    "pg-reconnect.sql": pg_reconnect(),
+    "pg-large-object.sql": pg_large_object(),
+    "pg-inserts.sql": pg_inserts(),
+    "pg-session-state.sql": pg_session_state(),
+    "pg-handwritten.sql": pg_handwritten(),
+    "pg-truncated-copy.sql": pg_truncated_copy(),
+    "pg-truncated-dollar.sql": pg_truncated_dollar(),
+    # A CRLF pg_dump whose COPY block a careless conversion closed with an LF marker.
+    "pg-crlf-lf-marker.sql": pg_dump_header().replace(b"\n", b"\r\n").replace(b"\\.\r\n", b"\\.\n"),
+}
+for name, data in pg_split.items():
+    assert len(data) < 4096, (name, len(data))
+split.update(pg_split)
+
+
 for folder, seeds in (("readingchain", reading), ("split", split)):
     path = os.path.join(HERE, "corpus", folder)
     os.makedirs(path, exist_ok=True)

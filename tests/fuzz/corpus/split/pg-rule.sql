@@ -1,0 +1,49 @@
+SET statement_timeout = 0;
+SET lock_timeout = 0;
+SET idle_in_transaction_session_timeout = 0;
+SET client_encoding = 'UTF8';
+SET standard_conforming_strings = on;
+SELECT pg_catalog.set_config('search_path', '', false);
+SET check_function_bodies = false;
+SET xmloption = content;
+SET client_min_messages = warning;
+SET row_security = off;
+CREATE RULE notes_delete_log AS
+    ON DELETE TO public.notes DO ( INSERT INTO public.audit (msg)
+  VALUES (('deleted; '::text || old.id));
+ INSERT INTO public.audit (msg)
+  VALUES ('twice;'::text);
+);
+
+CREATE RULE r0 AS ON UPDATE TO public.t0 DO ( SELECT 1; SELECT '0;'; (SELECT 2); );
+CREATE RULE r1 AS ON UPDATE TO public.t1 DO ( SELECT 1; SELECT '1;'; (SELECT 2); );
+CREATE RULE r2 AS ON UPDATE TO public.t2 DO ( SELECT 1; SELECT '2;'; (SELECT 2); );
+CREATE RULE r3 AS ON UPDATE TO public.t3 DO ( SELECT 1; SELECT '3;'; (SELECT 2); );
+CREATE RULE r4 AS ON UPDATE TO public.t4 DO ( SELECT 1; SELECT '4;'; (SELECT 2); );
+CREATE RULE r5 AS ON UPDATE TO public.t5 DO ( SELECT 1; SELECT '5;'; (SELECT 2); );
+CREATE RULE r6 AS ON UPDATE TO public.t6 DO ( SELECT 1; SELECT '6;'; (SELECT 2); );
+CREATE RULE r7 AS ON UPDATE TO public.t7 DO ( SELECT 1; SELECT '7;'; (SELECT 2); );
+CREATE RULE r8 AS ON UPDATE TO public.t8 DO ( SELECT 1; SELECT '8;'; (SELECT 2); );
+CREATE RULE r9 AS ON UPDATE TO public.t9 DO ( SELECT 1; SELECT '9;'; (SELECT 2); );
+CREATE RULE r10 AS ON UPDATE TO public.t10 DO ( SELECT 1; SELECT '10;'; (SELECT 2); );
+CREATE RULE r11 AS ON UPDATE TO public.t11 DO ( SELECT 1; SELECT '11;'; (SELECT 2); );
+CREATE RULE r12 AS ON UPDATE TO public.t12 DO ( SELECT 1; SELECT '12;'; (SELECT 2); );
+CREATE RULE r13 AS ON UPDATE TO public.t13 DO ( SELECT 1; SELECT '13;'; (SELECT 2); );
+CREATE RULE r14 AS ON UPDATE TO public.t14 DO ( SELECT 1; SELECT '14;'; (SELECT 2); );
+CREATE RULE r15 AS ON UPDATE TO public.t15 DO ( SELECT 1; SELECT '15;'; (SELECT 2); );
+CREATE RULE r16 AS ON UPDATE TO public.t16 DO ( SELECT 1; SELECT '16;'; (SELECT 2); );
+CREATE RULE r17 AS ON UPDATE TO public.t17 DO ( SELECT 1; SELECT '17;'; (SELECT 2); );
+CREATE RULE r18 AS ON UPDATE TO public.t18 DO ( SELECT 1; SELECT '18;'; (SELECT 2); );
+CREATE RULE r19 AS ON UPDATE TO public.t19 DO ( SELECT 1; SELECT '19;'; (SELECT 2); );
+CREATE RULE r20 AS ON UPDATE TO public.t20 DO ( SELECT 1; SELECT '20;'; (SELECT 2); );
+CREATE RULE r21 AS ON UPDATE TO public.t21 DO ( SELECT 1; SELECT '21;'; (SELECT 2); );
+CREATE RULE r22 AS ON UPDATE TO public.t22 DO ( SELECT 1; SELECT '22;'; (SELECT 2); );
+CREATE RULE r23 AS ON UPDATE TO public.t23 DO ( SELECT 1; SELECT '23;'; (SELECT 2); );
+CREATE RULE r24 AS ON UPDATE TO public.t24 DO ( SELECT 1; SELECT '24;'; (SELECT 2); );
+CREATE RULE r25 AS ON UPDATE TO public.t25 DO ( SELECT 1; SELECT '25;'; (SELECT 2); );
+CREATE RULE r26 AS ON UPDATE TO public.t26 DO ( SELECT 1; SELECT '26;'; (SELECT 2); );
+CREATE RULE r27 AS ON UPDATE TO public.t27 DO ( SELECT 1; SELECT '27;'; (SELECT 2); );
+CREATE RULE r28 AS ON UPDATE TO public.t28 DO ( SELECT 1; SELECT '28;'; (SELECT 2); );
+CREATE RULE r29 AS ON UPDATE TO public.t29 DO ( SELECT 1; SELECT '29;'; (SELECT 2); );
+SELECT (1; 2);
+SELECT 3;
