@@ -9,53 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "bench/dumpoutput.h"
+#include "bench/generatedtext.h"
+#include "bench/xoshiro.h"
+
 namespace halvorix::bench {
 
 namespace {
-
-// xoshiro256**, seeded through splitmix64: fast, and the same sequence on every platform.
-class Xoshiro {
- public:
-  explicit Xoshiro(std::uint64_t seed) {
-    for (auto& s : s_) {
-      seed += 0x9E3779B97F4A7C15ULL;
-      std::uint64_t z = seed;
-      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-      z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-      s = z ^ (z >> 31);
-    }
-  }
-
-  std::uint64_t next() {
-    const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
-    const std::uint64_t t = s_[1] << 17;
-    s_[2] ^= s_[0];
-    s_[3] ^= s_[1];
-    s_[1] ^= s_[2];
-    s_[0] ^= s_[3];
-    s_[2] ^= t;
-    s_[3] = rotl(s_[3], 45);
-    return result;
-  }
-
-  // A number in [0, n); the slight bias of the multiply-shift does not matter here.
-  std::uint32_t below(std::uint32_t n) {
-    return static_cast<std::uint32_t>(((next() >> 32) * n) >> 32);
-  }
-  // A number in [lo, hi].
-  std::uint32_t between(std::uint32_t lo, std::uint32_t hi) { return lo + below(hi - lo + 1); }
-  // True with probability percent/100.
-  bool chance(std::uint32_t percent) { return below(100) < percent; }
-
- private:
-  static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-  std::array<std::uint64_t, 4> s_{};
-};
-
-template <std::size_t N>
-std::string_view pick(Xoshiro& rnd, const std::array<std::string_view, N>& pool) {
-  return pool[rnd.below(static_cast<std::uint32_t>(N))];
-}
 
 // Words of the texts, as they stand inside a quoted text of the dump (escapes already written).
 constexpr std::array<std::string_view, 48> asciiWords = {
@@ -96,6 +56,9 @@ constexpr std::array<std::string_view, 5> statuses = {"new", "paid", "shipped", 
                                                       "cancelled"};
 constexpr std::array<std::string_view, 4> currencies = {"EUR", "USD", "JPY", "CHF"};
 constexpr std::array<std::string_view, 6> languages = {"en", "de", "ja", "fr", "zh-CN", "pt-BR"};
+
+constexpr WordPools wordPools = {asciiWords, accentedWords, cjkWords,
+                                 emojiWords, trickyWords,   ", "};
 
 struct TableSchema {
   std::string_view name;
@@ -186,69 +149,45 @@ constexpr std::size_t netBufferLength = 1024 * 1024 - 1025;
 
 class DumpWriter {
  public:
-  DumpWriter(int fd, std::uint64_t size, std::uint64_t seed) : fd_(fd), size_(size), rnd_(seed) {
-    out_.reserve(flushThreshold + netBufferLength);
+  DumpWriter(int fd, std::uint64_t size, std::uint64_t seed)
+      : size_(size), rnd_(seed), out_(fd, netBufferLength) {
     row_.reserve(1024);
     tail_.reserve(256);
   }
 
   MaybeError run() {
-    put(header);
-    for (unsigned table = 0; err_ == std::nullopt; ++table) {
-      const std::uint64_t left = size_ > written() ? size_ - written() : 0;
+    out_.put(header);
+    for (unsigned table = 0; out_.ok(); ++table) {
+      const std::uint64_t left = size_ > out_.written() ? size_ - out_.written() : 0;
       if (left <= trailer.size()) break;
       // Tables of a tenth to a quarter of the dump; the last one takes the rest.
       std::uint64_t budget = size_ / 10 + rnd_.next() % (size_ * 15 / 100 + 1);
       if (budget + budget / 2 >= left) budget = left;
-      writeTable(table, written() + budget);
+      writeTable(table, out_.written() + budget);
     }
-    put(trailer);
-    flush();
-    return err_;
+    out_.put(trailer);
+    out_.flush();
+    return out_.error();
   }
 
  private:
-  static constexpr std::size_t flushThreshold = 1024 * 1024;
-
-  std::uint64_t written() const { return flushed_ + out_.size(); }
-
-  void put(std::string_view s) {
-    out_.append(s);
-    if (out_.size() >= flushThreshold) flush();
-  }
-
-  void flush() {
-    std::size_t done = 0;
-    while (done < out_.size() && err_ == std::nullopt) {
-      const ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        err_ = Error(std::string("write: ") + std::strerror(errno));
-        break;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    flushed_ += done;
-    out_.clear();
-  }
-
   void writeTable(unsigned index, std::uint64_t end) {
     const TableSchema& schema = schemas[index % schemas.size()];
     std::string name(schema.name);
     if (index >= schemas.size()) name += "_" + std::to_string(index / schemas.size() + 1);
     const std::string quoted = "`" + name + "`";
 
-    put("\n--\n-- Table structure for table " + quoted + "\n--\n\n");
-    put("DROP TABLE IF EXISTS " + quoted + ";\n");
-    put("/*!40101 SET @saved_cs_client     = @@character_set_client */;\n");
-    put("/*!50503 SET character_set_client = utf8mb4 */;\n");
-    put("CREATE TABLE " + quoted + " (\n");
-    put(schema.columns);
-    put(") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_0900_ai_ci;\n");
-    put("/*!40101 SET character_set_client = @saved_cs_client */;\n");
-    put("\n--\n-- Dumping data for table " + quoted + "\n--\n\n");
-    put("LOCK TABLES " + quoted + " WRITE;\n");
-    put("/*!40000 ALTER TABLE " + quoted + " DISABLE KEYS */;\n");
+    out_.put("\n--\n-- Table structure for table " + quoted + "\n--\n\n");
+    out_.put("DROP TABLE IF EXISTS " + quoted + ";\n");
+    out_.put("/*!40101 SET @saved_cs_client     = @@character_set_client */;\n");
+    out_.put("/*!50503 SET character_set_client = utf8mb4 */;\n");
+    out_.put("CREATE TABLE " + quoted + " (\n");
+    out_.put(schema.columns);
+    out_.put(") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_0900_ai_ci;\n");
+    out_.put("/*!40101 SET character_set_client = @saved_cs_client */;\n");
+    out_.put("\n--\n-- Dumping data for table " + quoted + "\n--\n\n");
+    out_.put("LOCK TABLES " + quoted + " WRITE;\n");
+    out_.put("/*!40000 ALTER TABLE " + quoted + " DISABLE KEYS */;\n");
 
     const std::string closing =
         "/*!40000 ALTER TABLE " + quoted + " ENABLE KEYS */;\nUNLOCK TABLES;\n";
@@ -258,24 +197,24 @@ class DumpWriter {
     const std::uint64_t reserve = 2 + closing.size() + trailer.size();
     std::uint64_t id = 0;
     std::size_t statement = 0;  // bytes of the INSERT statement being written; 0 outside one
-    while (written() + reserve < end && err_ == std::nullopt) {
+    while (out_.written() + reserve < end && out_.ok()) {
       makeRow(index % schemas.size(), ++id);
       if (statement > 0 && statement + 1 + row_.size() + 2 >= netBufferLength) {
-        put(";\n");
+        out_.put(";\n");
         statement = 0;
       }
       if (statement == 0) {
-        put(insertHead);
+        out_.put(insertHead);
         statement = insertHead.size();
       } else {
-        put(",");
+        out_.put(",");
         ++statement;
       }
-      put(row_);
+      out_.put(row_);
       statement += row_.size();
     }
-    if (statement > 0) put(";\n");
-    put(closing);
+    if (statement > 0) out_.put(";\n");
+    out_.put(closing);
   }
 
   // --- Rows. Each is built in row_: the fields before the long text, the text, then the fields
@@ -373,84 +312,24 @@ class DumpWriter {
         break;
     }
     row_ += '\'';
-    putText(target > row_.size() + tail_.size() + 3 ? target - tail_.size() - 2 : row_.size());
+    putWords(row_, rnd_, wordPools,
+             target > row_.size() + tail_.size() + 3 ? target - tail_.size() - 2 : row_.size(), 1);
     row_ += '\'';
     row_ += tail_;
     row_ += ')';
   }
 
-  // Appends words to row_ until the next one would make it longer than `limit`.
-  void putText(std::size_t limit) {
-    bool first = true;
-    for (;;) {
-      std::string_view word;
-      const std::uint32_t kind = rnd_.below(100);
-      if (kind < 70) {
-        word = pick(rnd_, asciiWords);
-      } else if (kind < 82) {
-        word = pick(rnd_, accentedWords);
-      } else if (kind < 88) {
-        word = pick(rnd_, cjkWords);
-      } else if (kind < 91) {
-        word = pick(rnd_, emojiWords);
-      } else {
-        word = pick(rnd_, trickyWords);
-      }
-      if (row_.size() + word.size() + 1 > limit) return;
-      if (!first) row_ += rnd_.chance(10) ? (rnd_.chance(50) ? ", " : ".\\n") : " ";
-      row_ += word;
-      first = false;
-    }
-  }
-
-  static void putUint(std::string& s, std::uint64_t v) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    s.append(buf, r.ptr);
-  }
-
-  // A decimal(12,2) value given in hundredths.
-  static void putDecimal(std::string& s, std::int64_t cents) {
-    if (cents < 0) {
-      s += '-';
-      cents = -cents;
-    }
-    const auto c = static_cast<std::uint64_t>(cents);
-    putUint(s, c / 100);
-    s += '.';
-    s += static_cast<char>('0' + c / 10 % 10);
-    s += static_cast<char>('0' + c % 10);
-  }
-
   void putDate(std::string& s) {
-    const std::uint64_t r = rnd_.next();
-    auto two = [&s](std::uint64_t v) {
-      s += static_cast<char>('0' + v / 10);
-      s += static_cast<char>('0' + v % 10);
-    };
-    s += "'20";
-    two(10 + r % 17);
-    s += '-';
-    two(1 + (r >> 8) % 12);
-    s += '-';
-    two(1 + (r >> 16) % 28);
-    s += ' ';
-    two((r >> 24) % 24);
-    s += ':';
-    two((r >> 32) % 60);
-    s += ':';
-    two((r >> 40) % 60);
+    s += '\'';
+    putDateTime(s, rnd_.next());
     s += '\'';
   }
 
-  int fd_;
   std::uint64_t size_;
   Xoshiro rnd_;
-  std::string out_;  // unwritten output; flushed once it holds flushThreshold bytes
-  std::uint64_t flushed_ = 0;
+  DumpOutput out_;
   std::string row_;   // the row being built
   std::string tail_;  // the fields after the row's long text
-  MaybeError err_;
 };
 
 }  // namespace

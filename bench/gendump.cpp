@@ -1,6 +1,7 @@
-// halvorix-gendump: writes a generated mysqldump-like dump for the benchmarks.
+// halvorix-gendump: writes a generated mysqldump-like dump for the benchmarks, or with
+// --postgresql a pg_dump-like one whose rows stand in COPY blocks.
 //
-//   halvorix-gendump --size 1GiB [--seed 1] -o FILE      ("-o -" writes to standard output)
+//   halvorix-gendump --size 1GiB [--seed 1] [--postgresql] -o FILE   ("-o -": standard output)
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,11 +15,12 @@
 
 #include "bench/bytesize.h"
 #include "bench/dumpgenerator.h"
+#include "bench/pgdumpgenerator.h"
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: halvorix-gendump --size SIZE [--seed N] -o FILE\n");
+  std::fprintf(stderr, "usage: halvorix-gendump --size SIZE [--seed N] [--postgresql] -o FILE\n");
   return 2;
 }
 
@@ -28,8 +30,13 @@ int main(int argc, char** argv) {
   std::uint64_t size = 0;
   std::uint64_t seed = 1;
   std::string output;
+  bool postgresql = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--postgresql") {
+      postgresql = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     const std::string_view value = argv[++i];
     if (arg == "--size" || arg == "-s") {
@@ -58,7 +65,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  halvorix::MaybeError err = halvorix::bench::GenerateDump(fd, size, seed);
+  halvorix::MaybeError err = postgresql ? halvorix::bench::GeneratePgDump(fd, size, seed)
+                                        : halvorix::bench::GenerateDump(fd, size, seed);
   if (fd != STDOUT_FILENO && ::close(fd) != 0 && !err) {
     err = halvorix::Error(std::string("close: ") + std::strerror(errno));
   }
