@@ -12,8 +12,8 @@
 # state. The whole dump's own restore is first compared with the source the same way.
 #
 # Every part must end with a line feed and stay within the maximum, unless the splitter named it as
-# larger than the maximum. The gzip column splits with --gzip: every part is run with
-# «gzip -dc PART | psql …», and the maximum holds for the compressed files.
+# larger than the maximum. The gzip column splits with --gzip: every part must be one gzip member,
+# is run with «gzip -dc PART | psql … -f -», and the maximum holds for the compressed files.
 #
 # The target cluster's default client_encoding is LATIN1: a part that lacks the dump's
 # «SET client_encoding = 'UTF8'» garbles every non-ASCII text, and the comparison shows it.
@@ -41,6 +41,10 @@ unset PGOPTIONS PGCLIENTENCODING PGDATABASE PGUSER PGHOST PGHOSTADDR PGPORT PGSE
 # A unix socket path is limited to about 100 bytes: fall back to /tmp when TMPDIR is deep.
 tmp_root=${TMPDIR:-/tmp}
 if [ ${#tmp_root} -gt 50 ]; then tmp_root=/tmp; fi
+# Run as root, the servers run as nobody, who must reach the folder.
+if [ "$(id -u)" -eq 0 ] && ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$tmp_root"; then
+  tmp_root=/tmp
+fi
 work=$(mktemp -d "$tmp_root/halvorix-pg.XXXXXX") || exit 1
 
 # shellcheck source=privatepostgresql.sh
@@ -63,6 +67,7 @@ die() {
 }
 
 command -v gzip >/dev/null || die "gzip not found"
+command -v python3 >/dev/null || die "python3 not found"
 
 # --- the clusters ---------------------------------------------------------------------------------
 
@@ -216,9 +221,18 @@ run_as() { # KIND -> "USER DATABASE"
   esac
 }
 
-# psql_error LOG: psql's error lines (with the file and line it names).
+# psql_error LOG PART GZ: psql's error lines (with the file and line it names), and the start of
+# the part's line that the first one names.
 psql_error() {
-  grep -a -m 3 'ERROR\|FATAL\|error:\|invalid command\|psql:.*:[0-9]*: ' "$1" | head -c 800 || tail -n 3 "$1"
+  local lines line
+  lines=$(grep -a -m 3 'ERROR\|FATAL\|error:\|invalid command\|psql:.*:[0-9]*: ' "$1" | head -c 800)
+  [ -n "$lines" ] || lines=$(tail -n 3 "$1")
+  printf '%s' "$lines"
+  line=$(sed -n '1s/^psql:[^:]*:\([0-9][0-9]*\): .*/\1/p' <<<"$lines")
+  if [ -n "$line" ] && [ -n "${2:-}" ]; then
+    printf '\n  line %s of the part: %s' "$line" \
+      "$(if [ "${3:-0}" = 1 ]; then gzip -dc "$2"; else cat "$2"; fi | sed -n "${line}{p;q}" | head -c 300)"
+  fi
 }
 
 declare -A result reference_ok
@@ -329,6 +343,17 @@ for v in "${variants[@]}"; do
       if [ "$gz" = 1 ]; then last=$(gzip -dc "$out/$f" | tail -c 1 | od -An -tx1); else last=$(tail -c 1 "$out/$f" | od -An -tx1); fi
       [ "${last// /}" = 0a ] || problems+=("$f does not end with a line feed")
     done
+    # Each a single gzip member, which Python's gzip module reads too.
+    if [ "$gz" = 1 ] && ! (cd "$out" && python3 -c '
+import sys, zlib
+for name in sys.argv[1:]:
+    d = zlib.decompressobj(16 + zlib.MAX_WBITS)
+    d.decompress(open(name, "rb").read())
+    if not d.eof or d.unused_data:
+        sys.exit(name + ": not one complete gzip member")
+' "${parts[@]}" >"$out.python.log" 2>&1); then
+      problems+=("$(head -c 300 "$out.python.log")")
+    fi
     if [ ${#problems[@]} -gt 0 ]; then
       fail "$name" "$size_name" "${#problems[@]} problems in ${#parts[@]} parts; the first: ${problems[*]:0:3}"
       continue
@@ -339,14 +364,15 @@ for v in "${variants[@]}"; do
     for n in "${!parts[@]}"; do
       part=$out/${parts[$n]}
       if [ "$gz" = 1 ]; then
-        gzip -dc "$part" | "${psql[@]}" -h "$dst" -U "$user" -d "$target" >"$part.log" 2>&1
+        # «-f -»: as «psql <», and the errors name their line.
+        gzip -dc "$part" | "${psql[@]}" -h "$dst" -U "$user" -d "$target" -f - >"$part.log" 2>&1
         imported=("${PIPESTATUS[@]}")
         [ "${imported[0]}" = 0 ] && [ "${imported[1]}" = 0 ]
       else
         "${psql[@]}" -h "$dst" -U "$user" -d "$target" -f "$part" >"$part.log" 2>&1
       fi
       if [ $? -ne 0 ]; then
-        fail "$name" "$size_name" "part $n of ${#parts[@]} (${parts[$n]}) fails: $(psql_error "$part.log")"
+        fail "$name" "$size_name" "part $n of ${#parts[@]} (${parts[$n]}) fails: $(psql_error "$part.log" "$part" "$gz")"
         import_ok=0
         break
       fi

@@ -165,12 +165,12 @@ SET ROLE "Report ""Reader""; x";
 GRANT SELECT ON "Ledger"."Entries" TO report_viewer;
 RESET ROLE;
 
--- Large objects larger than a part: 100 KiB and 1.1 MiB of bytes that do not repeat (pg_dump
--- writes them in hex, 16 KiB to a lowrite call).
+-- Large objects larger than a part: 100 KiB and 640 KiB of bytes that do not repeat. pg_dump
+-- writes them in hex, 16 KiB to a lowrite call: 200 KiB and 1.3 MiB of dump.
 SELECT lo_from_bytea(424201, (SELECT string_agg(decode(md5('lo1;' || i), 'hex'), ''::bytea ORDER BY i)
                                 FROM generate_series(1, 6400) AS s(i)));
 SELECT lo_from_bytea(424202, (SELECT string_agg(decode(md5('lo2;' || i), 'hex'), ''::bytea ORDER BY i)
-                                FROM generate_series(1, 72000) AS s(i)));
+                                FROM generate_series(1, 40960) AS s(i)));
 SELECT lo_from_bytea(424203, '\x00'::bytea);
 COMMENT ON LARGE OBJECT 424201 IS 'a large object; it''s 100 KiB';
 ALTER LARGE OBJECT 424202 OWNER TO app_owner;
