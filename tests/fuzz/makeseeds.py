@@ -253,10 +253,11 @@ def pg_copy_rows():
 
 def pg_copy_crlf():
     """A CRLF dump: the COPY block's rows and its end marker end with CR LF."""
-    rows = b"".join(b"%d\tline %d; with \\r\\n escaped\t\\\\\r\n" % (i, i) for i in range(70))
+    row = [b"%d\tline %d; with \\r\\n escaped\t\\\\\r\n" % (i, i) for i in range(70)]
+    rows = b"".join(row)
     return (PG_HEADER.replace(b"\n", b"\r\n") + b"CREATE TABLE public.t (a integer, b text, c text);\r\n"
             b"COPY public.t (a, b, c) FROM stdin;\r\n" + rows + b"\\.\r\n"
-            b"COPY public.t (a, b, c) from STDIN;\r\n" + rows[:1200] + b"\\.\r\n"
+            b"COPY public.t (a, b, c) from STDIN;\r\n" + b"".join(row[:30]) + b"\\.\r\n"
             b"SELECT 1;\r\n")
 
 

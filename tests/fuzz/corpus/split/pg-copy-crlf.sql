@@ -112,10 +112,5 @@ COPY public.t (a, b, c) from STDIN;
 27	line 27; with \r\n escaped	\\
 28	line 28; with \r\n escaped	\\
 29	line 29; with \r\n escaped	\\
-30	line 30; with \r\n escaped	\\
-31	line 31; with \r\n escaped	\\
-32	line 32; with \r\n escaped	\\
-33	line 33; with \r\n escaped	\\
-34	line 34; with \r\n escaped	\\
-35	line 35; with \r\n escaped	\.
+\.
 SELECT 1;
