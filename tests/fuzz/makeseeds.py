@@ -473,6 +473,8 @@ pg_split = {
     "pg-handwritten.sql": pg_handwritten(),
     "pg-truncated-copy.sql": pg_truncated_copy(),
     "pg-truncated-dollar.sql": pg_truncated_dollar(),
+    # «\.» after a row's text is data, not the end: the block runs to the end of the dump.
+    "pg-copy-marker-after-text.sql": pg_copy_crlf().replace(b"\r\n", b"\n")[:2100] + b"\\.\nSELECT 1;\n",
     # A CRLF pg_dump whose COPY block a careless conversion closed with an LF marker.
     "pg-crlf-lf-marker.sql": pg_dump_header().replace(b"\n", b"\r\n").replace(b"\\.\r\n", b"\\.\n"),
 }
