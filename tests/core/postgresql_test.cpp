@@ -135,7 +135,7 @@ class PostgreSQLSplit : public testing::SplitFixture {};
 // one replays the header, restricted mode and the COPY statement byte for byte.
 TEST_F(PostgreSQLSplit, ACopyBlockIsCutBetweenLines) {
   std::string rows;
-  for (int i = 0; i < 60; ++i)
+  for (int i = 0; i < 150; ++i)
     rows += std::to_string(1000 + i) + "\ttext\\twith a tab, line " + std::to_string(i) + "\n";
   const std::string copy = "COPY public.t (a, b) FROM stdin;\n";
   const std::string dump = std::string(header) + "\n" + copy + rows + "\\.\n\n\\unrestrict KEY7\n";

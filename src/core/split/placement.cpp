@@ -112,7 +112,7 @@ Placement::Placement(std::uint64_t maxFileSize, PartSink& sink)
 void Placement::updateThreshold() noexcept {
   // Room for the longest finishing clause seen; one that does not fit in a file even alone cannot
   // be made room for: its files go over and are named.
-  const std::uint64_t reserve = reserve_ < maxFileSize_ ? reserve_ : std::uint64_t{clauseReserve};
+  const std::uint64_t reserve = reserve_ < maxFileSize_ ? reserve_ : baseReserve_;
   const std::uint64_t t = maxFileSize_ > reserve ? maxFileSize_ - reserve : 1;
   // Room for what ends a file now: the commit of an open transaction, and so on.
   const std::uint64_t ending = fileEnding().size();

@@ -21,6 +21,10 @@ inline constexpr std::int64_t clauseReserve = 1000;
 // The smallest maximum part size a split accepts: the reserve plus one byte.
 inline constexpr std::uint64_t minimumPartSize = clauseReserve + 1;
 
+// The same for a PostgreSQL dump, whose only finishing clause, pg_dump's «ON CONFLICT DO
+// NOTHING», is short: its parts are not to lose a kilobyte each.
+inline constexpr std::int64_t psqlClauseReserve = 128;
+
 // A part file that ended up larger than the maximum, and why.
 struct OversizedFile {
   std::int64_t number;
@@ -77,6 +81,9 @@ class Placement {
   void setDialect(sql::Dialect d) noexcept {
     dialect_ = d;
     psql_ = d == sql::Dialect::PostgreSQL;
+    baseReserve_ = psql_ ? psqlClauseReserve : clauseReserve;
+    reserve_ = baseReserve_;
+    updateThreshold();
   }
   // Whether a part holds what only psql runs: its backslash commands, or COPY data.
   bool needsPsql() const noexcept { return needsPsql_; }
@@ -165,6 +172,7 @@ class Placement {
   // size of the file may differ from the estimate it took (a compressing sink reports what it
   // measured, not the bytes added).
   std::optional<bool> rowDecidedNext_;
+  std::uint64_t baseReserve_ = clauseReserve;  // the reserve before any clause was seen
   std::uint64_t reserve_ = clauseReserve;
   std::uint64_t threshold_ = 0;
   std::optional<sql::QueryPart> staged_;
