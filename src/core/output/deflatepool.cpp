@@ -1,8 +1,9 @@
 #include "core/output/deflatepool.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include "core/output/deflater.h"
+#include "core/output/fastdeflater.h"
 
 namespace halvorix::output {
 
@@ -42,6 +43,7 @@ void DeflatePool::wait(Job& job) {
 
 void DeflatePool::work() {
   Deflater deflater(level_);
+  FastDeflater fastDeflater(level_);
   for (;;) {
     Job* job = nullptr;
     {
@@ -51,12 +53,14 @@ void DeflatePool::work() {
       job = queue_.front();
       queue_.pop_front();
     }
-    const auto size = deflater.deflate({job->dictionary(), job->dictionaryBytes},
-                                       {job->text(), job->size}, job->last, job->deflated_);
+    const std::string_view text(job->text(), job->size);
+    const auto size = job->fast ? fastDeflater.deflate(text, job->last, job->deflated_)
+                                : deflater.deflate({job->dictionary(), job->dictionaryBytes}, text,
+                                                   job->last, job->deflated_);
     job->failed = !size;
     job->deflatedSize_ = size.value_or(0);
-    job->crc = static_cast<std::uint32_t>(
-        crc32_z(0, reinterpret_cast<const Bytef*>(job->text()), job->size));
+    // libdeflate's CRC: the same as zlib's, three times as fast.
+    job->crc = libdeflate_crc32(0, job->text(), job->size);
     {
       const std::lock_guard lock(mutex_);
       job->done_ = true;

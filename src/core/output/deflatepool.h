@@ -17,8 +17,10 @@ namespace halvorix::output {
 // last block of a stream, with its final block), so that the blocks of a stream, deflated in any
 // order on any thread, concatenate into that one stream. The text's CRC is computed beside.
 //
-// A block's deflated bytes depend only on its dictionary, its text, whether it is last and the
-// level: never on the thread or the timing, so the same dump always gives the same files.
+// A block is deflated by zlib, or, when the caller asks for speed, by libdeflate without a
+// dictionary (FastDeflater). Its deflated bytes depend only on that choice, its dictionary, its
+// text, whether it is last and the level: never on the thread or the timing, so the same dump
+// always gives the same files.
 class DeflatePool {
  public:
   // What deflate may look back on: its window.
@@ -40,6 +42,7 @@ class DeflatePool {
     std::size_t dictionaryBytes = 0;  // the dictionary ends where the text begins
     std::size_t size = 0;             // bytes of text
     bool last = false;                // ends the stream with its final block
+    bool fast = false;                // deflated by libdeflate; the dictionary is not used
 
     // Set by the worker, valid after `wait`.
     std::string_view deflated() const noexcept {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include "core/output/fastdeflater.h"
+
 namespace halvorix::output {
 
 namespace {
@@ -21,6 +23,15 @@ constexpr unsigned maxThreads = 8;
 // 0.05-0.08% more compressed bytes on the benchmark shapes, and a settling then waits for a short
 // block, not for a 128 KiB one that keeps one core busy while the other has nothing to do.
 constexpr std::size_t minSplitBlock = 16 * 1024;
+// Blocks of at least this much text are deflated by libdeflate, without a dictionary (see the
+// constructor); smaller ones, near the maximum, by zlib with the 32 KiB before them as theirs.
+// Far from the maximum a block is a third of the room left, up to blockSize, while that is at
+// least fastBlock; closer, an eighth of it, at least minSplitBlock. Blocks of 128 KiB to libdeflate
+// made the 2 MB parts of shape B (long escaped strings) 1.017 of gzip -6 of the whole dump; of
+// 256 KiB and more, 1.010.
+constexpr std::size_t fastBlock = 256 * 1024;
+constexpr std::uint64_t fastShare = 3;
+constexpr std::uint64_t slowShare = 8;
 
 // A gzip member's header: deflate, no name, no time (so the same dump gives the same bytes), Unix.
 constexpr char gzipHeader[] = {'\x1f', '\x8b', '\x08', '\0', '\0', '\0', '\0', '\0', '\0', '\x03'};
@@ -44,7 +55,12 @@ std::uint64_t boundOfDeflated(std::uint64_t bytes) {
 
 // Of a block given to the pool: its blocks of deflate and the sync flush that ends it (or the
 // final block, which is smaller).
-std::uint64_t boundOfBlock(std::uint64_t bytes) { return boundOfDeflated(bytes) + syncFlushSize; }
+std::uint64_t boundOfBlock(std::uint64_t bytes, bool fast) {
+  return fast ? FastDeflater::bound(bytes) : boundOfDeflated(bytes) + syncFlushSize;
+}
+
+// Whether a block of `bytes` is deflated by libdeflate, without a dictionary.
+bool isFast(std::size_t bytes) { return bytes >= fastBlock; }
 
 // The gzip trailer: the text's CRC and length, least significant byte first.
 void putTrailer(char (&trailer)[8], std::uint32_t crc, std::uint32_t length) {
@@ -79,10 +95,15 @@ const Bytef* bytes(std::string_view text) { return reinterpret_cast<const Bytef*
 // Level 6 gives 14% fewer parts than level 1 and is within 1% of level 9: a part saved is an
 // upload saved, which outweighs the seconds of compressing.
 //
-// zlib rather than a faster deflate, measured on the same 64 MiB dumps: libdeflate's level 6 is
-// twice as fast a core and 0-2% smaller, but compresses only whole buffers, without a dictionary
-// and always ending in a final block, so its blocks cannot be joined into one member; isa-l's
-// igzip is four times faster still, but its best level is 6-7% larger than zlib's level 6.
+// Two deflates, each where it is best. libdeflate's level N deflates 1.8 times as fast a core as
+// zlib's (A / B / C of 64 MiB: 1.1 / 1.5 / 1.0 s against 2.0 / 2.2 / 1.8 s) and is as small or
+// smaller on pieces of 512 KiB (0.997 / 1.008 / 0.997 of gzip -6 of the whole dump), but it has no
+// dictionary: pieces of 128 KiB come out 3% larger, of 64 KiB 7%. So the large blocks, far from
+// the maximum, go to libdeflate, joined into the stream by FastDeflater, and the small ones close
+// to it to zlib with their 32 KiB dictionary. On 256 MiB dumps cut at 2 MB, about half the text is
+// in large blocks: the parts together took 15-25% less processor time than with zlib alone, at
+// 0.998 of gzip -6 of the whole dump. isa-l's igzip is four times faster than zlib, but its best
+// level is 6-7% larger than zlib's level 6; zlib-ng is not in Debian 12.
 GzipPartSink::GzipPartSink(std::function<std::string(std::int64_t)> fileName,
                            std::uint64_t maxFileSize, std::uint64_t reserve, int level)
     : fileName_(std::move(fileName)), maxFileSize_(maxFileSize), reserve_(reserve), level_(level) {}
@@ -133,8 +154,9 @@ MaybeError GzipPartSink::writeOldest() {
   free_.push_back(&job);
   pool_->wait(job);
   inFlightBytes_ -= job.size;
-  inFlightBound_ -= boundOfBlock(job.size);
-  if (job.failed) return failed(Error("deflate " + fileName(fileNumber_ - 1) + ": zlib failed"));
+  inFlightBound_ -= boundOfBlock(job.size, job.fast);
+  if (job.failed)
+    return failed(Error("deflate " + fileName(fileNumber_ - 1) + ": the compressor failed"));
   crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, job.crc, static_cast<z_off_t>(job.size)));
   length_ += static_cast<std::uint32_t>(job.size);
   settled_ += job.deflated().size();
@@ -160,7 +182,8 @@ MaybeError GzipPartSink::submitFilling(std::size_t keep, bool last) {
   job.last = last;
   inFlight_.push_back(&job);
   inFlightBytes_ += given;
-  inFlightBound_ += boundOfBlock(given);
+  job.fast = isFast(given);
+  inFlightBound_ += boundOfBlock(given, job.fast);
   pool_->submit(job);
   return std::nullopt;
 }
@@ -174,8 +197,12 @@ MaybeError GzipPartSink::append(std::string_view text) {
   while (!text.empty()) {
     // A full block goes once more text comes: its last byte is then not the file's. Close to the
     // maximum the blocks get smaller, so that the wait for every block in flight at a settling is
-    // not a wait for one long block on one core: an eighth of the room left.
-    const std::size_t full = std::clamp<std::size_t>(room() / 8, minSplitBlock, blockSize);
+    // not a wait for one long block on one core.
+    const std::uint64_t left = room();
+    const std::size_t full =
+        left / fastShare >= fastBlock
+            ? static_cast<std::size_t>(std::min<std::uint64_t>(left / fastShare, blockSize))
+            : std::clamp<std::size_t>(left / slowShare, minSplitBlock, fastBlock - 1);
     if (filling_->size >= full) {
       if (auto err = submitFilling(0, false)) return err;
     }
@@ -205,7 +232,9 @@ std::uint64_t GzipPartSink::room() const noexcept {
 }
 
 std::uint64_t GzipPartSink::heldBound() const noexcept {
-  return inFlightBound_ + boundOfBlock(filling_->size);
+  // The filling block may yet become either kind.
+  return inFlightBound_ +
+         std::max(boundOfBlock(filling_->size, false), boundOfBlock(filling_->size, true));
 }
 
 MaybeError GzipPartSink::settle(std::uint64_t lookAhead) {
@@ -280,7 +309,7 @@ MaybeError GzipPartSink::finishStream(PartFile& file, const std::string& name,
   length += static_cast<std::uint32_t>(text.size());
   if (!closer_) closer_ = std::make_unique<Deflater>(level_);
   const auto size = closer_->deflate({}, text, true, closerOut_);
-  if (!size) return Error("deflate " + name + ": zlib failed");
+  if (!size) return Error("deflate " + name + ": the compressor failed");
   if (auto err = file.write({reinterpret_cast<const char*>(closerOut_.data()), *size})) return err;
   char trailer[8];
   putTrailer(trailer, crc, length);
@@ -375,6 +404,7 @@ std::optional<std::uint64_t> gzippedSizeOf(const std::string& path, std::uint64_
     got = readFull(fd, next->text(), GzipPartSink::blockSize);
     next->size = got.value_or(0);
     job->last = next->size == 0;
+    job->fast = isFast(job->size);
     pool.submit(*job);
     pool.wait(*job);
     ok = got.has_value() && !job->failed;

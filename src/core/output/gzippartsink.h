@@ -20,12 +20,13 @@ namespace halvorix::output {
 // part file would hold, under the path `fileName` gives for its number («…_3.sql.gz»). For uploads
 // whose limit counts the compressed bytes: the maximum holds for the files as written.
 //
-// The text is deflated in blocks of `blockSize` on a DeflatePool, one thread a core, while the
-// dump is scanned: each block with the 32 KiB before it as its dictionary and ended by a sync
-// flush, the blocks written in order as one deflate stream, their CRCs joined with crc32_combine.
-// A few blocks are in flight at a time (`jobCount`); the oldest is waited for and written when its
-// buffers are needed again. Close to the maximum the blocks get smaller (an eighth of the room
-// left, 16 KiB at least).
+// The text is deflated in blocks of up to `blockSize` on a DeflatePool, one thread a core, while
+// the dump is scanned, each block ended byte-aligned (a sync flush), the blocks written in order
+// as one deflate stream, their CRCs joined with crc32_combine. Far from the maximum a block is a
+// third of the room left (256 KiB to 1 MiB) and goes to libdeflate, on its own; closer, an eighth
+// (16 KiB at least), to zlib, with the 32 KiB before it as its dictionary. A few blocks are in
+// flight at a time (`jobCount`); the oldest is waited for and written when its buffers are needed
+// again.
 //
 // Its size is known only up to what is in flight: fileSize() is the compressed bytes written, plus
 // for every block in flight and for the text not yet given to a block the most deflate can make of
@@ -46,10 +47,10 @@ class GzipPartSink final : public split::PartSink {
  public:
   // zlib's default; chosen by the measurements beside the constructor's definition.
   static constexpr int defaultLevel = 6;
-  // The text of one block given to a worker, as pigz's: a sync flush and a fresh start of the
-  // block's Huffman codes every 128 KiB made the parts of 64 MiB of the benchmark shapes together
-  // 0.28-0.31% larger than gzip -6 of the whole dump.
-  static constexpr std::size_t blockSize = 128 * 1024;
+  // The most text of one block given to a worker, far below the maximum: libdeflate's pieces of
+  // 1 MiB were 0.992 / 1.004 / 0.992 of gzip -6 of the whole dump on 64 MiB of the benchmark
+  // shapes A / B / C, of 128 KiB 1.027 / 1.031 / 1.029, for want of a dictionary.
+  static constexpr std::size_t blockSize = 1024 * 1024;
   // Blocks whose buffers the sink keeps: one being filled, the others deflated or queued.
   static constexpr std::size_t jobCount = 6;
 
