@@ -232,9 +232,12 @@ std::uint64_t GzipPartSink::room() const noexcept {
 }
 
 std::uint64_t GzipPartSink::heldBound() const noexcept {
-  // The filling block may yet become either kind.
-  return inFlightBound_ +
-         std::max(boundOfBlock(filling_->size, false), boundOfBlock(filling_->size, true));
+  // Given to the pool now, the filling block would be of its size's kind, or one byte shorter.
+  const std::size_t size = filling_->size;
+  const std::uint64_t filling = isFast(size)
+                                    ? std::max(boundOfBlock(size, false), boundOfBlock(size, true))
+                                    : boundOfBlock(size, false);
+  return inFlightBound_ + filling;
 }
 
 MaybeError GzipPartSink::settle(std::uint64_t lookAhead) {
