@@ -10,12 +10,12 @@ namespace halvorix {
 // What kind of error it is, for the callers that act on it (exit statuses, the window's
 // choices). Callers decide by the code, never by the message's text.
 enum class Errc {
-  Other,            // only shown
-  Canceled,         // the user stopped the run
-  BinaryInput,      // the dump is not text
-  Truncated,        // the dump ends inside a statement
-  Io,               // reading, writing or making a file or folder failed
-  Usage,            // an argument the run cannot take (a maximum below the smallest)
+  Other,        // only shown
+  Canceled,     // the user stopped the run
+  BinaryInput,  // the dump is not text
+  Truncated,    // the dump ends inside a statement
+  Io,           // reading, writing or making a file or folder failed
+  Usage,        // an argument the run cannot take (a maximum below the smallest)
   // The target holds a file named like a part that no split wrote, or that was changed since a
   // split wrote it: the run is refused before anything is written.
   NotWrittenBySplit,

@@ -176,16 +176,41 @@ databases_of() { # KIND DATABASE
   esac
 }
 
+# sorted_copy_data: the rows of every COPY block in byte order. pg_dump writes a table's rows in
+# the order they lie on disk, and a session that begins inside a table's rows (every part does)
+# may put some of them into free space that the session before left: the same rows, in another
+# order, which is no difference of what was restored.
+sorted_copy_data() {
+  python3 -c '
+import sys
+rows = None
+for line in sys.stdin.buffer:
+    if rows is not None:
+        if line in (b"\\.\n", b"\\.\r\n"):
+            sys.stdout.buffer.writelines(sorted(rows))
+            sys.stdout.buffer.write(line)
+            rows = None
+        else:
+            rows.append(line)
+        continue
+    sys.stdout.buffer.write(line)
+    if line.startswith(b"COPY ") and line.rstrip().endswith(b"FROM stdin;"):
+        rows = []
+if rows is not None:
+    sys.stdout.buffer.writelines(rows)
+'
+}
+
 # fingerprint HOST USER KIND DATABASE...: pg_dump of each database (without the \restrict and
-# \unrestrict lines, whose keys are random), and for a cluster its roles (without the target's
-# bootstrap superuser).
+# \unrestrict lines, whose keys are random; the rows of each table in byte order), and for a
+# cluster its roles (without the target's bootstrap superuser).
 fingerprint() {
   local host=$1 user=$2 kind=$3 db
   shift 3
   for db in "$@"; do
     echo "==== database"
     "${pg_dump[@]}" -h "$host" -U "$user" -d "$db" || return 1
-  done | grep -av '^\\\(un\)\?restrict '
+  done | grep -av '^\\\(un\)\?restrict ' | sorted_copy_data
   [ "${PIPESTATUS[0]}" = 0 ] || return 1
   if [ "$kind" = cluster ]; then
     echo "==== roles"
