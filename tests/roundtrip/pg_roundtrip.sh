@@ -49,6 +49,8 @@ work=$(mktemp -d "$tmp_root/halvorix-pg.XXXXXX") || exit 1
 
 # shellcheck source=privatepostgresql.sh
 . "$here/privatepostgresql.sh"
+# shellcheck source=cells.sh
+. "$here/cells.sh"
 
 cleanup() {
   stop_private_postgresql
@@ -133,10 +135,6 @@ size_names=("16 KiB" "64 KiB" "1 MiB" "64 KiB gz")
 # The pgbench dump is one COPY block of 300,000 rows: split at 2 MiB only.
 pgbench_sizes=(2MB)
 pgbench_size_names=("2 MiB")
-bytes() { # 64KB -> 65536
-  local n=${1%??}
-  case $1 in *KB) echo $((n << 10)) ;; *MB) echo $((n << 20)) ;; esac
-}
 
 mkdir -p "$work/dumps" "$work/expected" "$work/parts"
 
@@ -260,14 +258,6 @@ psql_error() {
   fi
 }
 
-declare -A result reference_ok
-failures=()
-exit_status=0
-fail() { # variant size-name message
-  result["$1|$2"]="FAIL"
-  failures+=("$1 at $2: $3")
-  exit_status=1
-}
 
 # The reference for each variant: the whole dump run in one session. It must rebuild the source
 # (for the CRLF dump: up to the CR that its line ends leave in function bodies); the parts must
@@ -339,16 +329,7 @@ for v in "${variants[@]}"; do
     fi
 
     # Part files in numerical order; the numbers must run from 0 without a gap.
-    parts=()
-    while IFS= read -r f; do parts+=("$f"); done < <(
-      find "$out" -maxdepth 1 -name "${name}_*$ext" -printf '%f\n' |
-        sed -n "s/^${name}_\([0-9][0-9]*\)${ext//./\\.}\$/\1 &/p" | sort -n -k1,1 | cut -d' ' -f2)
-    numbering_ok=1
-    for n in "${!parts[@]}"; do
-      num=${parts[$n]#"${name}_"}; num=${num%"$ext"}
-      if [ $((10#$num)) -ne "$n" ]; then numbering_ok=0; fi
-    done
-    if [ ${#parts[@]} -eq 0 ] || [ "$numbering_ok" = 0 ]; then
+    if ! numbered_parts "$out" "$name" "$ext"; then
       fail "$name" "$size_name" "part files missing or not numbered 0..n-1: ${parts[*]:-none}"
       continue
     fi
@@ -369,14 +350,7 @@ for v in "${variants[@]}"; do
       [ "${last// /}" = 0a ] || problems+=("$f does not end with a line feed")
     done
     # Each a single gzip member, which Python's gzip module reads too.
-    if [ "$gz" = 1 ] && ! (cd "$out" && python3 -c '
-import sys, zlib
-for name in sys.argv[1:]:
-    d = zlib.decompressobj(16 + zlib.MAX_WBITS)
-    d.decompress(open(name, "rb").read())
-    if not d.eof or d.unused_data:
-        sys.exit(name + ": not one complete gzip member")
-' "${parts[@]}" >"$out.python.log" 2>&1); then
+    if [ "$gz" = 1 ] && ! single_gzip_members "$out" "${parts[@]}" >"$out.python.log"; then
       problems+=("$(head -c 300 "$out.python.log")")
     fi
     if [ ${#problems[@]} -gt 0 ]; then
@@ -420,30 +394,7 @@ done
 
 # --- report ---------------------------------------------------------------------------------------
 
-echo
-echo "Round trip through $("${psql[@]}" -h "$dst" -U halvorix -d template1 -Atc 'SELECT version()' | cut -d' ' -f1-2)$(
-  [ "$selfcheck" = 1 ] && echo ' (self-check: no splitter, each dump one part)'): restored exactly (number of part files)"
-all_names=("${size_names[@]}" "${pgbench_size_names[@]}")
-printf '| %-22s |' variant
-for s in "${all_names[@]}"; do printf ' %-13s |' "$s"; done
-echo
-printf '|%s|' "$(printf -- '-%.0s' $(seq 1 24))"
-for _ in "${all_names[@]}"; do printf '%s|' "$(printf -- '-%.0s' $(seq 1 15))"; done
-echo
-for v in "${variants[@]}"; do
-  name=${v%%|*}
-  printf '| %-22s |' "$name"
-  for s in "${all_names[@]}"; do
-    cell=${result["$name|$s"]:-"-"}
-    [ "${reference_ok[$name]}" = 1 ] || cell="whole: FAIL"
-    printf ' %-13s |' "$cell"
-  done
-  echo
-done
-echo "($SECONDS s in all)"
-if [ ${#failures[@]} -gt 0 ]; then
-  echo
-  echo "Failures:"
-  for f in "${failures[@]}"; do echo "- $f"; done
-fi
-exit "$exit_status"
+report "Round trip through $("${psql[@]}" -h "$dst" -U halvorix -d template1 -Atc 'SELECT version()' | cut -d' ' -f1-2)$(
+  [ "$selfcheck" = 1 ] && echo ' (self-check: no splitter, each dump one part)'): restored exactly (number of part files)" \
+  22 13 "whole: FAIL" "${size_names[@]}" "${pgbench_size_names[@]}"
+report_end

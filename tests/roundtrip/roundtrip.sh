@@ -46,6 +46,8 @@ work=$(mktemp -d "$tmp_root/halvorix-roundtrip.XXXXXX") || exit 1
 
 # shellcheck source=privatemariadb.sh
 . "$here/privatemariadb.sh"
+# shellcheck source=cells.sh
+. "$here/cells.sh"
 
 cleanup() {
   stop_private_mariadb
@@ -360,10 +362,6 @@ if [ -n "${HALVORIX_ROUNDTRIP_VARIANTS:-}" ]; then
   variants=("${chosen[@]}")
 fi
 sizes=(64KB 256KB 1MB 1GB gzip:64KB gzip:1MB)
-bytes() { # 64KB -> 65536
-  local n=${1%??}
-  case $1 in *KB) echo $((n << 10)) ;; *MB) echo $((n << 20)) ;; *GB) echo $((n << 30)) ;; esac
-}
 size_names=("64 KiB" "256 KiB" "1 MiB" "one part" "64 KiB gz" "1 MiB gz")
 
 mkdir -p "$work/dumps" "$work/expected"
@@ -424,15 +422,6 @@ restored_fingerprint() {
 
 # --- split, import, compare -----------------------------------------------------------------------
 
-declare -A result
-failures=()
-exit_status=0
-
-fail() { # variant size-name message
-  result["$1|$2"]="FAIL"
-  failures+=("$1 at $2: $3")
-  exit_status=1
-}
 
 # client_error LOG: the client's error line and the start of the statement it echoed before it.
 client_error() {
@@ -446,7 +435,6 @@ client_error() {
 # The reference for each variant: the whole dump imported in one session. Its fingerprint must
 # match the source's (bodies aside: the client strips their comments); the split imports must
 # then match it exactly, bodies included.
-declare -A reference_ok
 for v in "${variants[@]}"; do
   IFS='|' read -r name dbs target routines events _ _ <<<"$v"
   started=$SECONDS
@@ -485,16 +473,7 @@ for v in "${variants[@]}"; do
     fi
 
     # Part files in numerical order; the numbers must run from 0 without a gap.
-    parts=()
-    while IFS= read -r f; do parts+=("$f"); done < <(
-      find "$out" -maxdepth 1 -name "${name}_*$ext" -printf '%f\n' |
-        sed -n "s/^${name}_\([0-9][0-9]*\)${ext//./\\.}\$/\1 &/p" | sort -n -k1,1 | cut -d' ' -f2)
-    numbering_ok=1
-    for n in "${!parts[@]}"; do
-      num=${parts[$n]#"${name}_"}; num=${num%"$ext"}
-      if [ $((10#$num)) -ne "$n" ]; then numbering_ok=0; fi
-    done
-    if [ ${#parts[@]} -eq 0 ] || [ "$numbering_ok" = 0 ]; then
+    if ! numbered_parts "$out" "$name" "$ext"; then
       fail "$name" "$size_name" "part files missing or not numbered 0..n-1: ${parts[*]:-none}"
       continue
     fi
@@ -514,18 +493,7 @@ though no statement or row needs it; the first: ${oversized[*]:0:3}; the last: $
     fi
 
     # Each a single gzip member, which Python's gzip module reads too.
-    if [ "$ext" = .sql.gz ] && ! (cd "$out" && python3 -c '
-import sys, zlib
-for name in sys.argv[1:]:
-    d = zlib.decompressobj(16 + zlib.MAX_WBITS)
-    data = open(name, "rb").read()
-    d.decompress(data)
-    if not d.eof or d.unused_data:
-        sys.exit(name + ": not one complete gzip member")
-import gzip
-for name in sys.argv[1:]:
-    gzip.open(name).read()
-' "${parts[@]}" >"$out.python.log" 2>&1); then
+    if [ "$ext" = .sql.gz ] && ! single_gzip_members "$out" "${parts[@]}" >"$out.python.log"; then
       fail "$name" "$size_name" "not readable by Python as single gzip members: $(head -c 600 "$out.python.log")"
       continue
     fi
@@ -680,29 +648,6 @@ fi
 
 # --- report ---------------------------------------------------------------------------------------
 
-echo
-echo "Round trip through MariaDB $("${query[@]}" -e 'SELECT VERSION()'): restored exactly (number of part files)"
-printf '| %-26s |' variant
-for s in "${size_names[@]}"; do printf ' %-9s |' "$s"; done
-echo
-printf '|%s|' "$(printf -- '-%.0s' $(seq 1 28))"
-for _ in "${size_names[@]}"; do printf '%s|' "$(printf -- '-%.0s' $(seq 1 11))"; done
-echo
-for v in "${variants[@]}"; do
-  IFS='|' read -r name _ <<<"$v"
-  printf '| %-26s |' "$name"
-  for s in "${size_names[@]}"; do
-    cell=${result["$name|$s"]:-"-"}
-    [ "${reference_ok[$name]}" = 1 ] || cell="harness"
-    printf ' %-9s |' "$cell"
-  done
-  echo
-done
-for r in "${extra_results[@]}"; do echo "- $r"; done
-echo "($SECONDS s in all)"
-if [ ${#failures[@]} -gt 0 ]; then
-  echo
-  echo "Failures:"
-  for f in "${failures[@]}"; do echo "- $f"; done
-fi
-exit "$exit_status"
+report "Round trip through MariaDB $("${query[@]}" -e 'SELECT VERSION()'): restored exactly (number of part files)" \
+  26 9 harness "${size_names[@]}"
+report_end "${extra_results[@]}"
