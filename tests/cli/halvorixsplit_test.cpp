@@ -282,10 +282,15 @@ TEST_F(HalvorixSplit, InterruptCancelsTheRun) {
   for (int i = 0; i < 5; ++i) dump += dump;
   writeFile(dir + "/big.sql", dump);
   const std::string cmd = "exec " + std::string(HALVORIX_SPLIT) + " -q -s 64KB " + dir + "/big.sql";
-  FILE* p = ::popen(
-      ("sh -c '" + cmd + " & pid=$!; sleep 0.3; kill -INT $pid; wait $pid; echo rc=$?' 2>&1")
-          .c_str(),
-      "r");
+  // The signal comes while the run is under way, however fast the machine: once its first part is
+  // on disk, the run is stopped, given the signal, and let go on.
+  const std::string underWay =
+      "until set -- " + dir + "/big_split/big_*.sql; [ -e \"$1\" ]; do :; done";
+  FILE* p =
+      ::popen(("sh -c '" + cmd + " & pid=$!; " + underWay +
+               "; kill -STOP $pid; kill -INT $pid; kill -CONT $pid; wait $pid; echo rc=$?' 2>&1")
+                  .c_str(),
+              "r");
   std::string out;
   char buf[4096];
   std::size_t n;

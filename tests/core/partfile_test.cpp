@@ -180,5 +180,44 @@ TEST_F(PartFileTest, RemovingUnfinishedFilesKeepsTheClosedOnes) {
   EXPECT_EQ(read(path(0)), "SELECT 0;\n");
 }
 
+// Files written side by side: one closed while a file created before it is still being written
+// goes with that one, so that no file is left behind a removed one; a file closed before both
+// stays, and the closed ones leave the table once the file before them is closed.
+TEST_F(PartFileTest, RemovingAnUnfinishedFileRemovesTheFilesCreatedAfterIt) {
+  PartFile before, unfinished, after;
+  ASSERT_FALSE(before.create(path(0)));
+  ASSERT_FALSE(before.write("SELECT 0;\n"));
+  ASSERT_FALSE(before.close());
+  ASSERT_FALSE(unfinished.create(path(1)));
+  ASSERT_FALSE(unfinished.write(textOf(3 * PartFile::writeBufferSize, 1)));  // partly on disk
+  ASSERT_FALSE(after.create(path(2)));
+  ASSERT_FALSE(after.write("SELECT 2;\n"));
+  ASSERT_FALSE(after.close());  // whole, after an unfinished one
+  ASSERT_FALSE(after.create(path(3)));
+  ASSERT_FALSE(after.write("SELECT 3;\n"));
+  ASSERT_FALSE(after.closeInBackground());
+  ASSERT_FALSE(after.waitForWrites());
+  PartFile::removeUnfinished();
+  EXPECT_EQ(read(path(0)), "SELECT 0;\n");
+  for (int n : {1, 2, 3}) EXPECT_FALSE(std::filesystem::exists(path(n))) << n;
+  ASSERT_FALSE(unfinished.close());
+
+  // With the file before them closed, closed files are closed for good, and the table's places
+  // are free again.
+  for (int n = 4; n < 24; ++n) {
+    ASSERT_FALSE(after.create(path(n)));
+    ASSERT_FALSE(after.close());
+  }
+  ASSERT_FALSE(unfinished.create(path(24)));
+  ASSERT_FALSE(unfinished.write(textOf(3 * PartFile::writeBufferSize, 24)));
+  ASSERT_FALSE(after.create(path(25)));
+  ASSERT_FALSE(after.close());
+  PartFile::removeUnfinished();
+  for (int n = 4; n < 24; ++n) EXPECT_TRUE(std::filesystem::exists(path(n))) << n;
+  EXPECT_FALSE(std::filesystem::exists(path(24)));
+  EXPECT_FALSE(std::filesystem::exists(path(25)));
+  ASSERT_FALSE(unfinished.close());
+}
+
 }  // namespace
 }  // namespace halvorix::test

@@ -278,7 +278,8 @@ TEST_F(SplitRunTest, TruncatedDumpsAreErrors) {
       << o.doneErr->message();
 }
 
-// A full disk ends the run at once: no further part file appears after the failure.
+// A full disk ends the run at once: no further part file appears after the failure, also one the
+// other writer had begun meanwhile, and the failed file's error is the one told.
 TEST_F(SplitRunTest, NothingIsWrittenAfterAFailedWrite) {
   std::string dump;
   for (int i = 0; i < 3000; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
@@ -287,6 +288,21 @@ TEST_F(SplitRunTest, NothingIsWrittenAfterAFailedWrite) {
   EXPECT_NE(o.doneErr->message().find("No space left on device"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir + "/out/dump_01.sql"));
   EXPECT_EQ(o.run->summary().partCount, 1);  // the failed file, the only one there
+
+  // Files 0 and 2 go through one writer, 1 and 3 through the other.
+  for (int failed : {1, 2, 3}) {
+    std::filesystem::remove_all(dir + "/out");
+    const std::string name = "dump_0" + std::to_string(failed) + ".sql";
+    o = split(dump, 1001 + 100, "dump.sql", fullDiskAt(dir + "/out/" + name));
+    ASSERT_TRUE(o.doneErr) << failed;
+    EXPECT_NE(o.doneErr->message().find(name + ": No space left on device"), std::string::npos)
+        << o.doneErr->message();
+    EXPECT_EQ(namesInTarget().size(), static_cast<std::size_t>(failed + 2))  // and the manifest
+        << failed;
+    EXPECT_FALSE(
+        std::filesystem::exists(dir + "/out/dump_0" + std::to_string(failed + 1) + ".sql"));
+    EXPECT_EQ(o.run->summary().partCount, failed + 1);
+  }
 }
 
 // A cancel reaches the worker at its next read of the dump, also inside one long statement.

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -21,16 +23,37 @@ namespace halvorix::output {
 
 namespace {
 
-// The files open for writing, by path, for removeUnfinished: a fixed table that a signal handler
-// reads without a lock or an allocation. A run has at most a part file, an earlier one reopened for
-// its finishing clause and one closing in the background open at once, and the readme after them.
+// The files being written, by path, for removeUnfinished: a fixed table that a signal handler
+// reads without a lock or an allocation. A run has at most two part files being written (the
+// current one and the one before it, on their two writers), an earlier one reopened for its
+// finishing clause, and the readme after them.
+//
+// Files are listed in the order they are created. One that is closed while a file listed before
+// it is still open stays listed, closed, until that one is closed too: an unfinished file goes
+// with every file created after it, so that no part is left behind a gap.
 struct OpenFile {
-  enum : int { free, claimed, listed };
+  enum : int { free, claimed, open, closed };
   std::atomic<int> state{free};
+  std::atomic<std::uint64_t> order{0};  // when it was listed, counted from the first
   char path[PATH_MAX];
 };
 std::array<OpenFile, 8> openFiles;
+std::atomic<std::uint64_t> nextOrder{0};
 static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "read in a signal handler");
+
+// The order of the first file listed that is still open or being listed; none: UINT64_MAX. A slot
+// being listed may still show its earlier order, which is smaller: nothing is freed too early.
+std::uint64_t firstOpenFile() noexcept {
+  std::uint64_t first = UINT64_MAX;
+  for (const OpenFile& f : openFiles) {
+    const int state = f.state.load(std::memory_order_acquire);
+    if (state == OpenFile::open || state == OpenFile::claimed) {
+      first = std::min(first, f.order.load(std::memory_order_acquire));
+    }
+  }
+  return first;
+}
 
 // Lists `path` before the file is opened, so that no moment passes with the file there and not
 // listed; -1 when the table is full or the path too long, and the file is then not removed.
@@ -40,23 +63,45 @@ int listOpenFile(const std::string& path) noexcept {
     int expected = OpenFile::free;
     if (openFiles[i].state.compare_exchange_strong(expected, OpenFile::claimed,
                                                    std::memory_order_acquire)) {
+      openFiles[i].order.store(nextOrder.fetch_add(1), std::memory_order_release);
       std::memcpy(openFiles[i].path, path.c_str(), path.size() + 1);
-      openFiles[i].state.store(OpenFile::listed, std::memory_order_release);
+      openFiles[i].state.store(OpenFile::open, std::memory_order_release);
       return static_cast<int>(i);
     }
   }
   return -1;
 }
 
+// The file in `slot` is closed, whole: it leaves the table once no file listed before it is open,
+// and so may the closed files after it.
 void unlistOpenFile(int slot) noexcept {
+  if (slot < 0) return;
+  openFiles[static_cast<std::size_t>(slot)].state.store(OpenFile::closed,
+                                                        std::memory_order_release);
+  const std::uint64_t first = firstOpenFile();
+  for (OpenFile& f : openFiles) {
+    int expected = OpenFile::closed;
+    if (f.order.load(std::memory_order_acquire) < first) {
+      f.state.compare_exchange_strong(expected, OpenFile::free, std::memory_order_acq_rel);
+    }
+  }
+}
+
+// The file in `slot` could not be created: whatever has that name is not this run's.
+void dropListing(int slot) noexcept {
   if (slot >= 0) openFiles[static_cast<std::size_t>(slot)].state.store(OpenFile::free);
 }
 
 }  // namespace
 
 void PartFile::removeUnfinished() noexcept {
+  const std::uint64_t first = firstOpenFile();
   for (OpenFile& f : openFiles) {
-    if (f.state.load(std::memory_order_acquire) == OpenFile::listed) ::unlink(f.path);
+    const int state = f.state.load(std::memory_order_acquire);
+    if (state == OpenFile::open ||
+        (state == OpenFile::closed && f.order.load(std::memory_order_acquire) > first)) {
+      ::unlink(f.path);
+    }
   }
 }
 
@@ -92,6 +137,12 @@ class PartFile::Writer {
     full = std::move(free_.back());
     free_.pop_back();
     return err_;
+  }
+
+  // The file whose writing failed first; empty while none has.
+  std::string failedPath() {
+    std::lock_guard lock(mu_);
+    return failedPath_;
   }
 
   // Waits until everything queued is written; gives the first failure since the last call.
@@ -130,6 +181,7 @@ class PartFile::Writer {
         unlistOpenFile(j.listed);
       }
       lock.lock();
+      if (err && failedPath_.empty()) failedPath_ = j.path;
       if (err && !err_) err_ = std::move(err);
       free_.push_back(std::move(j.data));
       busy_ = false;
@@ -145,7 +197,8 @@ class PartFile::Writer {
   bool busy_ = false;
   bool stop_ = false;
   MaybeError err_;
-  std::thread thread_;  // last: started once everything above is in place
+  std::string failedPath_;  // kept when drain gives err_ away
+  std::thread thread_;      // last: started once everything above is in place
 };
 
 PartFile::PartFile() = default;
@@ -156,6 +209,7 @@ PartFile::~PartFile() {
 
 void PartFile::reset(const std::string& path) {
   path_ = path;
+  created_ = false;
   err_.reset();
   used_ = 0;
   written_ = 0;
@@ -177,10 +231,11 @@ MaybeError PartFile::open() {
   listed_ = listOpenFile(path_);
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) {
-    err_ = fileError("create", path_);
-    unlistOpenFile(std::exchange(listed_, -1));
+    err_ = failed(fileError("create", path_));
+    dropListing(std::exchange(listed_, -1));
     return err_;
   }
+  created_ = true;
   return std::nullopt;
 }
 
@@ -191,14 +246,15 @@ MaybeError PartFile::reopenAtEnd(const std::string& path, std::int64_t backBy) {
   listed_ = listOpenFile(path);
   fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) {
-    unlistOpenFile(std::exchange(listed_, -1));
-    return fileError("write", path);
+    dropListing(std::exchange(listed_, -1));
+    return failed(fileError("write", path));
   }
   if (::lseek(fd_, -static_cast<off_t>(backBy), SEEK_END) < 0) {
-    err_ = fileError("write", path);
+    err_ = failed(fileError("write", path));
     (void)close();
     return err_;
   }
+  created_ = true;
   return std::nullopt;
 }
 
@@ -215,6 +271,17 @@ MaybeError PartFile::settle() {
 }
 
 MaybeError PartFile::waitForWrites() { return drain(); }
+
+std::string PartFile::failedFile() const {
+  // The writer's files come before the one this PartFile writes itself.
+  std::string path = writer_ ? writer_->failedPath() : std::string();
+  return path.empty() ? failedPath_ : path;
+}
+
+MaybeError PartFile::failed(MaybeError err) {
+  if (err && failedPath_.empty()) failedPath_ = path_;
+  return err;
+}
 
 MaybeError PartFile::flush() {
   if (err_) return err_;
@@ -241,7 +308,7 @@ MaybeError PartFile::write(std::string_view data) {
     if (auto err = flush()) return err;
     if (auto err = open()) return err;
     if (auto err = drain()) return err;
-    err_ = writeAll(fd_, data, path_);
+    err_ = failed(writeAll(fd_, data, path_));
     return err_;
   }
   // Fill the buffer up, hand it over, and go on in the next one.
@@ -261,9 +328,11 @@ MaybeError PartFile::close() {
   }
   MaybeError err = open();
   if (!err) err = drain();
-  if (!err && used_ > 0) err = err_ = writeAll(fd_, std::string_view(buf_.get(), used_), path_);
+  if (!err && used_ > 0) {
+    err = err_ = failed(writeAll(fd_, std::string_view(buf_.get(), used_), path_));
+  }
   used_ = 0;
-  if (fd_ >= 0 && ::close(fd_) != 0 && !err) err = fileError("write", path_);
+  if (fd_ >= 0 && ::close(fd_) != 0 && !err) err = failed(fileError("write", path_));
   fd_ = -1;
   unlistOpenFile(std::exchange(listed_, -1));
   return err;

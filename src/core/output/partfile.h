@@ -60,10 +60,19 @@ class PartFile {
   // Waits until everything handed to the writer is written and its files closed, as before the
   // file is opened anew by another `PartFile`; gives the first failure.
   [[nodiscard]] MaybeError waitForWrites();
+  // The path of the first file whose writing (or creating) failed; empty while none has. The
+  // files a PartFile writes after it were never created.
+  std::string failedFile() const;
+  // The file `create` or `reopenAtEnd` named last, and whether it is on disk: a file is created
+  // when its first bytes go to disk.
+  const std::string& path() const noexcept { return path_; }
+  bool created() const noexcept { return created_; }
 
   // Removes every file that a PartFile has open for writing in this process (also one closing in
-  // the background), for a process that must end at once and leave no file half written. Files
-  // already closed stay. Safe in a signal handler: unlink(2) on paths kept for it, nothing else.
+  // the background), for a process that must end at once and leave no file half written, and with
+  // the first of them every file created after it, closed or not: no file follows a removed one.
+  // Files closed before it stay. Safe in a signal handler: unlink(2) on paths kept for it,
+  // nothing else.
   static void removeUnfinished() noexcept;
 
  private:
@@ -77,16 +86,20 @@ class PartFile {
   // Creates the file `create` named, if it is not yet, once the files before it are whole.
   [[nodiscard]] MaybeError open();
   void reset(const std::string& path);
+  // Notes `err`, a failure of the file being written, for `failedFile`; gives it back.
+  MaybeError failed(MaybeError err);
 
   int fd_ = -1;
   int listed_ = -1;        // the file's place in the table of open files, -1 when it is not there
   bool toCreate_ = false;  // `create` was called and the file is not yet created
+  bool created_ = false;   // the file path_ names has been created or reopened
   std::string path_;
   std::unique_ptr<Writer> writer_;  // started by the first full buffer
   std::unique_ptr<char[]> buf_;     // the buffer being filled: writeBufferSize bytes
   std::size_t used_ = 0;            // bytes of buf_ filled
   std::uint64_t written_ = 0;
-  MaybeError err_;  // the first write failure; every later write reports it again
+  MaybeError err_;          // the first write failure; every later write reports it again
+  std::string failedPath_;  // the file of the first failure this PartFile met itself
 };
 
 }  // namespace halvorix::output

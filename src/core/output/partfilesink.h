@@ -10,8 +10,15 @@
 
 namespace halvorix::output {
 
-// Writes the part files under the names `names` gives them. One file is open at a time; a file
-// that waits for a finishing clause is closed and reopened when the clause comes.
+// Writes the part files under the names `names` gives them. A file that waits for a finishing
+// clause is closed and reopened when the clause comes.
+//
+// Files go to disk through two PartFiles in turn, each with its writer thread, so that a file is
+// written while the one before it is still being written: the copy into the kernel and the
+// page cache's new pages are most of a plain split's work, and one writer thread left the scan
+// waiting for it. A failure ends the run as if the files had been written one after the other:
+// the first failed file is reported, and a file begun after it that is on disk is removed again,
+// so that none follows the failed one.
 class PartFileSink final : public split::PartSink {
  public:
   explicit PartFileSink(const PartFileNames& names) : names_(names) {}
@@ -25,15 +32,27 @@ class PartFileSink final : public split::PartSink {
   [[nodiscard]] MaybeError holdLastByte() override { return std::nullopt; }
   [[nodiscard]] MaybeError replaceHeldByte(std::int64_t number, std::string_view text) override;
   [[nodiscard]] MaybeError releaseHeldBytes() override { return std::nullopt; }
-  std::uint64_t fileSize() const override { return current_.bytesWritten(); }
-  [[nodiscard]] MaybeError finish() override { return current_.close(); }
+  std::uint64_t fileSize() const override { return current().bytesWritten(); }
+  [[nodiscard]] MaybeError finish() override;
 
  private:
+  // File n goes through files_[n % 2].
+  PartFile& current() noexcept { return files_[(fileNumber_ + 1) % 2]; }
+  const PartFile& current() const noexcept { return files_[(fileNumber_ + 1) % 2]; }
+  PartFile& next() noexcept { return files_[fileNumber_ % 2]; }
+  // Ends the run after `err`, a failure of one of files_: waits until both are closed, removes a
+  // file begun after the first failed one, and gives that one's failure. Every later call gives
+  // it again.
+  [[nodiscard]] MaybeError fail(Error err);
+  // Waits until both files_ have written everything handed to them.
+  [[nodiscard]] MaybeError waitForBoth();
+
   const PartFileNames& names_;
   std::int64_t fileNumber_ = 0;  // the number the next file gets
-  PartFile current_;
+  PartFile files_[2];
   // An earlier file reopened for its finishing clause; kept, so that its block is allocated once.
   PartFile earlier_;
+  MaybeError failure_;  // the failure that ended the run
 };
 
 }  // namespace halvorix::output
