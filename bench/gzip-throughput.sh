@@ -5,10 +5,18 @@
 # dump; `gzip -6` of the whole dump once, for its size.
 #
 #   bench/gzip-throughput.sh [--mib 256] [--rounds 5] [--shapes 'A B C'] [--size BYTES]
-#                            [--level 6] [--build DIR] [--dir DIR] [--perf DIR]
+#                            [--level 6] [--cpus LIST] [--build DIR] [--dir DIR] [--perf DIR]
+#
+# --cpus runs every timed command on those cores only (`taskset -c LIST`, e.g. 0,1): on a larger
+# machine, the figures of a 2-core one, where pigz -p 2 and halvorix's threads share two cores.
 #
 # Each round runs the four commands in an order that rotates from round to round, each into a
-# fresh directory emptied and synced beforehand (untimed). The machine may be shared and busy:
+# fresh directory emptied and synced beforehand (untimed). A plain run that comes right after a
+# compressing one first follows an untimed `sqlscan -o` run: on the virtual machine this was
+# measured on, either plain command right after pigz or halvorix -z took half as long again
+# (kernel time), 256 MiB of B: halvorix 0.066 s instead of 0.047 s, sqlscan 0.110 s instead of
+# 0.077 s; the rotation put halvorix there in every round, and sqlscan after it, which made
+# plain ÷ sqlscan 0.83-0.88 where it was 0.58-0.61. The machine may be shared and busy:
 # every time is the fastest of the rounds, and the noise column is the slowest halvorix -z run
 # over its fastest. Prints per shape:
 #   gz ÷ pigz     halvorix -z time over pigz -6 -p 2 time (fastest of each)
@@ -21,7 +29,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-mib=256 rounds=5 shapes="A B C" size=2097152 level=6
+mib=256 rounds=5 shapes="A B C" size=2097152 level=6 cpus=
 build=$root/build-bench dir=$root/bench-out perf=$root/../shared/perf
 while [ $# -gt 0 ]; do
   case $1 in
@@ -30,10 +38,11 @@ while [ $# -gt 0 ]; do
     --shapes) shapes=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
     --level) level=$2; shift 2 ;;
+    --cpus) cpus=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --dir) dir=$2; shift 2 ;;
     --perf) perf=$2; shift 2 ;;
-    *) sed -n '2,20p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,28p' "$0" >&2; exit 2 ;;
   esac
 done
 
@@ -45,6 +54,12 @@ for tool in pigz gzip; do
 done
 buildYardsticks "$perf" "$dir"
 out=$dir/gzip-throughput-out
+pin=""
+if [ -n "$cpus" ]; then
+  command -v taskset > /dev/null || { echo "taskset is missing (apt-get install util-linux)" >&2; exit 1; }
+  pin="taskset -c $cpus"
+fi
+echo "cores: $($pin nproc) of $(nproc --all)${cpus:+ (taskset -c $cpus)}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-5s %8s %8s %8s %8s %9s %10s %7s %5s %9s %9s %10s %9s\n' shape "gz s" "pigz s" \
   "gz÷pigz" noise "÷gzip -6" fill-med over "plain s" "sqlscan s" "÷sqlscan" "peak RSS" parts
 for shape in $shapes; do
@@ -58,11 +73,19 @@ for shape in $shapes; do
     "$split -q -o $out -s $size $dump"
     "$dir/bin/sqlscan -o $out -s $size $dump")
   : > "$dir/gztimes-$shape"
+  previous=
   for ((r = 0; r < rounds; r++)); do
     for ((k = 0; k < 4; k++)); do
       i=$(((r + k) % 4))
+      case ${names[$i]}:$previous in
+        plain:gz | plain:pigz | sqlscan:gz | sqlscan:pigz)
+          rm -rf "$out" && mkdir -p "$out"
+          $pin "$dir/bin/sqlscan" -o "$out" -s "$size" "$dump" > /dev/null
+          ;;
+      esac
+      previous=${names[$i]}
       rm -rf "$out" && mkdir -p "$out" && sync
-      eval "\"$measure\" \"$dir/m\" ${cmds[$i]}" > /dev/null
+      eval "$pin \"$measure\" \"$dir/m\" ${cmds[$i]}" > /dev/null
       echo "$r ${names[$i]} $(cat "$dir/m")" >> "$dir/gztimes-$shape"
       if [ "${names[$i]}" = gz ]; then
         find "$out" -name '*.sql.gz' -printf '%f %s\n' | sort -t_ -k2 -V > "$dir/gzparts-$shape"
@@ -86,3 +109,4 @@ for shape in $shapes; do
     "$(echo "$plain $scan" | awk '{print $1 / $2}')" "$(echo "$rss" | awk '{print $1 / 1024}')" \
     "$parts"
 done
+echo "load average at the end $(cut -d" " -f1-3 /proc/loadavg)"
