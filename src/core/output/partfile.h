@@ -23,7 +23,8 @@ namespace halvorix::output {
 // `closeInBackground` hands the file's last buffer and its closing to the writer too. The file
 // after it is created only once that is done, when its own first buffer goes out or it is closed:
 // a file whose writing failed is reported then, and no file is begun after it. Files are written
-// one after the other; nothing is pending once `close` or `waitForWrites` has returned.
+// one after the other; nothing is pending once `close` or `waitForWrites` has returned. Two
+// PartFiles write side by side, each on its own writer (PartFileSink uses two in turn).
 class PartFile {
  public:
   // Without the writer thread, splitting a 256 MiB dump at 2 MB took 0.56 s with 4 KiB blocks,
