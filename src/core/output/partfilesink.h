@@ -16,7 +16,10 @@ namespace halvorix::output {
 // Files go to disk through two PartFiles in turn, each with its writer thread, so that a file is
 // written while the one before it is still being written: the copy into the kernel and the
 // page cache's new pages are most of a plain split's work, and one writer thread left the scan
-// waiting for it. A failure ends the run as if the files had been written one after the other:
+// waiting for it: 1 GiB of long escaped strings split at 2 MiB in 0.208 s with one writer and in
+// 0.170 s with two on a 15-core machine, 0.207 and 0.196 s on two of its cores (fastest of 5,
+// alternating); other dumps, bound by the scan, stayed as they were. A failure ends the run as if
+// the files had been written one after the other:
 // the first failed file is reported, and a file begun after it that is on disk is removed again,
 // so that none follows the failed one.
 class PartFileSink final : public split::PartSink {
