@@ -285,7 +285,7 @@ TEST_F(HalvorixSplit, InterruptCancelsTheRun) {
   // The signal comes while the run is under way, however fast the machine: once its first part is
   // on disk, the run is stopped, given the signal, and let go on.
   const std::string underWay =
-      "until set -- " + dir + "/big_split/big_*.sql; [ -e \"$1\" ]; do :; done";
+      "until set -- " + dir + "/big_split/big_*.sql; [ -e \"$1\" ] || ! kill -0 $pid; do :; done";
   FILE* p =
       ::popen(("sh -c '" + cmd + " & pid=$!; " + underWay +
                "; kill -STOP $pid; kill -INT $pid; kill -CONT $pid; wait $pid; echo rc=$?' 2>&1")
