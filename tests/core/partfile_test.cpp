@@ -217,6 +217,19 @@ TEST_F(PartFileTest, RemovingAnUnfinishedFileRemovesTheFilesCreatedAfterIt) {
   EXPECT_FALSE(std::filesystem::exists(path(24)));
   EXPECT_FALSE(std::filesystem::exists(path(25)));
   ASSERT_FALSE(unfinished.close());
+
+  // An earlier file reopened for its end while a later one is being written (a finishing clause)
+  // is older than that one: once closed, it stays.
+  ASSERT_FALSE(unfinished.create(path(26)));
+  ASSERT_FALSE(unfinished.write(textOf(3 * PartFile::writeBufferSize, 26)));
+  PartFile reopened;
+  ASSERT_FALSE(reopened.reopenAtEnd(path(4), 0));
+  ASSERT_FALSE(reopened.write("SELECT 4;\n"));
+  ASSERT_FALSE(reopened.close());
+  PartFile::removeUnfinished();
+  EXPECT_EQ(read(path(4)), "SELECT 4;\n");
+  EXPECT_FALSE(std::filesystem::exists(path(26)));
+  ASSERT_FALSE(unfinished.close());
 }
 
 }  // namespace

@@ -30,15 +30,18 @@ namespace {
 //
 // Files are listed in the order they are created. One that is closed while a file listed before
 // it is still open stays listed, closed, until that one is closed too: an unfinished file goes
-// with every file created after it, so that no part is left behind a gap.
+// with every file created after it, so that no part is left behind a gap. A file reopened to
+// write at its end has no place in that order (it is older than every file being written): it
+// goes only while it is open.
 struct OpenFile {
   enum : int { free, claimed, open, closed };
   std::atomic<int> state{free};
-  std::atomic<std::uint64_t> order{0};  // when it was listed, counted from the first
+  // When it was listed, counted from 1; 0 for a file reopened.
+  std::atomic<std::uint64_t> order{0};
   char path[PATH_MAX];
 };
 std::array<OpenFile, 8> openFiles;
-std::atomic<std::uint64_t> nextOrder{0};
+std::atomic<std::uint64_t> nextOrder{1};
 static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "read in a signal handler");
 
@@ -48,8 +51,9 @@ std::uint64_t firstOpenFile() noexcept {
   std::uint64_t first = UINT64_MAX;
   for (const OpenFile& f : openFiles) {
     const int state = f.state.load(std::memory_order_acquire);
-    if (state == OpenFile::open || state == OpenFile::claimed) {
-      first = std::min(first, f.order.load(std::memory_order_acquire));
+    const std::uint64_t order = f.order.load(std::memory_order_acquire);
+    if ((state == OpenFile::open || state == OpenFile::claimed) && order > 0) {
+      first = std::min(first, order);
     }
   }
   return first;
@@ -57,13 +61,14 @@ std::uint64_t firstOpenFile() noexcept {
 
 // Lists `path` before the file is opened, so that no moment passes with the file there and not
 // listed; -1 when the table is full or the path too long, and the file is then not removed.
-int listOpenFile(const std::string& path) noexcept {
+// `created`: the file is created now, not reopened.
+int listOpenFile(const std::string& path, bool created) noexcept {
   if (path.size() >= PATH_MAX) return -1;
   for (std::size_t i = 0; i < openFiles.size(); ++i) {
     int expected = OpenFile::free;
     if (openFiles[i].state.compare_exchange_strong(expected, OpenFile::claimed,
                                                    std::memory_order_acquire)) {
-      openFiles[i].order.store(nextOrder.fetch_add(1), std::memory_order_release);
+      openFiles[i].order.store(created ? nextOrder.fetch_add(1) : 0, std::memory_order_release);
       std::memcpy(openFiles[i].path, path.c_str(), path.size() + 1);
       openFiles[i].state.store(OpenFile::open, std::memory_order_release);
       return static_cast<int>(i);
@@ -228,7 +233,7 @@ MaybeError PartFile::open() {
   toCreate_ = false;
   // A file closed in the background must be whole before the next one is begun.
   if (auto err = drain()) return err;
-  listed_ = listOpenFile(path_);
+  listed_ = listOpenFile(path_, true);
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     err_ = failed(fileError("create", path_));
@@ -243,7 +248,7 @@ MaybeError PartFile::reopenAtEnd(const std::string& path, std::int64_t backBy) {
   if (fd_ >= 0 || toCreate_) (void)close();
   if (auto err = settle()) return err;
   reset(path);
-  listed_ = listOpenFile(path);
+  listed_ = listOpenFile(path, false);
   fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) {
     dropListing(std::exchange(listed_, -1));
