@@ -46,7 +46,8 @@ static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler")
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "read in a signal handler");
 
 // The order of the first file listed that is still open or being listed; none: UINT64_MAX. A slot
-// being listed may still show its earlier order, which is smaller: nothing is freed too early.
+// being listed may still show its earlier order, which is smaller, or 0, and is then passed over:
+// the file it lists is newer than every closed one. Either way nothing is freed too early.
 std::uint64_t firstOpenFile() noexcept {
   std::uint64_t first = UINT64_MAX;
   for (const OpenFile& f : openFiles) {
