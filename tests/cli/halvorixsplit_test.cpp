@@ -529,9 +529,8 @@ TEST_F(HalvorixSplit, ResplitLeavesOnlyTheNewRun) {
   const auto parts = partsIn(dir + "/out");
   std::string joined;
   for (const auto& [name, text] : parts) joined += text;
-  // One run's parts, in name order, with no preamble to take out; the last line feed is not
-  // written.
-  EXPECT_TRUE(joined + "\n" == dump) << parts.size() << " parts, " << joined.size() << " bytes";
+  // One run's parts, in name order, with no preamble to take out.
+  EXPECT_TRUE(joined == dump) << parts.size() << " parts, " << joined.size() << " bytes";
   EXPECT_EQ(readFile(dir + "/out/README.md"), "# My folder\n");
   EXPECT_NE(readFile(dir + "/out/d_README.md").find(std::to_string(parts.size()) + " part files"),
             std::string::npos);

@@ -77,7 +77,7 @@ TEST(Placement, SoundFilesWhereTheStepsBreakThem) {
       {"a file that takes one row after its preamble still ends the statement",
        head + row + "," + row + "," + row + ";\n",
        1000 + 62,
-       {head + row + ";", head + row + ";", head + row + ";"}},
+       {head + row + ";", head + row + ";", head + row + ";\n"}},
       {"the finishing clause follows the last row even beyond the threshold",
        "INSERT INTO t VALUES (1),(2) ON DUPLICATE KEY UPDATE a=VALUES(a);\n",
        1000 + 27,
@@ -303,6 +303,23 @@ TEST(Placement, ACutDumpEndsItsLastFileSoundly) {
   for (const auto& c : cases) EXPECT_EQ(placeAll(c.dump, c.max).files, c.files) << c.dump;
 }
 
+// A dump's last line ending stays after a last part that ends without one, as a row's «;» does;
+// a dump cut short, or without a last line feed, gets none.
+TEST(Placement, TheDumpsLastLineEndingIsKept) {
+  const std::pair<std::string, V> cases[] = {
+      {"INSERT INTO t VALUES (1);\n", {"INSERT INTO t VALUES (1);\n"}},
+      {"INSERT INTO t VALUES (1),(2);  \r\n\n", {"INSERT INTO t VALUES (1),(2);  \r\n"}},
+      {"INSERT INTO t VALUES (1);\n-- Dump completed\n", {"INSERT INTO t VALUES (1);\n"}},
+      {"INSERT INTO t VALUES (1) ON DUPLICATE KEY UPDATE a=1;\n",
+       {"INSERT INTO t VALUES (1) ON DUPLICATE KEY UPDATE a=1;\n"}},
+      {"INSERT INTO t VALUES (1);", {"INSERT INTO t VALUES (1);"}},
+      {"INSERT INTO t VALUES (1);  ", {"INSERT INTO t VALUES (1);"}},
+      {"INSERT INTO t VALUES (1),\n", {"INSERT INTO t VALUES (1);"}},
+      {"SELECT 1;\n\n", {"SELECT 1;\n\n"}},
+  };
+  for (const auto& [dump, files] : cases) EXPECT_EQ(placeAll(dump, 1 << 20).files, files) << dump;
+}
+
 // Each part runs in its own session, whose end rolls back an open transaction: a file that ends
 // inside one commits it, and the next opens it again when the dump had opened it explicitly.
 TEST(Placement, TransactionsAcrossFiles) {
@@ -330,7 +347,7 @@ TEST(Placement, TransactionsAcrossFiles) {
        "START TRANSACTION;\nCREATE TABLE t (a int);\n" + rows,
        1000 + 80,
        {"START TRANSACTION;\nCREATE TABLE t (a int);\n",
-        "INSERT INTO t VALUES (1,'aaaaaaaaaa'),(2,'bbbbbbbbbb'),(3,'cccccccccc');"}},
+        "INSERT INTO t VALUES (1,'aaaaaaaaaa'),(2,'bbbbbbbbbb'),(3,'cccccccccc');\n"}},
       {"the commit follows a finishing clause",
        "BEGIN;\nINSERT INTO t VALUES (1),(2) AS new ON DUPLICATE KEY UPDATE a=new.a;\nCOMMIT;\n",
        1000 + 40,

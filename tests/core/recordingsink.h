@@ -97,7 +97,7 @@ inline MaybeError placeInto(const std::string& dump, std::uint64_t max, PartSink
     if (partCount != nullptr) ++*partCount;
   }
   const bool truncated = !err && (p.endsInsideInsert() || p.endsInsideCopy());
-  MaybeError lastErr = place.addLastQueryPart(truncated);
+  MaybeError lastErr = place.addLastQueryPart(truncated, false, err ? std::string() : part.text());
   if (!err) err = lastErr;
   if (oversized != nullptr) *oversized = place.oversizedFiles();
   return err;

@@ -502,7 +502,19 @@ inline std::string generateDump(std::mt19937& rng) {
 inline std::string splitFilesProblem(const std::string& dump, const std::vector<std::string>& files,
                                      std::uint64_t maxSize, bool complete) {
   MaybeError dumpErr;
-  const std::vector<QueryPart> want = partsOf(dump, &dumpErr);
+  std::vector<QueryPart> want;
+  {
+    input::StringByteSource src(dump);
+    want = readParts(src, &dumpErr);
+  }
+  // The line ending after the dump's last part, which the last file keeps when that part ends
+  // without one (a row's «;»).
+  std::string ending;
+  if (!want.empty() && want.back().type == QueryPartType::End) {
+    const std::string& after = want.back().text();
+    if (after.find('\n') != std::string::npos) ending = after.substr(0, after.find('\n') + 1);
+    want.pop_back();
+  }
   if (complete && dumpErr) return "the split succeeded, but the dump fails: " + dumpErr->message();
   const auto lastSolidToken = [](const QueryPart& p) -> const QueryPart::TokenSpan* {
     for (std::size_t t = p.tokens.size(); t-- > 0;) {
@@ -601,7 +613,12 @@ inline std::string splitFilesProblem(const std::string& dump, const std::vector<
         match m;
         std::size_t j = i;
         while (p < file.size()) {
-          if (j >= want.size()) return match{};
+          if (j >= want.size()) {
+            const bool kept = k + 1 == files.size() && !ending.empty() && file[p - 1] != '\n' &&
+                              file.compare(p, std::string::npos, ending) == 0;
+            if (!kept) return match{};
+            break;
+          }
           const std::string& w = want[j].text();
           if (file.compare(p, w.size(), w) == 0) {
             p += w.size();

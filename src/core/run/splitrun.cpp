@@ -298,7 +298,8 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
   const bool truncated = !outcome && (parser.endsInsideInsert() || parser.endsInsideCopy());
   // Whatever ended the run, the last file ends as a file end would, unless writing failed.
   // A run that stops before the dump's end commits what it wrote of an open transaction.
-  MaybeError lastErr = place_.addLastQueryPart(truncated, outcome.has_value() || truncated);
+  MaybeError lastErr = place_.addLastQueryPart(truncated, outcome.has_value() || truncated,
+                                               outcome ? std::string_view() : part.text());
   if (!outcome) outcome = std::move(lastErr);
   if (!outcome && truncated) {
     outcome = Error(Errc::Truncated, parser.endsInsideCopy()

@@ -478,7 +478,8 @@ MaybeError Placement::addQueryPart(sql::QueryPart& qp) {
   return std::nullopt;
 }
 
-MaybeError Placement::addLastQueryPart(bool inputEndedInsideStatement, bool stopped) {
+MaybeError Placement::addLastQueryPart(bool inputEndedInsideStatement, bool stopped,
+                                       std::string_view after) {
   if (staged_ && !failure_) {
     const sql::QueryPart& s = *staged_;
     // Unfinished remains, and a head whose rows never came, would end the last file broken.
@@ -497,6 +498,9 @@ MaybeError Placement::addLastQueryPart(bool inputEndedInsideStatement, bool stop
     (void)endFile();
   } else if (psql_ && !failure_ && !files_.empty() && !lastEndsLine_) {
     (void)write("\n");
+  } else if (!failure_ && !files_.empty() && !lastEndsLine_ && !inputEndedInsideStatement) {
+    const std::size_t lineFeed = after.find('\n');
+    if (lineFeed != std::string_view::npos) (void)write(after.substr(0, lineFeed + 1));
   }
   staged_.reset();
   MaybeError err = sink_.finish();

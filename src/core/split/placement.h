@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/split/partsink.h"
@@ -72,8 +73,11 @@ class Placement {
   // left out. Ends the last file.
   // `stopped`: the run ends before the dump does (cancelled, failed, cut short); a transaction
   // still open is committed at the end of the last file, so that what was written stays.
+  // `after`: what the dump holds after its last part (the text of the parser's End part:
+  // whitespace, the comments between statements left out). A last part that ends without a line
+  // feed, as a row's «;» does, gets the first line ending found there, as the dump had it.
   [[nodiscard]] MaybeError addLastQueryPart(bool inputEndedInsideStatement = false,
-                                            bool stopped = false);
+                                            bool stopped = false, std::string_view after = {});
   // The dump's dialect: MySQL and MariaDB commit an open transaction before DDL, SQLite and
   // PostgreSQL do not, SQLite knows no START TRANSACTION, and PostgreSQL's parts replay what psql
   // and pg_dump's session hold (the database connected to, restricted mode, an open large
