@@ -14,6 +14,7 @@
 #include "cli/progressbar.h"
 #include "cli/sizeargument.h"
 #include "configproduction.h"
+#include "core/output/printabletext.h"
 #include "core/output/runsummary.h"
 #include "core/run/splitrun.h"
 #include "errors/commonerrors.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using halvorix::MaybeError;
+using halvorix::output::printableText;
 using halvorix::run::SplitRun;
 
 // Reports of the run: a progress bar when wanted, and the end.
@@ -121,10 +123,10 @@ void printOversized(const halvorix::output::RunSummary& summary) {
   for (const halvorix::output::OversizedPart& part : summary.oversized) {
     // An upload limit that refuses the part may take it compressed.
     const std::string gzip = halvorix::output::gzipHintText(part);
-    std::fprintf(
-        stderr, "halvorix-split: warning: %s%s\n",
-        halvorix::output::oversizedText(part, summary.maxPartSize, summary.targetDir).c_str(),
-        gzip.empty() ? "" : ("; use --gzip: " + gzip).c_str());
+    const std::string text =
+        halvorix::output::oversizedText(part, summary.maxPartSize, summary.targetDir) +
+        (gzip.empty() ? "" : "; use --gzip: " + gzip);
+    std::fprintf(stderr, "halvorix-split: warning: %s\n", printableText(text).c_str());
   }
 }
 
@@ -198,7 +200,8 @@ int main(int argc, char** argv) {
         halvorix::output::removedEarlierText(summary.removedEarlierParts, o.output).c_str());
   }
   if (err) {
-    std::fprintf(stderr, "halvorix-split: %s\n", err->message().c_str());
+    // A message may name what the dump holds: its control bytes are shown, not run.
+    std::fprintf(stderr, "halvorix-split: %s\n", printableText(err->message()).c_str());
     // Every part on disk imports; the run ended before the dump did.
     if (parts > 0) {
       std::fprintf(stderr, "halvorix-split: stopped after %lld parts: the set is incomplete\n",
@@ -218,7 +221,7 @@ int main(int argc, char** argv) {
   printOversized(summary);
   // Warnings go to standard error, also with -q.
   for (const std::string& w : summary.sessionWarnings) {
-    std::fprintf(stderr, "halvorix-split: warning: %s\n", w.c_str());
+    std::fprintf(stderr, "halvorix-split: warning: %s\n", printableText(w).c_str());
   }
   if (!o.quiet) {
     std::printf("%s written to %s\n", halvorix::output::partFilesText(parts).c_str(),

@@ -216,6 +216,23 @@ TEST_F(HalvorixSplit, SessionStateThatLaterPartsCannotHaveIsAWarning) {
   EXPECT_EQ(whole.out.find("warning"), std::string::npos) << whole.out;
 }
 
+// A name from the dump is printed with its control bytes escaped: a temporary table named to set
+// the terminal's title and clear the screen cannot do either.
+TEST_F(HalvorixSplit, NamesFromTheDumpReachTheTerminalEscaped) {
+  const std::string name = "`t\x1B]0;owned\x07\x1B[2J`";
+  std::string dump = "CREATE TEMPORARY TABLE " + name + " (a INT);\n";
+  for (int i = 0; i < 3; ++i) dump += "SELECT '" + std::string(1400, 'x') + "';\n";
+  dump += "INSERT INTO " + name + " VALUES (1);\n";
+  writeFile(dir + "/e.sql", dump);
+  const Exit r = run("-q -s 1572 " + dir + "/e.sql");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("the temporary table t\\x1B]0;owned\\x07\\x1B[2J; e_4.sql uses it"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
+}
+
 TEST_F(HalvorixSplit, Failures) {
   writeFile(dir + "/d.sql", "SELECT 1;\n");
   writeFile(dir + "/bin.sql", std::string("\x89PNG\r\n\x1a\n\0\0", 10));

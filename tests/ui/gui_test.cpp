@@ -1056,6 +1056,24 @@ class GuiTest : public QObject {
              qPrintable(message));
   }
 
+  // A name from the dump reaches the note with its control bytes escaped.
+  void namesFromTheDumpAreShownEscaped() {
+    makeWindow(false);
+    {
+      std::ofstream dump(dir() / "esc.sql");
+      dump << "CREATE TEMPORARY TABLE `t\x1B]0;owned\x07` (a INT);\n";
+      for (int i = 0; i < 3; ++i) dump << "SELECT '" << std::string(1400, 'x') << "';\n";
+      dump << "INSERT INTO `t\x1B]0;owned\x07` VALUES (1);\n";
+    }
+    split(path("esc.sql"), path("out"), "0.0015");  // 1572 bytes
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(1), 30000);
+    const QString& message = dialogs->infos[0].message;
+    QVERIFY2(message.contains(QStringLiteral("the temporary table t\\x1B]0;owned\\x07; ")),
+             qPrintable(message));
+    QVERIFY(!message.contains(QChar(0x1B)));
+    QVERIFY(!message.contains(QChar(0x07)));
+  }
+
   void closingDuringASplitAsksFirst() {
     makeWindow(false);
     writeDump(dir() / "dump.sql", longRunRows);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/output/printabletext.h"
+
 namespace halvorix::gui {
 
 namespace {
@@ -61,8 +63,9 @@ FinishedNote::FinishedNote(const output::RunSummary& summary)
              sentence(output::oversizedText(part, summary.maxPartSize) +
                       (hint.empty() ? std::string() : "; tick \"Compress parts (gzip)\": " + hint));
   }
+  // A warning names what the dump holds: its control bytes are shown, not passed on.
   for (const std::string& warning : summary.sessionWarnings) {
-    text_ += QStringLiteral("\n\nWarning: ") + sentence(warning);
+    text_ += QStringLiteral("\n\nWarning: ") + sentence(output::printableText(warning));
   }
   if (const std::string kept = output::keptReadmeText(summary); !kept.empty()) {
     text_ += QStringLiteral("\n\n") + sentence(kept, true);

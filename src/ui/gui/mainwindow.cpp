@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "configproduction.h"
+#include "core/output/printabletext.h"
 #include "core/output/runsummary.h"
 #include "ui/gui/card.h"
 #include "ui/gui/controlsview.h"
@@ -398,13 +399,15 @@ void MainWindow::runEnded(const MaybeError& err) {
     }
     return;
   }
+  // A message may name what the dump holds: its control bytes are shown, not passed on.
   if (err && parts > 0) {
-    dialogs_->showError(Error(err->code(), err->message() + "\n\nThe split stopped after " +
-                                               output::partFilesText(parts) +
-                                               ": the folder holds an incomplete set."),
-                        this);
+    dialogs_->showError(
+        Error(err->code(), output::printableText(err->message()) + "\n\nThe split stopped after " +
+                               output::partFilesText(parts) +
+                               ": the folder holds an incomplete set."),
+        this);
   } else if (err) {
-    dialogs_->showError(*err, this);
+    dialogs_->showError(Error(err->code(), output::printableText(err->message())), this);
   } else {
     showFinished();
   }
