@@ -179,6 +179,7 @@ int main(int argc, char** argv) {
                 .gzipParts = o.gzip,
                 .gzipLevel = o.gzipLevel},
                reports);
+  run.writeReadmeWhenDone(halvorix::cli::describeSize(o.size), halvorix::config::version);
   running.store(&run);
   handleInterrupts();
 
@@ -189,10 +190,11 @@ int main(int argc, char** argv) {
     err = reports.error();
   }
   running.store(nullptr);
-  // A signal stops the run, whatever the run made of its input: a producer in the same process
-  // group (a terminal's Ctrl-C) may have died first, and its end looked like the dump's.
-  if (interruptedBy.load() != 0) err = halvorix::canceledError;
   const halvorix::output::RunSummary& summary = run.summary();
+  // A signal stops the run, whatever the run made of its input: a producer in the same process
+  // group (a terminal's Ctrl-C) may have died first, and its end looked like the dump's. One that
+  // came once the set was complete stopped nothing.
+  if (interruptedBy.load() != 0 && (err || !summary.complete)) err = halvorix::canceledError;
   const std::int64_t parts = summary.partCount;
   if (!o.quiet && started && summary.removedEarlierParts > 0) {
     std::printf(
@@ -202,21 +204,18 @@ int main(int argc, char** argv) {
   if (err) {
     // A message may name what the dump holds: its control bytes are shown, not run.
     std::fprintf(stderr, "halvorix-split: %s\n", printableText(err->message()).c_str());
-    // Every part on disk imports; the run ended before the dump did.
-    if (parts > 0) {
-      std::fprintf(stderr, "halvorix-split: stopped after %lld parts: the set is incomplete\n",
-                   static_cast<long long>(parts));
+    // Every part on disk is whole and imports; what is there is told as it is.
+    const std::string removed = printableText(halvorix::output::removedUnfinishedText(summary));
+    if (!removed.empty()) std::fprintf(stderr, "halvorix-split: %s\n", removed.c_str());
+    if (parts > 0 || !removed.empty()) {
+      std::fprintf(stderr, "halvorix-split: %s\n",
+                   printableText(halvorix::output::stoppedText(summary)).c_str());
     }
     return err->code() == halvorix::Errc::Canceled ? 130 : 1;
   }
   if (parts == 0) {
     if (!o.quiet) std::printf("the dump holds no statements: no part files written\n");
     return 0;
-  }
-  auto readme = run.writeReadme(halvorix::cli::describeSize(o.size), halvorix::config::version);
-  if (!readme) {
-    std::fprintf(stderr, "halvorix-split: %s\n", readme.error().message().c_str());
-    return 1;
   }
   printOversized(summary);
   // Warnings go to standard error, also with -q.

@@ -58,6 +58,17 @@ inline int writeFully(int fd, std::string_view data) noexcept {
   return 0;
 }
 
+// Makes what was written to `fd` durable (fsync); returns 0, or the errno of the failure. A file
+// that keeps nothing to sync (a FIFO, a terminal, /dev/null) has nothing to lose.
+inline int syncFully(int fd) noexcept {
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == EROFS || errno == ENOTSUP) return 0;
+    return errno;
+  }
+  return 0;
+}
+
 inline MaybeError writeAll(int fd, std::string_view data, const std::string& path) {
   if (const int e = writeFully(fd, data)) return fileError("write", path, e);
   return std::nullopt;

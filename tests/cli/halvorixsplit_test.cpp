@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -459,6 +460,90 @@ TEST_F(HalvorixSplit, ASecondSignalEndsAHangingStopAtOnce) {
   }
   EXPECT_TRUE(dump.starts_with(parts));
   EXPECT_FALSE(std::filesystem::exists(out + "/dump_4.sql"));
+}
+
+// On a full disk (a small tmpfs, in a mount namespace of the test's own) the part that could not
+// be written whole is removed, also a long statement's whose temporary room ran out, and gzip
+// parts stay whole gzip members; the manifest lists the parts left, and the run says what is
+// there.
+TEST_F(HalvorixSplit, AFullDiskLeavesWholePartsAndSaysWhatIsThere) {
+  if (runShell("unshare -rm true 2>/dev/null").status != 0) {
+    GTEST_SKIP() << "this system lets no test mount a small filesystem";
+  }
+  std::string rows;
+  for (int i = 0; rows.size() < (5 << 20); ++i) {
+    rows += "INSERT INTO t VALUES (" + std::to_string(i) + ",'" + std::string(80, 'r') + "');\n";
+  }
+  // Hexadecimal noise, which gzip makes only about half as long.
+  std::string noise;
+  std::uint64_t x = 88172645463325252u;
+  for (int i = 0; noise.size() < (10 << 20); ++i) {
+    noise += "INSERT INTO t VALUES (" + std::to_string(i) + ",'";
+    for (int k = 0; k < 4; ++k) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      char hex[17];
+      std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(x));
+      noise += hex;
+    }
+    noise += "');\n";
+  }
+  const std::string longRow =
+      "INSERT INTO t VALUES (1,'" + std::string(6 << 20, 'x') + "'),(2,'y');\n";
+  const struct {
+    const char* what;
+    const std::string& dump;
+    std::string options;
+  } cases[] = {
+      {"plain parts", rows, "-s 64KB"},
+      {"gzip parts", noise, "-z -s 64KB"},
+      {"a row too long to hold in memory", longRow, "-s 64KB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir + "/mnt");
+    std::filesystem::remove_all(dir + "/left");
+    std::filesystem::create_directories(dir + "/mnt");
+    writeFile(dir + "/d.sql", c.dump);
+    const Exit r =
+        runShell("unshare -rm sh -c 'mount -t tmpfs -o size=3m none " + dir + "/mnt && " +
+                 HALVORIX_SPLIT + " " + c.options + " -o " + dir + "/mnt/out " + dir +
+                 "/d.sql 2>&1; echo rc=$?; cp -a " + dir + "/mnt/out " + dir + "/left'");
+    ASSERT_NE(r.out.find("rc=1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("No space left on device"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" removed"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/left/README.md"));
+
+    // Every part left is whole, and the manifest lists them all. A run that kept none leaves no
+    // folder it made.
+    int parts = 0;
+    std::filesystem::create_directories(dir + "/left");
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/left")) {
+      const std::string name = e.path().filename();
+      if (name.starts_with(".")) continue;
+      std::string text = readFile(e.path());
+      if (name.ends_with(".gz")) {
+        const Exit gunzip = runShell("gzip -dc " + e.path().string() + " 2>&1");
+        EXPECT_EQ(gunzip.status, 0) << name << ": " << gunzip.out;
+        text = gunzip.out;
+      }
+      ASSERT_FALSE(text.empty()) << name;
+      EXPECT_EQ(text[text.find_last_not_of('\n')], ';') << name;
+      ++parts;
+    }
+    const std::string manifest = readFile(dir + "/left/.halvorix-split-d.parts");
+    if (parts > 0) {
+      EXPECT_TRUE(manifest.starts_with("halvorix-split parts 1\nfinished\n")) << manifest;
+      EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), parts + 2) << manifest;
+      const std::string stopped = "halvorix-split: stopped after " + std::to_string(parts) +
+                                  (parts == 1 ? " part" : " parts") + ": the set is incomplete\n";
+      EXPECT_TRUE(r.out.ends_with(stopped + "rc=1\n")) << r.out;
+    } else {
+      EXPECT_EQ(manifest, "");
+      EXPECT_TRUE(
+          r.out.ends_with("halvorix-split: no part file was kept: the set is incomplete\nrc=1\n"))
+          << r.out;
+    }
+  }
 }
 
 // Parts of a run, by name, from `directory`.

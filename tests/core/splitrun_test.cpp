@@ -287,7 +287,7 @@ TEST_F(SplitRunTest, NothingIsWrittenAfterAFailedWrite) {
   ASSERT_TRUE(o.doneErr);
   EXPECT_NE(o.doneErr->message().find("No space left on device"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir + "/out/dump_01.sql"));
-  EXPECT_EQ(o.run->summary().partCount, 1);  // the failed file, the only one there
+  EXPECT_EQ(o.run->summary().partCount, 0);  // the failed file went
 
   // Files 0 and 2 go through one writer, 1 and 3 through the other.
   for (int failed : {1, 2, 3}) {
@@ -297,12 +297,68 @@ TEST_F(SplitRunTest, NothingIsWrittenAfterAFailedWrite) {
     ASSERT_TRUE(o.doneErr) << failed;
     EXPECT_NE(o.doneErr->message().find(name + ": No space left on device"), std::string::npos)
         << o.doneErr->message();
-    EXPECT_EQ(namesInTarget().size(), static_cast<std::size_t>(failed + 2))  // and the manifest
-        << failed;
+    // The whole parts before the failed one, and the manifest: the failed one went.
+    EXPECT_EQ(namesInTarget().size(), static_cast<std::size_t>(failed + 1)) << failed;
     EXPECT_FALSE(
         std::filesystem::exists(dir + "/out/dump_0" + std::to_string(failed + 1) + ".sql"));
-    EXPECT_EQ(o.run->summary().partCount, failed + 1);
+    EXPECT_EQ(o.run->summary().partCount, failed);
   }
+}
+
+// What a run that failed after it began leaves is told as it is: the count is of the parts on
+// disk, each whole; a failure once every part was whole leaves the set complete.
+TEST_F(SplitRunTest, AFailedRunCountsThePartsItLeft) {
+  std::string dump;
+  for (int i = 0; i < 600; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
+  const struct {
+    const char* what;
+    std::string madeMidRun;  // a folder, in the target, at the first report of progress
+    std::int64_t parts;      // -1: all of them
+    bool complete;
+  } cases[] = {
+      // Its creation fails: nothing the run made is there to remove.
+      {"a folder under a part's name", "dump_3.sql", 3, false},
+      {"a folder where the manifest is written", ".halvorix-split-dump.parts.new", -1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir + "/out");
+    const std::string made = dir + "/out/" + c.madeMidRun;
+    auto o = split(dump, 1001 + 100, "dump.sql", [&](testing::RecordingReports& port, SplitRun&) {
+      port.onProgress = [&] {
+        if (!std::filesystem::exists(made)) std::filesystem::create_directory(made);
+      };
+    });
+    ASSERT_TRUE(o.doneErr);
+    const output::RunSummary& summary = o.run->summary();
+    if (c.parts >= 0) {
+      EXPECT_EQ(summary.partCount, c.parts) << o.doneErr->message();
+    }
+    EXPECT_EQ(summary.complete, c.complete);
+    EXPECT_EQ(summary.firstRemovedPart, "");
+    EXPECT_EQ(static_cast<std::int64_t>(o.files.size()), summary.partCount);
+    std::string joined;
+    for (const std::string& f : o.files) joined += f;
+    EXPECT_TRUE(dump.starts_with(joined));
+    EXPECT_EQ(c.complete, joined == dump);
+  }
+}
+
+// A statement too long to hold in memory goes to disk in the target folder, not in $TMPDIR.
+TEST_F(SplitRunTest, AStatementTooLongToHoldGoesToDiskInTheTarget) {
+  const char* const tmpdir = std::getenv("TMPDIR");
+  const std::string was = tmpdir != nullptr ? tmpdir : "";
+  ::setenv("TMPDIR", (dir + "/missing").c_str(), 1);
+  const std::string row = "(1,'" + std::string(6 << 20, 'x') + "')";
+  auto o = split("INSERT INTO t VALUES " + row + ",(2,'y');\n", 2 << 20);
+  if (tmpdir != nullptr) {
+    ::setenv("TMPDIR", was.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_FALSE(o.doneErr) << o.doneErr->message();
+  ASSERT_EQ(o.files.size(), 2u);
+  EXPECT_TRUE(o.files[0] == "INSERT INTO t VALUES " + row + ";");
 }
 
 // A cancel reaches the worker at its next read of the dump, also inside one long statement.

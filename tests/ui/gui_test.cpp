@@ -1410,7 +1410,8 @@ class GuiTest : public QObject {
     QVERIFY(inSplittingView());
     QVERIFY(dialogs->errors.isEmpty());
     QVERIFY(dialogs->infos.empty());
-    QVERIFY(!fs::exists(dir() / "a_split" / "README.md"));
+    // (The run writes its readme itself, once its set is complete: whether run A's is there
+    // depends on whether it was complete when Cancel was clicked, nothing the window does.)
 
     // The latest run's reports are handled.
     progress(runB, 50, 100);

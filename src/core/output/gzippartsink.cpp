@@ -123,9 +123,29 @@ GzipPartSink::GzipPartSink(std::function<std::string(std::int64_t)> fileName,
 
 GzipPartSink::~GzipPartSink() = default;
 
-MaybeError GzipPartSink::failed(MaybeError err) {
-  if (err && !failure_) failure_ = err;
+MaybeError GzipPartSink::failed(MaybeError err, std::int64_t file) {
+  if (!err) return err;
+  if (file < 0) {
+    file = fileNumber_ >= 2 && current_.failedFile() == fileName(fileNumber_ - 2) ? fileNumber_ - 2
+                                                                                  : fileNumber_ - 1;
+  }
+  failedFile_ = std::min(failedFile_, file);
+  if (!failure_) failure_ = err;
   return err;
+}
+
+split::PartSink::Removed GzipPartSink::removeFrom(std::int64_t number) {
+  const std::int64_t first =
+      std::clamp<std::int64_t>(std::min(number, failedFile_), 0, fileNumber_);
+  Removed removed{first};
+  for (std::int64_t n = first; n < fileNumber_; ++n) {
+    // Those before the last were closed whole; the last may not have been created.
+    if (n + 1 == fileNumber_ && !(current_.created() && current_.path() == fileName(n))) continue;
+    if (::unlink(fileName(n).c_str()) != 0) continue;
+    if (removed.first < 0) removed.first = n;
+    removed.last = n;
+  }
+  return removed;
 }
 
 MaybeError GzipPartSink::beginFile(std::string_view preamble) {
@@ -357,7 +377,7 @@ MaybeError GzipPartSink::replaceHeldByte(std::int64_t number, std::string_view t
   }
   const WaitingFile file = *w;
   waiting_.erase(w);  // tried once: a failed completion is not appended to again
-  return failed(completeWaiting(file, text));
+  return failed(completeWaiting(file, text), file.number);
 }
 
 MaybeError GzipPartSink::releaseHeldBytes() {
@@ -366,7 +386,10 @@ MaybeError GzipPartSink::releaseHeldBytes() {
   while (!waiting_.empty()) {
     const WaitingFile file = waiting_.front();
     waiting_.pop_front();
-    if (auto err = failed(completeWaiting(file, std::string_view(&file.heldByte, 1)))) return err;
+    if (auto err =
+            failed(completeWaiting(file, std::string_view(&file.heldByte, 1)), file.number)) {
+      return err;
+    }
   }
   return std::nullopt;
 }
@@ -377,16 +400,17 @@ MaybeError GzipPartSink::finish() {
   MaybeError err = failure_;
   held_ = false;
   if (open_) {
-    MaybeError endErr = endCurrent();
+    MaybeError endErr = failed(endCurrent());
     if (!err) err = std::move(endErr);
   }
   while (!waiting_.empty()) {
     const WaitingFile file = waiting_.front();
     waiting_.pop_front();
-    MaybeError waitErr = completeWaiting(file, std::string_view(&file.heldByte, 1));
+    MaybeError waitErr =
+        failed(completeWaiting(file, std::string_view(&file.heldByte, 1)), file.number);
     if (!err) err = std::move(waitErr);
   }
-  MaybeError writeErr = current_.waitForWrites();
+  MaybeError writeErr = failed(current_.waitForWrites());
   if (!err) err = std::move(writeErr);
   return err;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -74,6 +75,7 @@ class GzipPartSink final : public split::PartSink {
   std::uint64_t fileSize() const override;
   bool sizesDependOnPieces() const noexcept override { return true; }
   [[nodiscard]] MaybeError finish() override;
+  Removed removeFrom(std::int64_t number) override;
 
  private:
   // A file ended at its held «;»: what the trailer needs of the bytes it already holds.
@@ -98,7 +100,9 @@ class GzipPartSink final : public split::PartSink {
   [[nodiscard]] MaybeError finishStream(PartFile& file, const std::string& name,
                                         std::string_view text, std::uint32_t crc,
                                         std::uint32_t length);
-  MaybeError failed(MaybeError err);
+  // Notes `err`, a failure of file `file` (-1: the current one, or the one before it whose
+  // writing the current file's writer reports); gives it back.
+  MaybeError failed(MaybeError err, std::int64_t file = -1);
   // What is held: the blocks in flight and the filling block, each at the most it can deflate to.
   std::uint64_t heldBound() const noexcept;
   // The compressed bytes the file can still take, the ending's allowance kept.
@@ -108,9 +112,10 @@ class GzipPartSink final : public split::PartSink {
   const std::uint64_t maxFileSize_;
   const std::uint64_t reserve_;
   const int level_;
-  std::int64_t fileNumber_ = 0;  // the number the next file gets
-  bool open_ = false;            // a current file has begun and is not ended
-  MaybeError failure_;           // the first failure; nothing is written after it
+  std::int64_t fileNumber_ = 0;          // the number the next file gets
+  bool open_ = false;                    // a current file has begun and is not ended
+  MaybeError failure_;                   // the first failure; nothing is written after it
+  std::int64_t failedFile_ = INT64_MAX;  // the first file that failed
 
   PartFile current_;
   // An earlier file reopened for its end; kept, so that its block is allocated once.

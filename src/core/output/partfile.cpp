@@ -183,6 +183,10 @@ class PartFile::Writer {
       MaybeError err;
       if (!skip) err = writeAll(j.fd, std::string_view(j.data.get(), j.n), j.path);
       if (j.closeAfter) {
+        // Synced here, beside the scan: at the end of a run it would be waited for.
+        if (!skip && !err) {
+          if (const int e = syncFully(j.fd)) err = fileError("write", j.path, e);
+        }
         if (::close(j.fd) != 0 && !skip && !err) err = fileError("write", j.path);
         unlistOpenFile(j.listed);
       }
@@ -338,6 +342,9 @@ MaybeError PartFile::close() {
     err = err_ = failed(writeAll(fd_, std::string_view(buf_.get(), used_), path_));
   }
   used_ = 0;
+  if (fd_ >= 0 && !err) {
+    if (const int e = syncFully(fd_)) err = err_ = failed(fileError("write", path_, e));
+  }
   if (fd_ >= 0 && ::close(fd_) != 0 && !err) err = failed(fileError("write", path_));
   fd_ = -1;
   unlistOpenFile(std::exchange(listed_, -1));

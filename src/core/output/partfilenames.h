@@ -53,9 +53,9 @@ class PartFileNames {
   // one as many digits, renaming their files, when the padding estimated before the run was short.
   [[nodiscard]] MaybeError equalizeDigits(std::int64_t count);
 
- private:
   std::string manifestPath() const;
 
+ private:
   const std::string targetPath_;
   std::string baseName_;
   const std::string extension_;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace halvorix::output {
 
 MaybeError PartFileSink::beginFile(std::string_view preamble) {
@@ -71,8 +73,24 @@ MaybeError PartFileSink::fail(Error err) {
       (void)::unlink(after.path().c_str());
     }
   }
+  failedFile_ = first >= 0 ? first : fileNumber_ - 1;
   failure_ = err;
   return failure_;
+}
+
+split::PartSink::Removed PartFileSink::removeFrom(std::int64_t number) {
+  const std::int64_t first =
+      std::clamp<std::int64_t>(failure_ ? std::min(number, failedFile_) : number, 0, fileNumber_);
+  Removed removed{first};
+  for (std::int64_t n = first; n < fileNumber_; ++n) {
+    // The last two went through files_, and may not have been created; those before were closed.
+    const PartFile& file = files_[n % 2];
+    if (n + 2 >= fileNumber_ && !(file.created() && file.path() == fileName(n))) continue;
+    if (::unlink(fileName(n).c_str()) != 0) continue;
+    if (removed.first < 0) removed.first = n;
+    removed.last = n;
+  }
+  return removed;
 }
 
 }  // namespace halvorix::output

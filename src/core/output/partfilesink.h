@@ -37,6 +37,7 @@ class PartFileSink final : public split::PartSink {
   [[nodiscard]] MaybeError releaseHeldBytes() override { return std::nullopt; }
   std::uint64_t fileSize() const override { return current().bytesWritten(); }
   [[nodiscard]] MaybeError finish() override;
+  Removed removeFrom(std::int64_t number) override;
 
  private:
   // File n goes through files_[n % 2].
@@ -55,7 +56,8 @@ class PartFileSink final : public split::PartSink {
   PartFile files_[2];
   // An earlier file reopened for its finishing clause; kept, so that its block is allocated once.
   PartFile earlier_;
-  MaybeError failure_;  // the failure that ended the run
+  MaybeError failure_;           // the failure that ended the run
+  std::int64_t failedFile_ = 0;  // the file whose failure ended it
 };
 
 }  // namespace halvorix::output

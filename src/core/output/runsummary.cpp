@@ -40,4 +40,24 @@ std::string keptReadmeText(const RunSummary& summary) {
          ": the README.md there is not from a split and was kept";
 }
 
+std::string stoppedText(const RunSummary& summary) {
+  const std::int64_t n = summary.partCount;
+  if (summary.complete) {
+    return "the " + (n == 1 ? std::string("part file") : partFilesText(n)) + " in " +
+           summary.targetDir + (n == 1 ? " is" : " are") + " whole: the set is complete";
+  }
+  if (n == 0) return "no part file was kept: the set is incomplete";
+  return "stopped after " + std::to_string(n) + (n == 1 ? " part" : " parts") +
+         ": the set is incomplete";
+}
+
+std::string removedUnfinishedText(const RunSummary& summary) {
+  if (summary.firstRemovedPart.empty()) return {};
+  if (summary.firstRemovedPart == summary.lastRemovedPart) {
+    return summary.firstRemovedPart + " could not be written whole and was removed";
+  }
+  return summary.firstRemovedPart + " to " + summary.lastRemovedPart +
+         " were removed: the first could not be written whole, and no part may follow a gap";
+}
+
 }  // namespace halvorix::output

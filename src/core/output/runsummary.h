@@ -24,12 +24,19 @@ struct RunSummary {
   std::string targetDir;
   std::uint64_t maxPartSize = 0;
   bool gzipParts = false;
-  int gzipLevel = 6;      // of gzip parts
-  std::string partName;   // the part files are «<partName>_<number><extension>»
-  std::string extension;  // «.sql» or «.sql.gz»
-  std::int64_t partCount = 0;
-  std::string firstPart;  // file names in the target folder; empty when no part was written
+  int gzipLevel = 6;           // of gzip parts
+  std::string partName;        // the part files are «<partName>_<number><extension>»
+  std::string extension;       // «.sql» or «.sql.gz»
+  std::int64_t partCount = 0;  // the part files on disk, each whole
+  std::string firstPart;       // file names in the target folder; empty when no part was written
   std::string lastPart;
+  // Every statement of the dump is in the parts, each whole: the set is complete, also when what
+  // came after them failed (the manifest, the readme).
+  bool complete = false;
+  // Of a run that could not write a part whole: that part and the ones begun after it, removed
+  // (the first and the last of them; empty when none was on disk).
+  std::string firstRemovedPart;
+  std::string lastRemovedPart;
   std::int64_t removedEarlierParts = 0;  // of an earlier split, removed before the first part
   std::vector<OversizedPart> oversized;
   std::vector<std::string> sessionWarnings;  // each a sentence that names the part files
@@ -65,5 +72,15 @@ std::string gzipHintText(const OversizedPart& part);
 // «the readme is DIR/shop_README.md: the README.md there is not from a split and was kept»; empty
 // when the readme is the folder's README.md.
 std::string keptReadmeText(const RunSummary& summary);
+
+// What a run that failed or was stopped left: «stopped after 3 parts: the set is incomplete»,
+// «stopped after 1 part: the set is incomplete», «no part file was kept: the set is incomplete»;
+// of a complete set, «the 3 part files in DIR are whole: the set is complete».
+std::string stoppedText(const RunSummary& summary);
+
+// The parts a failed write made the run remove: «shop_2.sql could not be written whole and was
+// removed», «shop_2.sql to shop_3.sql were removed: the first could not be written whole, and no
+// part may follow a gap»; empty when none was.
+std::string removedUnfinishedText(const RunSummary& summary);
 
 }  // namespace halvorix::output

@@ -14,6 +14,7 @@
 #include "core/output/partfile.h"
 #include "core/output/partfilesink.h"
 #include "core/output/readme.h"
+#include "core/output/syncfile.h"
 #include "core/output/targetlock.h"
 #include "core/sql/parser.h"
 #include "core/sql/scanner.h"
@@ -264,6 +265,9 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
     ahead = input::ReadAhead::start(*dump, &canceled_);
   }
   sql::Scanner scanner(ahead ? static_cast<input::ByteSource&>(*ahead) : *dump);
+  // A statement too long to hold in memory goes to disk beside its part, whose room it takes for
+  // a while, not to a $TMPDIR that may be small (or memory, a tmpfs).
+  scanner.setSpillFolder(request_.targetDir);
   sql::Parser parser(scanner, dialect_);
   // A sink whose sizes depend on how the text comes in pieces gets heads and rows apart.
   parser.setWholeRuns(!sink_->sizesDependOnPieces());
@@ -300,6 +304,7 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
   // A run that stops before the dump's end commits what it wrote of an open transaction.
   MaybeError lastErr = place_.addLastQueryPart(truncated, outcome.has_value() || truncated,
                                                outcome ? std::string_view() : part.text());
+  const bool writeBroke = writeFailed || lastErr.has_value();
   if (!outcome) outcome = std::move(lastErr);
   if (!outcome && truncated) {
     outcome = Error(Errc::Truncated, parser.endsInsideCopy()
@@ -317,15 +322,22 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
                                   std::to_string(dump->bytesRead()) + " bytes were read");
   }
   dump.reset();
-  // Also after a stopped run, so that the parts there sort in the order they import.
-  MaybeError renameErr = names_.equalizeDigits(place_.fileCount());
-  if (!outcome) outcome = std::move(renameErr);
-  // Part files are created when their bytes go to disk: after a failed write, the files begun
-  // after the failed one were never created.
+  // A failed write leaves a part that is not whole: it goes, with every part begun after it.
   std::int64_t files = place_.fileCount();
-  struct stat st {};
-  while (outcome && files > 0 && ::stat(names_.fileName(files - 1).c_str(), &st) != 0) --files;
-  // Also after a stopped or failed run: the next run into the target may remove these files.
+  if (writeBroke) {
+    const split::PartSink::Removed removed = sink_->removeFrom(place_.firstUnfinishedFile());
+    files = removed.kept;
+    if (removed.first >= 0) {
+      summary_.firstRemovedPart = names_.baseFileName(removed.first);
+      summary_.lastRemovedPart = names_.baseFileName(removed.last);
+    }
+  }
+  summary_.complete = !outcome;
+  // Also after a stopped run, so that the parts there sort in the order they import.
+  MaybeError renameErr = names_.equalizeDigits(files);
+  if (!outcome) outcome = std::move(renameErr);
+  // Also after a stopped or failed run: the next run into the target may remove these files. On
+  // a full disk, the failed part's room is free again by now.
   MaybeError recordErr = names_.recordParts(files);
   if (!outcome) outcome = std::move(recordErr);
   summarize(files);
@@ -336,6 +348,26 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
       p.gzipSize = output::gzippedSizeOf(request_.targetDir + "/" + p.fileName,
                                          request_.maxPartSize, request_.gzipLevel);
     }
+  }
+  // Under the lock, so that no second run begins in the folder while it is written. A cancel
+  // that came once the set was complete stops the run before it: the parts stay, whole.
+  if (!outcome && files > 0 && !readmeMaxSize_.empty() && canceled_.requested()) {
+    outcome = canceledError;
+  }
+  if (!outcome && files > 0 && !readmeMaxSize_.empty()) {
+    auto readme = output::writeReadme(summary_, readmeMaxSize_, version_);
+    if (readme) {
+      summary_.readmePath = *readme;
+    } else {
+      outcome = readme.error();
+    }
+  }
+  // The parts and the readme were synced as they were closed; the manifest and the folder's
+  // entries follow, before the run says that it is done.
+  if (files > 0) {
+    MaybeError syncErr = output::syncFile(names_.manifestPath());
+    if (!syncErr) syncErr = output::syncFile(request_.targetDir);
+    if (!outcome) outcome = std::move(syncErr);
   }
   lock_.reset();
   if (files == 0) removeCreatedDirs();

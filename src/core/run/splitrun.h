@@ -81,9 +81,15 @@ class SplitRun {
   std::string partPath(std::int64_t number) const { return names_.fileName(number); }
   // While the run goes: the part files begun so far. Any thread.
   std::int64_t partsSoFar() const noexcept { return partsSoFar_.load(std::memory_order_relaxed); }
-  // After a run that finished without an error: writes the readme (see output::writeReadme),
-  // notes its path in the summary and returns it. `maxSizeText` is the maximum as the user gave
-  // it («64 KB»).
+  // Before `start`: the run writes the readme (see output::writeReadme) once its set is complete,
+  // before it gives up the target's lock, and notes its path in the summary. `maxSizeText` is the
+  // maximum as the user gave it («64 KB»).
+  void writeReadmeWhenDone(std::string maxSizeText, std::string version) {
+    readmeMaxSize_ = std::move(maxSizeText);
+    version_ = std::move(version);
+  }
+  // After a run that finished without an error: writes the readme (again), notes its path in the
+  // summary and returns it.
   [[nodiscard]] Result<std::string> writeReadme(const std::string& maxSizeText,
                                                 const std::string& version);
   // After a run the user stopped: removes the part files it left, as its manifest lists them and
@@ -110,6 +116,8 @@ class SplitRun {
   sql::Dialect dialect_ = sql::Dialect::MySQL;  // decided by the dump's first block
   std::unique_ptr<output::TargetLock> lock_;    // held from start until the run has ended
   std::vector<std::string> createdDirs_;        // by createTargetDir, outermost first
+  std::string readmeMaxSize_;                   // the readme's words, once the set is complete
+  std::string version_;
   output::RunSummary summary_;
   std::atomic<std::int64_t> partsSoFar_{0};
   std::thread thread_;  // started last by start(), when everything above is in place

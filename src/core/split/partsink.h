@@ -33,6 +33,15 @@ class PartSink {
   virtual bool sizesDependOnPieces() const noexcept { return false; }
   // Ends the current file. Nothing is written afterwards.
   [[nodiscard]] virtual MaybeError finish() = 0;
+  // After a failed run, once finished: removes file `number`, which the run could not write
+  // whole, and every file after it, and as well an earlier file whose writing failed with those
+  // after it, so that every file left is whole and none follows a gap. Only files the sink
+  // created go.
+  struct Removed {
+    std::int64_t kept = 0;               // the files left, numbered from 0
+    std::int64_t first = -1, last = -1;  // the first and the last file removed; -1: none was
+  };
+  virtual Removed removeFrom(std::int64_t number) { return {number}; }
 };
 
 }  // namespace halvorix::split

@@ -345,8 +345,11 @@ void Placement::remember(const sql::QueryPart& qp) {
   }
 }
 
-MaybeError Placement::failed(MaybeError err) {
-  if (err && !failure_) failure_ = err;
+MaybeError Placement::failed(MaybeError err, std::int64_t file) {
+  if (err && !failure_) {
+    failure_ = err;
+    unfinishedFile_ = file >= 0 ? file : fileCount() - 1;
+  }
   return err;
 }
 
@@ -616,7 +619,8 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
     if (auto err = beginFile(preambleText)) return err;
     if (newFile) notePreamble(fileCount() - 1);
   }
-  MaybeError err = s.writeTo([this](std::string_view piece) { return write(piece); });
+  // A part held in part on disk fails here when its temporary file could not be written.
+  MaybeError err = failed(s.writeTo([this](std::string_view piece) { return write(piece); }));
   lastInFile_ = lastAfterS;
   rowDecidedNext_.reset();
   if (s.type == sql::QueryPartType::Row && !statementEnds) rowDecidedNext_ = nextBeginsNewFile;
@@ -655,7 +659,7 @@ MaybeError Placement::releaseHeldFiles() {
   for (const HeldFile& f : filesEndingWithInserts_) {
     if (f.ending.empty() && !psql_) continue;
     const std::string text = ";\n" + f.ending;
-    if (auto err = failed(sink_.replaceHeldByte(f.number, text))) return err;
+    if (auto err = failed(sink_.replaceHeldByte(f.number, text), f.number)) return err;
     files_[static_cast<std::size_t>(f.number)].size += text.size() - 1;
   }
   filesEndingWithInserts_.clear();
@@ -670,7 +674,7 @@ MaybeError Placement::finishInserts(const sql::QueryPart& qp) {
     const HeldFile held = filesEndingWithInserts_.front();
     std::string text = clause;
     if (!held.ending.empty() || psql_) text += (text.back() == '\n' ? "" : "\n") + held.ending;
-    if (auto err = failed(sink_.replaceHeldByte(held.number, text))) return err;
+    if (auto err = failed(sink_.replaceHeldByte(held.number, text), held.number)) return err;
     FileRecord& f = files_[static_cast<std::size_t>(held.number)];
     f.size += text.size() - 1;
     f.clauseBytes = qp.size();

@@ -93,6 +93,12 @@ class Placement {
   bool needsPsql() const noexcept { return needsPsql_; }
 
   std::int64_t fileCount() const noexcept { return static_cast<std::int64_t>(files_.size()); }
+  // After a failed write, the file it left unfinished: the current one, or an earlier one that
+  // failed to take its finishing clause. Those after it are whole, but follow a gap. fileCount()
+  // while nothing failed.
+  std::int64_t firstUnfinishedFile() const noexcept {
+    return failure_ ? unfinishedFile_ : fileCount();
+  }
   std::vector<OversizedFile> oversizedFiles() const;
   // What later files run otherwise than the dump's session would, in the order it came.
   std::vector<SessionWarning> sessionWarnings() const;
@@ -157,8 +163,9 @@ class Placement {
   [[nodiscard]] MaybeError addRun(const sql::QueryPart& s, following next, bool last);
   [[nodiscard]] MaybeError write(std::string_view text);
   [[nodiscard]] MaybeError beginFile(const std::string& preambleText);
-  // Keeps the first failure of the sink: after it nothing more is written.
-  MaybeError failed(MaybeError err);
+  // Keeps the first failure of the sink: after it nothing more is written. `file`: the file it
+  // left unfinished, when not the current one.
+  MaybeError failed(MaybeError err, std::int64_t file = -1);
   std::string preamble(const sql::QueryPart& qp) const;
   void remember(const sql::QueryPart& qp);
   // Notes the files that a preamble or a part of file `file` makes warnings of.
@@ -168,6 +175,7 @@ class Placement {
   const std::uint64_t maxFileSize_;
   PartSink& sink_;
   MaybeError failure_;
+  std::int64_t unfinishedFile_ = 0;  // after a failure: the file it left unfinished
 
   std::vector<FileRecord> files_;
   LastPart lastInFile_ = LastPart::None;

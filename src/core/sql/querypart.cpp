@@ -12,10 +12,10 @@ namespace halvorix::sql {
 
 namespace {
 
-// An unnamed file in $TMPDIR (or /tmp), gone when it is closed.
+// An unnamed file in `dir`, or when it is empty in $TMPDIR (or /tmp), gone when it is closed.
 int openUnnamedFile(std::string& dir) {
   const char* env = std::getenv("TMPDIR");
-  dir = env != nullptr && *env != '\0' ? env : "/tmp";
+  if (dir.empty()) dir = env != nullptr && *env != '\0' ? env : "/tmp";
   int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
   std::string path = dir + "/halvorix-part-XXXXXX";
@@ -26,7 +26,8 @@ int openUnnamedFile(std::string& dir) {
 
 Error spillError(const char* op, const std::string& dir) {
   return Error(Errc::Io,
-               std::string(op) + " a temporary file in " + dir + ": " + std::strerror(errno));
+               "Can't " + std::string(op) + " a temporary file in " + dir +
+                   " for a statement too long to hold in memory: " + std::strerror(errno));
 }
 
 }  // namespace
@@ -67,7 +68,7 @@ void QueryPart::dropSpill() noexcept {
   spilled_ = 0;
 }
 
-bool QueryPart::holdLittle() {
+bool QueryPart::holdLittle(const std::string& folder) {
   // Parts that are repeated in preambles or copied into earlier files are held whole.
   if (type != QueryPartType::Statement && type != QueryPartType::Row) return false;
   if (tokens.size() > heldTokenLimit) {
@@ -75,16 +76,17 @@ bool QueryPart::holdLittle() {
     constexpr std::ptrdiff_t keep = 16;
     tokens.erase(tokens.begin() + keep, tokens.end() - keep);
   }
-  return text_.size() >= heldTextLimit && spill();
+  return text_.size() >= heldTextLimit && spill(folder);
 }
 
-bool QueryPart::spill() {
+bool QueryPart::spill(const std::string& folder) {
   if (spilled_ == 0) gap_ = keptHead;
   const std::size_t n = text_.size() - keptTail - gap_;
   if (!spill_) spill_ = std::make_shared<SpillFile>();
   MaybeError& err = spill_->err;
-  std::string dir = "$TMPDIR";
+  std::string& dir = spill_->folder;
   if (!err && spill_->fd < 0) {
+    dir = folder;
     spill_->fd = openUnnamedFile(dir);
     if (spill_->fd < 0) err = spillError("create", dir);
   }
@@ -117,7 +119,7 @@ MaybeError QueryPart::writeSpilled(const std::function<MaybeError(std::string_vi
     const ssize_t r =
         ::pread(spill_->fd, buf.get(), std::min(chunk, spilled_ - done), static_cast<off_t>(done));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return spillError("read", "$TMPDIR");
+    if (r <= 0) return spillError("read", spill_->folder);
     if (auto err = write(std::string_view(buf.get(), static_cast<std::size_t>(r)))) return err;
     done += static_cast<std::size_t>(r);
   }

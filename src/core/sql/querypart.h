@@ -178,13 +178,15 @@ class QueryPart {
   // Called by the scanner before a token and where a token goes on into its next read buffer,
   // once the part holds `heldTokenLimit` bytes: keeps the spans of a long statement of short
   // tokens to its first and last ones, and past `heldTextLimit` moves the middle of the text to
-  // the temporary file; parts held whole are left as they are. Gives whether it moved text.
-  bool holdLittle();
+  // the temporary file, an unnamed one in `folder` (empty: $TMPDIR, else /tmp); parts held whole
+  // are left as they are. Gives whether it moved text.
+  bool holdLittle(const std::string& folder = {});
 
  private:
   // The temporary file and the first failure to write it; copying a part shares them.
   struct SpillFile {
     int fd = -1;
+    std::string folder;  // where it is
     MaybeError err;
     ~SpillFile();
   };
@@ -197,7 +199,7 @@ class QueryPart {
     return at >= gap_ + spilled_ ? at - spilled_ : std::string::npos;
   }
   void dropSpill() noexcept;
-  bool spill();
+  bool spill(const std::string& folder);
   [[nodiscard]] MaybeError writeSpilled(
       const std::function<MaybeError(std::string_view)>& write) const;
 

@@ -108,6 +108,9 @@ class Scanner {
   // The part whose text `out` is: a long token or statement lets it move its middle out of
   // memory (QueryPart::spill). The parser names it for every part it builds.
   void watch(QueryPart* part) noexcept { watched_ = part; }
+  // Where the middle of such a part goes: a folder whose room the run counts anyway (the target);
+  // empty: $TMPDIR, else /tmp.
+  void setSpillFolder(std::string folder) { spillFolder_ = std::move(folder); }
 
  private:
   enum class CharClass : std::uint8_t {
@@ -168,11 +171,12 @@ class Scanner {
   void holdLittle(const std::string& out) {
     // A part has fewer tokens than bytes: below heldTokenLimit bytes there is nothing to do.
     if (out.size() >= heldTokenLimit && watched_ != nullptr && &out == &watched_->text() &&
-        watched_->holdLittle()) {
+        watched_->holdLittle(spillFolder_)) {
       ++spills_;
     }
   }
   QueryPart* watched_ = nullptr;
+  std::string spillFolder_;
   std::uint64_t spills_ = 0;
 };
 

@@ -265,9 +265,9 @@ void MainWindow::split() {
       earlier->release();
     }
   }
+  splitRun->writeReadmeWhenDone(sizeText.toStdString() + " MB", config::version);
   reporter->attach(*splitRun);
   runs_.push_back(std::make_unique<Run>(std::move(reporter), std::move(splitRun)));
-  runMaxSize_ = sizeText.toStdString() + " MB";
   runActive_ = true;
   closeWhenRunEnds_ = false;
   runStart_ = std::chrono::steady_clock::now();
@@ -399,13 +399,26 @@ void MainWindow::runEnded(const MaybeError& err) {
     }
     return;
   }
-  // A message may name what the dump holds: its control bytes are shown, not passed on.
-  if (err && parts > 0) {
-    dialogs_->showError(
-        Error(err->code(), output::printableText(err->message()) + "\n\nThe split stopped after " +
-                               output::partFilesText(parts) +
-                               ": the folder holds an incomplete set."),
-        this);
+  const output::RunSummary& summary = latestRun().summary();
+  const std::string removed = output::removedUnfinishedText(summary);
+  if (err && (parts > 0 || !removed.empty())) {
+    // What the folder holds, as it is. A message may name what the dump holds: its control bytes
+    // are shown, not passed on.
+    std::string text = err->message() + "\n\n";
+    if (!removed.empty()) {
+      text += removed + ".\n\n";
+    }
+    if (summary.complete) {
+      text += parts == 1
+                  ? std::string("The part file is whole: the set is complete.")
+                  : "The " + output::partFilesText(parts) + " are whole: the set is complete.";
+    } else if (parts > 0) {
+      text += "The split stopped after " + output::partFilesText(parts) +
+              ": the folder holds an incomplete set.";
+    } else {
+      text += "No part file was kept: the folder holds no set.";
+    }
+    dialogs_->showError(Error(err->code(), output::printableText(text)), this);
   } else if (err) {
     dialogs_->showError(Error(err->code(), output::printableText(err->message())), this);
   } else {
@@ -432,13 +445,6 @@ void MainWindow::offerToRemoveParts(std::int64_t parts) {
 
 void MainWindow::showFinished() {
   run::SplitRun& splitRun = latestRun();
-  if (splitRun.summary().partCount > 0) {
-    const Result<std::string> readme = splitRun.writeReadme(runMaxSize_, config::version);
-    if (!readme) {
-      dialogs_->showError(readme.error(), this);
-      return;
-    }
-  }
   const FinishedNote note(splitRun.summary());
   const QString folder = QString::fromStdString(splitRun.request().targetDir);
   if (note.isWarning()) {

@@ -110,7 +110,6 @@ class MainWindow final : public QWidget {
   // The runs started, the latest last. A run stopped for a later one may still be winding down;
   // it is let go once it has finished.
   std::vector<std::unique_ptr<Run>> runs_;
-  std::string runMaxSize_;         // the latest run's maximum as typed, for the readme («1.5 MB»)
   bool runActive_ = false;         // the latest run has not sent its last report yet
   bool closeWhenRunEnds_ = false;  // the user chose to close the window during the run
   bool askingToStop_ = false;      // the question whether to stop the run for closing is open
