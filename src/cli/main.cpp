@@ -55,15 +55,36 @@ std::atomic<SplitRun*> running{nullptr};
 // The signal that stopped the run, 0 while none came.
 std::atomic<int> interruptedBy{0};
 
+// The words of a second Ctrl-C: what it removed or put back, and what that leaves. Safe in a
+// signal handler.
+void sayInterruptedAgain(const halvorix::output::PartFile::Unfinished& done, bool complete) {
+  char message[512];
+  std::size_t n = 0;
+  const auto add = [&](const char* text) {
+    for (; *text != '\0' && n < sizeof message; ++text) message[n++] = *text;
+  };
+  add("\nhalvorix-split: interrupted again: stopped at once; ");
+  if (done.parts > 1) {
+    add("the part files being written were removed, ");
+  } else if (done.parts == 1) {
+    add("the part file being written was removed, ");
+  }
+  if (done.restored > 0) {
+    add("the earlier part being given its ON DUPLICATE KEY UPDATE clause was put back as it was, ");
+  }
+  if (done.others > 0) add("the readme being written was removed, ");
+  if (done.parts + done.restored + done.others == 0) add("nothing was being written, ");
+  add(complete ? "the part files are whole: the set is complete\n"
+               : "every part file left is whole: the set is incomplete\n");
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, n);
+}
+
 extern "C" void onInterrupt(int signal) {
   int none = 0;
   if (!interruptedBy.compare_exchange_strong(none, signal)) {
     // A second Ctrl-C while the run stops: end at once.
-    SplitRun::removeUnfinishedFiles();
-    static constexpr char message[] =
-        "\nhalvorix-split: interrupted again: stopped at once; the part file being written was "
-        "removed, the set is incomplete\n";
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, message, sizeof message - 1);
+    const SplitRun* s = running.load();
+    sayInterruptedAgain(SplitRun::removeUnfinishedFiles(), s != nullptr && s->partsComplete());
     ::_exit(130);
   }
   if (SplitRun* s = running.load()) s->cancel();

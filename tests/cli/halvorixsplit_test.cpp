@@ -546,6 +546,66 @@ TEST_F(HalvorixSplit, AFullDiskLeavesWholePartsAndSaysWhatIsThere) {
   }
 }
 
+// No Ctrl-C removes a part that is whole, and the second one says what it did: one while an
+// earlier part is being given its ON DUPLICATE KEY UPDATE clause (the write stalls half done)
+// puts that part back as it was; one while the readme is written (under the run's lock, which
+// keeps a second run out) removes the readme, and the set is complete.
+TEST_F(HalvorixSplit, ASecondSignalSaysWhatItRemovedAndRemovesNoWholePart) {
+  const std::string first = "INSERT INTO t VALUES (1,'" + std::string(1500, 'a') + "')";
+  writeFile(dir + "/d.sql",
+            first + ",(2,'" + std::string(1500, 'b') + "') ON DUPLICATE KEY UPDATE a=VALUES(a);\n");
+  const std::string out = dir + "/out";
+  const struct {
+    const char* stalled;
+    const char* from;  // bytes into the file
+    std::string halfWritten;
+    std::string said;
+    std::string firstPart;  // after the second signal
+  } cases[] = {
+      {"/out/d_0.sql", "1", first + "\n",
+       "the earlier part being given its ON DUPLICATE KEY UPDATE clause was put back as it was, "
+       "every part file left is whole: the set is incomplete\n",
+       first + ";"},
+      {"/out/README.md", "0", "S",
+       "the readme being written was removed, the part files are whole: the set is complete\n",
+       first + "\nON DUPLICATE KEY UPDATE a=VALUES(a);\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stalled);
+    std::filesystem::remove_all(out);
+    const int log = ::open((dir + "/log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::setenv("LD_PRELOAD", STALLING_WRITE, 1);
+    ::setenv("HALVORIX_STALL_WRITE", c.stalled, 1);
+    ::setenv("HALVORIX_STALL_FROM", c.from, 1);
+    const pid_t split =
+        spawn({HALVORIX_SPLIT, "-q", "-s", "2KB", "-o", out, dir + "/d.sql"}, 0, -1, log);
+    ::unsetenv("LD_PRELOAD");
+    ::unsetenv("HALVORIX_STALL_WRITE");
+    ::unsetenv("HALVORIX_STALL_FROM");
+    ::close(log);
+    const std::string stalled = dir + c.stalled;
+    for (int i = 0; i < 200 && readFile(stalled) != c.halfWritten; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_EQ(readFile(stalled), c.halfWritten);
+    if (std::string(c.stalled).ends_with("README.md")) {
+      EXPECT_NE(run("-s 2KB -o " + out + " " + dir + "/d.sql").out.find("another split is writing"),
+                std::string::npos);
+    }
+    ::kill(split, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(split, SIGINT);
+    int status = 0;
+    ::waitpid(split, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(readFile(out + "/d_0.sql"), c.firstPart);
+    EXPECT_FALSE(std::filesystem::exists(out + "/README.md"));
+    EXPECT_EQ(readFile(dir + "/log"),
+              "\nhalvorix-split: interrupted again: stopped at once; " + c.said);
+  }
+}
+
 // Parts of a run, by name, from `directory`.
 std::map<std::string, std::string> partsIn(const std::string& directory) {
   std::map<std::string, std::string> parts;

@@ -151,11 +151,11 @@ TEST_F(PartFileTest, AFileThatCannotBeCreatedIsAnError) {
   EXPECT_FALSE(f.close());
 }
 
-// A process that must end at once removes the files being written, also one reopened for its
-// end and the readme, and only those: files closed stay whole, and one that is closed after the
-// removal is not removed again.
+// A process that must end at once removes the files being written, also the readme, and only
+// those: files closed stay whole, one reopened for its end is put back as it was before (it was
+// whole then), and one that is closed after the removal is not removed again.
 TEST_F(PartFileTest, RemovingUnfinishedFilesKeepsTheClosedOnes) {
-  PartFile closed, reopened, current;
+  PartFile closed, reopened, current, readme;
   ASSERT_FALSE(closed.create(path(0)));
   ASSERT_FALSE(closed.write("SELECT 0;\n"));
   ASSERT_FALSE(closed.close());
@@ -164,14 +164,22 @@ TEST_F(PartFileTest, RemovingUnfinishedFilesKeepsTheClosedOnes) {
   ASSERT_FALSE(reopened.closeInBackground());
   ASSERT_FALSE(reopened.waitForWrites());
   ASSERT_FALSE(reopened.reopenAtEnd(path(1), 2));
+  ASSERT_FALSE(reopened.write(textOf(2 * PartFile::writeBufferSize, 1)));  // on disk
   ASSERT_FALSE(current.create(path(2)));
   ASSERT_FALSE(current.write(textOf(3 * PartFile::writeBufferSize, 2)));  // partly on disk
-  PartFile::removeUnfinished();
+  ASSERT_FALSE(readme.create(dir + "/README.md", false));
+  ASSERT_FALSE(readme.write(textOf(2 * PartFile::writeBufferSize, 3)));
+  const PartFile::Unfinished done = PartFile::removeUnfinished();
+  EXPECT_EQ(done.parts, 1);
+  EXPECT_EQ(done.others, 1);
+  EXPECT_EQ(done.restored, 1);
   EXPECT_EQ(read(path(0)), "SELECT 0;\n");
-  EXPECT_FALSE(std::filesystem::exists(path(1)));
+  EXPECT_EQ(read(path(1)), "SELECT 1;\n");
   EXPECT_FALSE(std::filesystem::exists(path(2)));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/README.md"));
   ASSERT_FALSE(current.close());
   ASSERT_FALSE(reopened.close());
+  ASSERT_FALSE(readme.close());
 
   ASSERT_FALSE(current.create(path(3)));  // the table's places are free again
   ASSERT_FALSE(current.close());

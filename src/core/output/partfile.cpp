@@ -38,6 +38,13 @@ struct OpenFile {
   std::atomic<int> state{free};
   // When it was listed, counted from 1; 0 for a file reopened.
   std::atomic<std::uint64_t> order{0};
+  bool part = true;  // a part file, not the readme
+  // Of a file reopened: how to put it back as it was, set before `restorable` is: its size, and
+  // the last `backBy` bytes, which are written over.
+  std::atomic<bool> restorable{false};
+  off_t size = 0;
+  std::size_t backBy = 0;
+  char tail[8];
   char path[PATH_MAX];
 };
 std::array<OpenFile, 8> openFiles;
@@ -63,12 +70,14 @@ std::uint64_t firstOpenFile() noexcept {
 // Lists `path` before the file is opened, so that no moment passes with the file there and not
 // listed; -1 when the table is full or the path too long, and the file is then not removed.
 // `created`: the file is created now, not reopened.
-int listOpenFile(const std::string& path, bool created) noexcept {
+int listOpenFile(const std::string& path, bool created, bool part) noexcept {
   if (path.size() >= PATH_MAX) return -1;
   for (std::size_t i = 0; i < openFiles.size(); ++i) {
     int expected = OpenFile::free;
     if (openFiles[i].state.compare_exchange_strong(expected, OpenFile::claimed,
                                                    std::memory_order_acquire)) {
+      openFiles[i].restorable.store(false, std::memory_order_relaxed);
+      openFiles[i].part = part;
       openFiles[i].order.store(created ? nextOrder.fetch_add(1) : 0, std::memory_order_release);
       std::memcpy(openFiles[i].path, path.c_str(), path.size() + 1);
       openFiles[i].state.store(OpenFile::open, std::memory_order_release);
@@ -98,17 +107,51 @@ void dropListing(int slot) noexcept {
   if (slot >= 0) openFiles[static_cast<std::size_t>(slot)].state.store(OpenFile::free);
 }
 
+// Notes how to put the reopened file in `slot` back as it was: `fd` is open on it at `size` -
+// `backBy`, where the writing begins.
+void noteRestore(int slot, int fd, off_t size, std::size_t backBy) noexcept {
+  if (slot < 0) return;
+  OpenFile& f = openFiles[static_cast<std::size_t>(slot)];
+  if (backBy > sizeof f.tail || ::pread(fd, f.tail, backBy, size - static_cast<off_t>(backBy)) !=
+                                    static_cast<ssize_t>(backBy)) {
+    return;
+  }
+  f.size = size;
+  f.backBy = backBy;
+  f.restorable.store(true, std::memory_order_release);
+}
+
+// Puts a reopened file back as it was before; async-signal-safe.
+bool restore(const OpenFile& f) noexcept {
+  const int fd = ::open(f.path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const off_t at = f.size - static_cast<off_t>(f.backBy);
+  bool ok = f.backBy == 0 || ::pwrite(fd, f.tail, f.backBy, at) == static_cast<ssize_t>(f.backBy);
+  ok = ::ftruncate(fd, f.size) == 0 && ok;
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace
 
-void PartFile::removeUnfinished() noexcept {
+PartFile::Unfinished PartFile::removeUnfinished() noexcept {
+  Unfinished done;
   const std::uint64_t first = firstOpenFile();
   for (OpenFile& f : openFiles) {
     const int state = f.state.load(std::memory_order_acquire);
-    if (state == OpenFile::open ||
-        (state == OpenFile::closed && f.order.load(std::memory_order_acquire) > first)) {
-      ::unlink(f.path);
+    const std::uint64_t order = f.order.load(std::memory_order_acquire);
+    if (state == OpenFile::open && order == 0) {
+      // Whole before it was reopened: it is put back so, never removed. Until what it was is
+      // known, nothing was written to it.
+      if (f.restorable.load(std::memory_order_acquire) && restore(f)) ++done.restored;
+      continue;
+    }
+    if ((state == OpenFile::open || (state == OpenFile::closed && order > first)) &&
+        ::unlink(f.path) == 0) {
+      ++(f.part ? done.parts : done.others);
     }
   }
+  return done;
 }
 
 // The thread that writes full buffers to the file in the order they were handed over, and the
@@ -226,10 +269,11 @@ void PartFile::reset(const std::string& path) {
   if (!buf_) buf_.reset(new char[writeBufferSize]);
 }
 
-MaybeError PartFile::create(const std::string& path) {
+MaybeError PartFile::create(const std::string& path, bool part) {
   if (fd_ >= 0 || toCreate_) (void)close();
   reset(path);
   toCreate_ = true;
+  part_ = part;
   return std::nullopt;
 }
 
@@ -238,7 +282,7 @@ MaybeError PartFile::open() {
   toCreate_ = false;
   // A file closed in the background must be whole before the next one is begun.
   if (auto err = drain()) return err;
-  listed_ = listOpenFile(path_, true);
+  listed_ = listOpenFile(path_, true, part_);
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     err_ = failed(fileError("create", path_));
@@ -253,17 +297,19 @@ MaybeError PartFile::reopenAtEnd(const std::string& path, std::int64_t backBy) {
   if (fd_ >= 0 || toCreate_) (void)close();
   if (auto err = settle()) return err;
   reset(path);
-  listed_ = listOpenFile(path, false);
+  listed_ = listOpenFile(path, false, true);
   fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) {
     dropListing(std::exchange(listed_, -1));
     return failed(fileError("write", path));
   }
-  if (::lseek(fd_, -static_cast<off_t>(backBy), SEEK_END) < 0) {
+  const off_t at = ::lseek(fd_, -static_cast<off_t>(backBy), SEEK_END);
+  if (at < 0) {
     err_ = failed(fileError("write", path));
     (void)close();
     return err_;
   }
+  noteRestore(listed_, fd_, at + static_cast<off_t>(backBy), static_cast<std::size_t>(backBy));
   created_ = true;
   return std::nullopt;
 }

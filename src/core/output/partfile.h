@@ -45,7 +45,8 @@ class PartFile {
 
   // The file is created when its first bytes are handed over or it is closed, after every file
   // closed in the background before it is whole: a failure of those is reported then.
-  [[nodiscard]] MaybeError create(const std::string& path);
+  // `part`: a part file, not the readme (for removeUnfinished's count).
+  [[nodiscard]] MaybeError create(const std::string& path, bool part = true);
   // Opens an existing file to write over its last `backBy` bytes and on past its end.
   [[nodiscard]] MaybeError reopenAtEnd(const std::string& path, std::int64_t backBy);
   [[nodiscard]] MaybeError write(std::string_view data);
@@ -69,12 +70,19 @@ class PartFile {
   const std::string& path() const noexcept { return path_; }
   bool created() const noexcept { return created_; }
 
-  // Removes every file that a PartFile has open for writing in this process (also one closing in
-  // the background), for a process that must end at once and leave no file half written, and with
-  // the first of them every file created after it, closed or not: no file follows a removed one.
-  // Files closed before it stay. Safe in a signal handler: unlink(2) on paths kept for it,
-  // nothing else.
-  static void removeUnfinished() noexcept;
+  // Removes every file that a PartFile has created and has open for writing in this process
+  // (also one closing in the background), for a process that must end at once and leave no file
+  // half written, and with the first of them every file created after it, closed or not: no file
+  // follows a removed one. Files closed before it stay. A file reopened to write at its end was
+  // whole before: it is put back as it was, never removed. Safe in a signal handler: unlink(2),
+  // and open(2), pwrite(2), ftruncate(2) and close(2) of a reopened file, on paths and bytes kept
+  // for it, nothing else. Gives what it did.
+  struct Unfinished {
+    int parts = 0;     // part files removed
+    int others = 0;    // other files removed (the readme)
+    int restored = 0;  // files reopened, put back as they were
+  };
+  static Unfinished removeUnfinished() noexcept;
 
  private:
   class Writer;
@@ -94,6 +102,7 @@ class PartFile {
   int listed_ = -1;        // the file's place in the table of open files, -1 when it is not there
   bool toCreate_ = false;  // `create` was called and the file is not yet created
   bool created_ = false;   // the file path_ names has been created or reopened
+  bool part_ = true;       // a part file, as `create` was told
   std::string path_;
   std::unique_ptr<Writer> writer_;  // started by the first full buffer
   std::unique_ptr<char[]> buf_;     // the buffer being filled: writeBufferSize bytes

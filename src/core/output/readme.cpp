@@ -100,7 +100,7 @@ Result<std::string> writeReadme(const RunSummary& summary, const std::string& ma
       "\nVisit [the homepage](" + std::string(config::homepageURL) + ") for more information.\n";
 
   output::PartFile file;
-  if (auto err = file.create(path)) return *err;
+  if (auto err = file.create(path, false)) return *err;
   if (auto err = file.write(text)) return *err;
   if (auto err = file.close()) return *err;
   return path;

@@ -100,7 +100,9 @@ void SplitRun::wait() {
 
 void SplitRun::cancel() noexcept { canceled_.request(); }
 
-void SplitRun::removeUnfinishedFiles() noexcept { output::PartFile::removeUnfinished(); }
+output::PartFile::Unfinished SplitRun::removeUnfinishedFiles() noexcept {
+  return output::PartFile::removeUnfinished();
+}
 
 MaybeError SplitRun::start() {
   MaybeError err = prepareAndStart();
@@ -333,6 +335,7 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
     }
   }
   summary_.complete = !outcome;
+  partsComplete_.store(summary_.complete, std::memory_order_release);
   // Also after a stopped run, so that the parts there sort in the order they import.
   MaybeError renameErr = names_.equalizeDigits(files);
   if (!outcome) outcome = std::move(renameErr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/input/cancelflag.h"
+#include "core/output/partfile.h"
 #include "core/output/partfilenames.h"
 #include "core/output/runsummary.h"
 #include "core/run/splitreports.h"
@@ -70,9 +71,13 @@ class SplitRun {
   // Until the run's thread has ended (after `finished`); at once when it never started.
   void wait();
   // For a process that must end at once while a run stops (a second Ctrl-C): removes the part file
-  // being written, and any other file a run has open for writing, so that every part file left is
-  // whole. Files closed stay, under the names they had then. Safe in a signal handler.
-  static void removeUnfinishedFiles() noexcept;
+  // being written, and any other file a run has open for writing (the readme), so that every part
+  // file left is whole; an earlier part reopened for its finishing clause is put back as it was.
+  // Files closed stay, under the names they had then. Safe in a signal handler; gives what it did.
+  static output::PartFile::Unfinished removeUnfinishedFiles() noexcept;
+  // Whether every part of the dump is written, whole (the summary's `complete`, before the
+  // summary is). Safe in a signal handler.
+  bool partsComplete() const noexcept { return partsComplete_.load(std::memory_order_acquire); }
 
   // What the run wrote; complete once `finished` is reported. Parts that a failed write kept from
   // being created are not counted.
@@ -120,6 +125,7 @@ class SplitRun {
   std::string version_;
   output::RunSummary summary_;
   std::atomic<std::int64_t> partsSoFar_{0};
+  std::atomic<bool> partsComplete_{false};
   std::thread thread_;  // started last by start(), when everything above is in place
 };
 
