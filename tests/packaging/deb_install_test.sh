@@ -46,12 +46,14 @@ fi
 for file in \
   usr/bin/halvorix \
   usr/bin/halvorix-split \
+  usr/bin/halvorix-import \
   usr/share/applications/app.halvorix.Halvorix.desktop \
   usr/share/metainfo/app.halvorix.Halvorix.metainfo.xml \
   usr/share/icons/hicolor/16x16/apps/app.halvorix.Halvorix.png \
   usr/share/icons/hicolor/48x48/apps/app.halvorix.Halvorix.png \
   usr/share/icons/hicolor/512x512/apps/app.halvorix.Halvorix.png \
   usr/share/man/man1/halvorix-split.1.gz \
+  usr/share/man/man1/halvorix-import.1.gz \
   usr/share/man/man1/halvorix.1.gz \
   usr/share/bash-completion/completions/halvorix-split \
   usr/share/zsh/vendor-completions/_halvorix-split \
@@ -72,5 +74,6 @@ check_version() {
   [ "$out" = "$program $version" ] || fail "$program --version says \"$out\", not \"$program $version\""
 }
 check_version halvorix-split
+check_version halvorix-import
 check_version halvorix
 echo "the package installs and both programs run from the scratch root"

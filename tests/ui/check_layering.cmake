@@ -1,11 +1,12 @@
 # Fails when a file includes what its layer may not: Qt outside the window (src/ui/gui and its
 # entry point src/main.cpp, which holds the application object), or an outer room.
 # The rooms follow the dump's way through the program, each including only those before it:
-# errors <- core/input <- core/sql <- core/split <- core/output <- core/run <- cli, ui.
+# errors <- core/input <- core/sql <- core/split <- core/output <- core/run <- core/import <- cli,
+# ui. Only core/import talks to the network: libcurl is included nowhere else.
 # Run with -DSOURCE_DIR=<the src directory>.
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
-set(rooms errors core/input core/sql core/split core/output core/run)
+set(rooms errors core/input core/sql core/split core/output core/run core/import)
 set(outside "ui/|cli/")
 set(failures "")
 foreach(source IN LISTS sources)
@@ -31,6 +32,9 @@ foreach(source IN LISTS sources)
   foreach(line IN LISTS includes)
     if(NOT source MATCHES "^(ui/gui/|main\\.cpp$)" AND line MATCHES "[<\"](Qt[A-Za-z]*/)?Q[A-Za-z]+(\\.h)?[>\"]")
       list(APPEND failures "${source}: Qt outside the window (src/ui/gui, src/main.cpp): ${line}")
+    endif()
+    if(NOT source MATCHES "^core/import/" AND line MATCHES "[<\"]curl/")
+      list(APPEND failures "${source}: the network outside core/import: ${line}")
     endif()
     if(forbidden AND line MATCHES "[<\"](${forbidden})")
       list(APPEND failures "${source}: includes an outer layer: ${line}")

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Web-import round trip: the part files uploaded one by one through Adminer and phpMyAdmin.
 #
-#   webimport.sh SPLITTER
+#   webimport.sh SPLITTER [IMPORTER]
+#
+# With IMPORTER (an executable halvorix-import), runs the cases of importcases.sh instead: the
+# parts imported by halvorix-import through the same servers.
 #
 # Starts a private MariaDB server and, on 127.0.0.1, PHP's built-in server for Debian's adminer
 # and phpmyadmin packages with an upload limit of 2 MB (upload_max_filesize=2M, post_max_size=8M).
@@ -21,11 +24,13 @@
 # HALVORIX_WEBIMPORT_KEEP=1 to keep the temporary folder (dumps, parts, logs).
 set -uo pipefail
 
-if [ $# -ne 1 ] || [ ! -x "$1" ]; then
-  echo "usage: $0 SPLITTER (an executable halvorix-split)" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -x "$1" ] || { [ $# -eq 2 ] && [ ! -x "$2" ]; }; then
+  echo "usage: $0 SPLITTER [IMPORTER] (executables halvorix-split and halvorix-import)" >&2
   exit 2
 fi
 splitter=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+importer=""
+[ $# -eq 2 ] && importer=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 export LC_ALL=C
 
@@ -75,25 +80,28 @@ query=(mariadb --no-defaults --socket="$socket" -uroot --default-character-set=u
 
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
-# start_php NAME DOCROOT: PHP's built-in server with the upload limits of a typical host, at the
-# URL it sets in url_NAME; the tools reach the server through mysqli's default socket.
+# start_php NAME DOCROOT [UPLOAD LIMIT [PHP OPTION...]]: PHP's built-in server with the upload
+# limits of a typical host (2M), at the URL it sets in url_NAME; the tools reach the server
+# through mysqli's default socket.
 start_php() {
-  local port
+  local port name=$1 docroot=$2 limit=${3:-2M}
+  shift 2
+  [ $# -gt 0 ] && shift
   port=$(free_port)
-  php -S "127.0.0.1:$port" -t "$2" -d upload_max_filesize=2M -d post_max_size=8M \
+  php -S "127.0.0.1:$port" -t "$docroot" -d upload_max_filesize="$limit" -d post_max_size=8M "$@" \
     -d memory_limit=512M -d max_execution_time=600 -d mysqli.default_socket="$socket" \
-    -d display_errors=0 -d log_errors=1 -d error_log="$work/$1-php.log" \
-    >"$work/$1-server.log" 2>&1 &
+    -d display_errors=0 -d log_errors=1 -d error_log="$work/$name-php.log" \
+    >"$work/$name-server.log" 2>&1 &
   php_pids+=($!)
   for _ in $(seq 1 100); do
     if python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null; then
-      printf -v "url_$1" '%s' "http://127.0.0.1:$port"
+      printf -v "url_$name" '%s' "http://127.0.0.1:$port"
       return 0
     fi
     sleep 0.1
   done
-  cat "$work/$1-server.log" >&2
-  die "PHP's server for $1 did not start"
+  cat "$work/$name-server.log" >&2
+  die "PHP's server for $name did not start"
 }
 start_php adminer /usr/share/adminer
 start_php phpmyadmin /usr/share/phpmyadmin
@@ -144,6 +152,12 @@ grep -q "a dash comment; with" "$work/reference.txt" ||
 # --- the cases ------------------------------------------------------------------------------------
 
 failures=0
+if [ -n "$importer" ]; then
+  # shellcheck source=importcases.sh
+  . "$here/importcases.sh"
+  [ $failures -eq 0 ] || die "$failures of the import cases failed"
+  exit 0
+fi
 # run_case NAME TOOL SIZE GZIP(0|1) FK(on|off) EXPECT(ok|fk-error)
 run_case() {
   local name=$1 tool=$2 size=$3 gzip=$4 fk=$5 expect=$6
