@@ -109,6 +109,7 @@ struct options {
   bool strict = false;
   bool gzip = false;
   int gzipLevel = 6;
+  std::string tool;  // --for: the tool that will import the parts; the dialect's client by default
 };
 
 void addOptions(CLI::App& app, options& o) {
@@ -133,6 +134,16 @@ void addOptions(CLI::App& app, options& o) {
   app.add_option("--gzip-level", o.gzipLevel,
                  "Compression level of --gzip: 1 (fastest) to 9 (smallest parts) (default: 6)")
       ->check(CLI::Range(1, 9));
+  std::vector<std::string> tools;
+  for (const halvorix::sql::ImportToolName& n : halvorix::sql::importToolNames()) {
+    tools.emplace_back(n.name);
+  }
+  app.add_option("--for", o.tool,
+                 "The tool that will import the parts: mysql (the mysql or mariadb client), "
+                 "phpmyadmin, adminer, psql, or query-tool (any tool that sends a file's text as "
+                 "SQL: pgAdmin's Query Tool, the SQL editors of hosted databases) (default: the "
+                 "dump's own client)")
+      ->check(CLI::IsMember(tools));
   app.add_flag("--strict", o.strict,
                "Exit with status 3 when a part file had to be larger than the maximum, or when "
                "later parts run otherwise than the dump's one session would (a variable set from "
@@ -193,13 +204,17 @@ int main(int argc, char** argv) {
   }
 
   Reports reports(!o.quiet && ::isatty(STDERR_FILENO));
-  SplitRun run({.dump = o.dump,
-                .targetDir = o.output,
-                .maxPartSize = *maxSize,
-                .partName = o.name,
-                .gzipParts = o.gzip,
-                .gzipLevel = o.gzipLevel},
-               reports);
+  halvorix::run::SplitRequest request{.dump = o.dump,
+                                      .targetDir = o.output,
+                                      .maxPartSize = *maxSize,
+                                      .partName = o.name,
+                                      .gzipParts = o.gzip,
+                                      .gzipLevel = o.gzipLevel};
+  if (const halvorix::sql::ImportToolName* tool = halvorix::sql::importToolNamed(o.tool)) {
+    request.importTool = tool->tool;
+    request.toolDialect = tool->dialect;
+  }
+  SplitRun run(std::move(request), reports);
   run.writeReadmeWhenDone(halvorix::cli::describeSize(o.size), halvorix::config::version);
   running.store(&run);
   handleInterrupts();
@@ -225,6 +240,14 @@ int main(int argc, char** argv) {
   if (err) {
     // A message may name what the dump holds: its control bytes are shown, not run.
     std::fprintf(stderr, "halvorix-split: %s\n", printableText(err->message()).c_str());
+    // Parts that the chosen tool could not finish importing are of no use: none stays.
+    if (err->code() == halvorix::Errc::ToolCannotRun) {
+      if (auto removed = run.removeWrittenParts(); !removed) {
+        std::fprintf(stderr, "halvorix-split: %s\n",
+                     printableText(removed.error().message()).c_str());
+      }
+      return 1;
+    }
     // Every part on disk is whole and imports; what is there is told as it is.
     const std::string removed = printableText(halvorix::output::removedUnfinishedText(summary));
     if (!removed.empty()) std::fprintf(stderr, "halvorix-split: %s\n", removed.c_str());

@@ -19,6 +19,9 @@ enum class Errc {
   // The target holds a file named like a part that no split wrote, or that was changed since a
   // split wrote it: the run is refused before anything is written.
   NotWrittenBySplit,
+  // The dump holds what the tool chosen to import the parts cannot run (psql's COPY data or
+  // commands for a tool that sends SQL, the client's «source» for a web tool).
+  ToolCannotRun,
 };
 
 // What went wrong: a code for the callers and a message for people. Two errors are equal when

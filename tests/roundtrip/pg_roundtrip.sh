@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Round trip through a real PostgreSQL server.
 #
-#   pg_roundtrip.sh SPLITTER
+#   pg_roundtrip.sh SPLITTER [query-tool]
 #
 # Starts two private clusters (data directory and unix socket in a temporary folder, no TCP): the
 # source, loaded with pg_source.sql, a second database named «x-ü» and a pgbench database, and the
@@ -18,6 +18,11 @@
 # The target cluster's default client_encoding is LATIN1: a part that lacks the dump's
 # «SET client_encoding = 'UTF8'» garbles every non-ASCII text, and the comparison shows it.
 #
+# With «query-tool» the dumps are split with «--for query-tool» and every part's whole text is sent
+# as one query through libpq (query_tool.py), as pgAdmin's Query Tool and hosted SQL editors do;
+# the dumps that reconnect to another database (pg_dump -C, pg_dumpall) must be refused with the
+# way out, and are a cell of their own.
+#
 # Prints a table of results (variant x size) and exits 1 when any cell fails.
 # HALVORIX_PG_ROUNDTRIP_KEEP=1 keeps the temporary folder (dumps, parts, logs);
 # HALVORIX_PG_ROUNDTRIP_VARIANTS="default dumpall" runs only those variants;
@@ -25,10 +30,11 @@
 # the harness itself, with a splitter that does not read PostgreSQL dumps yet).
 set -uo pipefail
 
-if [ $# -ne 1 ] || [ ! -x "$1" ]; then
-  echo "usage: $0 SPLITTER (an executable halvorix-split)" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -x "$1" ] || { [ $# = 2 ] && [ "$2" != query-tool ]; }; then
+  echo "usage: $0 SPLITTER [query-tool] (SPLITTER: an executable halvorix-split)" >&2
   exit 2
 fi
+import_tool=${2:-psql}
 splitter=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 selfcheck=${HALVORIX_PG_ROUNDTRIP_SELFCHECK:-0}
@@ -70,6 +76,12 @@ die() {
 
 command -v gzip >/dev/null || die "gzip not found"
 command -v python3 >/dev/null || die "python3 not found"
+# Debian's python3 has Debian's psycopg2, which another python3 first on the PATH may not see.
+query_python=
+for p in python3 /usr/bin/python3; do
+  if "$p" -c 'import psycopg2' 2>/dev/null; then query_python=$p; break; fi
+done
+[ "$import_tool" = psql ] || [ -n "$query_python" ] || die "psycopg2 not found (Debian package python3-psycopg2)"
 
 # --- the clusters ---------------------------------------------------------------------------------
 
@@ -306,6 +318,7 @@ split_dump() {
   fi
   local opt=()
   [ "$gz" = 0 ] || opt=(--gzip)
+  [ "$import_tool" = psql ] || opt+=(--for "$import_tool")
   "$splitter" -q "${opt[@]}" -o "$out" -s "$size" "$work/dumps/$name.sql"
 }
 
@@ -323,6 +336,17 @@ for v in "${variants[@]}"; do
     gz=0 ext=.sql
     case $size in gzip:*) size=${size#gzip:} gz=1 ext=.sql.gz ;; esac
     mkdir -p "$(dirname "$out")"
+    if [ "$import_tool" != psql ] && [ "$kind" != db ]; then
+      # A reconnect cannot be sent as SQL: refused before a part is written, with the way out.
+      if split_dump "$name" "$size" "$gz" "$out" >"$out.log" 2>&1 ||
+        ! grep -q 'connects to another database.*split a dump of one database' "$out.log" ||
+        compgen -G "$out/${name}_*" >/dev/null; then
+        fail "$name" "$size_name" "not refused as a reconnect for $import_tool: $(head -c 600 "$out.log")"
+      else
+        result["$name|$size_name"]="refused"
+      fi
+      continue
+    fi
     if ! split_dump "$name" "$size" "$gz" "$out" >"$out.log" 2>&1; then
       fail "$name" "$size_name" "halvorix-split $([ $gz = 1 ] && echo '--gzip ')-s $size failed: $(head -c 600 "$out.log")"
       continue
@@ -360,7 +384,16 @@ for v in "${variants[@]}"; do
 
     fresh_target "$kind" || die "resetting the target failed"
     import_ok=1
-    for n in "${!parts[@]}"; do
+    if [ "$import_tool" = query-tool ]; then
+      if ! "$query_python" "$here/query_tool.py" "$dst" "$user" "$target" "${parts[@]/#/$out/}" >"$out.import.log" 2>&1; then
+        fail "$name" "$size_name" "$(head -c 800 "$out.import.log")"
+        continue
+      fi
+      parts_to_psql=()
+    else
+      parts_to_psql=("${!parts[@]}")
+    fi
+    for n in "${parts_to_psql[@]}"; do
       part=$out/${parts[$n]}
       if [ "$gz" = 1 ]; then
         # «-f -»: as «psql <», and the errors name their line.
@@ -394,7 +427,7 @@ done
 
 # --- report ---------------------------------------------------------------------------------------
 
-report "Round trip through $("${psql[@]}" -h "$dst" -U halvorix -d template1 -Atc 'SELECT version()' | cut -d' ' -f1-2)$(
+report "Round trip$([ "$import_tool" = psql ] || echo " of --for $import_tool parts") through $("${psql[@]}" -h "$dst" -U halvorix -d template1 -Atc 'SELECT version()' | cut -d' ' -f1-2)$(
   [ "$selfcheck" = 1 ] && echo ' (self-check: no splitter, each dump one part)'): restored exactly (number of part files)" \
   22 13 "whole: FAIL" "${size_names[@]}" "${pgbench_size_names[@]}"
 report_end

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/sql/importtool.h"
+
 namespace halvorix::output {
 
 // A part file larger than the maximum, and why.
@@ -44,6 +46,8 @@ struct RunSummary {
   // The parts hold what only psql runs: its backslash commands (\connect, \restrict) or the data
   // of COPY … FROM stdin.
   bool needsPsql = false;
+  // The tool the parts were made for.
+  sql::ImportTool importTool = sql::ImportTool::Client;
   std::string readmePath;  // once the readme is written
 };
 

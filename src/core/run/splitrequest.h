@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "core/sql/dialect.h"
+#include "core/sql/importtool.h"
 
 namespace halvorix::run {
 
@@ -16,6 +20,11 @@ struct SplitRequest {
   // zlib's level for gzip parts, 1 (fastest) to 9 (smallest); 6 is zlib's default. Also the level
   // of the size told for a plain part over the maximum.
   int gzipLevel = 6;
+  // The tool that will import the parts; the dialect's client by default.
+  sql::ImportTool importTool = sql::ImportTool::Client;
+  // The dialect the tool was named for, when its name says one (the mysql client, psql): a dump
+  // of another dialect is refused.
+  std::optional<sql::Dialect> toolDialect = std::nullopt;
 };
 
 }  // namespace halvorix::run

@@ -36,6 +36,27 @@ std::unique_ptr<split::PartSink> makePartSink(const output::PartFileNames& names
       split::clauseReserve, request.gzipLevel);
 }
 
+// How a dialect's dumps are called in a message.
+std::string_view dialectText(sql::Dialect dialect) {
+  switch (dialect) {
+    case sql::Dialect::MySQL:
+      return "a MySQL or MariaDB dump";
+    case sql::Dialect::SQLite:
+      return "a SQLite dump";
+    case sql::Dialect::PostgreSQL:
+      return "a PostgreSQL dump";
+  }
+  return "a dump";
+}
+
+// How the tool of a request is called in a message.
+std::string_view toolText(const SplitRequest& request) {
+  for (const sql::ImportToolName& n : sql::importToolNames()) {
+    if (n.tool == request.importTool && n.dialect == request.toolDialect) return n.name;
+  }
+  return "the client";
+}
+
 std::string partNameFor(const SplitRequest& request) {
   if (!request.partName.empty()) return request.partName;
   return request.dump == "-" ? standardInputPartName : partNameOf(request.dump);
@@ -85,6 +106,7 @@ SplitRun::SplitRun(SplitRequest request, SplitReports& reports)
   summary_.maxPartSize = request_.maxPartSize;
   summary_.gzipParts = request_.gzipParts;
   summary_.gzipLevel = request_.gzipLevel;
+  summary_.importTool = request_.importTool;
   summary_.partName = names_.baseName();
   summary_.extension = names_.extension();
 }
@@ -102,6 +124,10 @@ void SplitRun::cancel() noexcept { canceled_.request(); }
 
 output::PartFile::Unfinished SplitRun::removeUnfinishedFiles() noexcept {
   return output::PartFile::removeUnfinished();
+}
+
+std::string SplitRun::dumpText() const {
+  return request_.dump == "-" ? std::string("the dump") : request_.dump;
 }
 
 MaybeError SplitRun::start() {
@@ -122,6 +148,12 @@ MaybeError SplitRun::prepareAndStart() {
     return err;
   }
   dialect_ = sql::dialectOf((*dump)->firstBlock());
+  if ((request_.toolDialect && *request_.toolDialect != dialect_) ||
+      !sql::importsDialect(request_.importTool, dialect_)) {
+    return Error(Errc::Usage, dumpText() + " is " + std::string(dialectText(dialect_)) +
+                                  ", which " + std::string(toolText(request_)) +
+                                  " does not import: choose the tool that imports it");
+  }
 
   // The estimate of the number of parts sets the digits of their numbers. Without a size, or with
   // only the compressed size, it can be short; the run then renames its parts at the end.
@@ -273,6 +305,7 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
   sql::Parser parser(scanner, dialect_);
   // A sink whose sizes depend on how the text comes in pieces gets heads and rows apart.
   parser.setWholeRuns(!sink_->sizesDependOnPieces());
+  parser.setWithoutClient(sql::withoutClient(request_.importTool));
   place_.setDialect(dialect_);
   sql::QueryPart part;
   MaybeError outcome;
@@ -280,6 +313,10 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
   for (;;) {
     // A cancel during a long part reaches the parser as a failed read.
     if (auto err = parser.parseNext(part)) {
+      // What the tool cannot run is told of the dump.
+      if (err->code() == Errc::ToolCannotRun) {
+        err = Error(Errc::ToolCannotRun, dumpText() + " " + err->message());
+      }
       outcome = std::move(err);
       break;
     }

@@ -111,6 +111,8 @@ class SplitRun {
   void work(std::unique_ptr<input::DumpInput> dump);
   void summarize(std::int64_t parts);
   std::string sessionWarningText(const split::SessionWarning& warning) const;
+  // The dump as messages name it: its path, or «the dump» for standard input.
+  std::string dumpText() const;
 
   const SplitRequest request_;
   SplitReports& reports_;

@@ -1,5 +1,6 @@
 #include "core/sql/parser.h"
 
+#include "core/sql/escapestrings.h"
 #include "core/sql/sqlitestate.h"
 #include "core/sql/statementkind.h"
 #include "core/sql/text.h"
@@ -157,9 +158,15 @@ void Parser::unscan(QueryPart& part, TokenType type, std::size_t begin) {
 }
 
 MaybeError Parser::parseNext(QueryPart& part) {
-  MaybeError err = parseNextPart(part);
-  // A line comment that opens the next part sees the byte this one ended with.
-  if (part.size() > 0) scanner_.setByteBefore(static_cast<unsigned char>(part.text().back()));
+  MaybeError err;
+  do {
+    leftOut_ = false;
+    const bool escapes = backslashEscapes_;
+    err = parseNextPart(part);
+    if (withoutClient_ && escapes && rules_.psqlStatements) prefixEscapeStrings(part);
+    // A line comment that opens the next part sees the byte this one ended with.
+    if (part.size() > 0) scanner_.setByteBefore(static_cast<unsigned char>(part.text().back()));
+  } while (!err && leftOut_);
   return err;
 }
 
@@ -172,7 +179,7 @@ std::pair<QueryPart, MaybeError> Parser::parseNext() {
 MaybeError Parser::parseNextPart(QueryPart& part) {
   part.clear();
   scanner_.watch(&part);
-  if (place_ == Place::CopyData) return readCopyLine(part);
+  if (place_ == Place::CopyData) return copyRows_ ? readCopyRow(part) : readCopyLine(part);
   const bool atStatementStart = betweenStatements();
   // Before the first token of a statement, perhaps read ahead by the part before.
   const bool statementBegins = place_ == Place::BetweenStatements || place_ == Place::InStatement;
@@ -278,6 +285,7 @@ MaybeError Parser::parseNextPart(QueryPart& part) {
       commandType = QueryPartType::Encoding;
     }
     err = parseClientCommand(part, commandType);
+    if (!err && withoutClient_) err = psqlCommandWithoutClient(part);
     // A new session reads '…' by the server's default again.
     if (!err && commandType == QueryPartType::Connect) scanner_.setBackslashEscapes(false);
     return true;
@@ -366,6 +374,9 @@ MaybeError Parser::parseQueryPart(QueryPart& part, bool versionedComment) {
     }
     if (part.type == QueryPartType::Statement && !part.tokens.empty() &&
         part.tokens.back().type == TokenType::Terminator) {
+      if (withoutClient_) {
+        if (auto err = largeObjectCallWithoutClient(part)) return err;
+      }
       if (const CopyData data = copyDataOf(part); data != CopyData::None) {
         return readCopyHead(part, data);
       }
@@ -415,6 +426,7 @@ void Parser::followSet(QueryPart& part) {
   if (rules_.psqlStatements) {
     if (const std::optional<bool> escapes = backslashEscapesAfter(part)) {
       scanner_.setBackslashEscapes(*escapes);
+      backslashEscapes_ = *escapes;
       lastHeadHeld_ = false;  // its tokens were read by the rules before
     }
     return;
@@ -506,6 +518,14 @@ bool Parser::takeCommandLine(QueryPart& part, TokenType type, std::size_t begin,
   keep(part, type, begin);
   part.clientCommand = true;
   err = parseClientCommand(part, command->type);
+  // A web tool reads no file beside the parts.
+  if (!err && withoutClient_ && command->name == "source") {
+    err = Error(Errc::ToolCannotRun,
+                "loads a file with the client's «" + std::string(trimBlanks(part.text())) +
+                    "», which a tool that imports files one by one cannot run: dump the database "
+                    "with its data instead, or split it for the mysql client and keep that file "
+                    "beside the parts");
+  }
   return true;
 }
 
@@ -540,6 +560,7 @@ MaybeError Parser::readCopyHead(QueryPart& part, CopyData data) {
   std::size_t begin = part.size();
   if (auto err = scanner_.scanRestOfLine(part.text())) return err;
   if (part.size() > begin) keep(part, TokenType::Whitespace, begin);
+  if (withoutClient_) return readCopyHeadAsInsert(part, data);
   if (takeEndOfData(part)) return std::nullopt;
   if (data == CopyData::Block) {
     // Rows of CSV may run over lines, and its header must not come twice: the data stays whole,
@@ -579,14 +600,20 @@ MaybeError Parser::readCopyLine(QueryPart& part) {
   return std::nullopt;
 }
 
-bool Parser::takeEndOfData(QueryPart& part) {
-  if (!scanner_.nextBytesAre("\\.")) return false;
+std::size_t Parser::endOfDataNext() {
+  if (!scanner_.nextBytesAre("\\.")) return 0;
   std::string_view line;
   if (!scanner_.peekRestOfLine(line) || (line != "\\.\n" && line != "\\.\r\n" && line != "\\.")) {
-    return false;
+    return 0;
   }
+  return line.size();
+}
+
+bool Parser::takeEndOfData(QueryPart& part) {
+  const std::size_t n = endOfDataNext();
+  if (n == 0) return false;
   const std::size_t begin = part.size();
-  scanner_.takeBuffered(line.size(), part.text());
+  scanner_.takeBuffered(n, part.text());
   part.addToken(TokenType::Terminator, begin);
   place_ = Place::BetweenStatements;
   return true;

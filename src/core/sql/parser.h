@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/sql/copyasinsert.h"
 #include "core/sql/dialect.h"
 #include "core/sql/dialectrules.h"
 #include "core/sql/psqlstatement.h"
@@ -52,6 +53,19 @@ class Parser {
   // Placed part by part of the run, they land where they would have landed apart; a sink whose
   // sizes depend on how its text comes in pieces (a compressing one) gets them apart.
   void setWholeRuns(bool on) noexcept { wholeRuns_ = on; }
+
+  // The parts go to a tool that sends each file's text to the server as SQL, without the
+  // dialect's client (a web tool, a query tool). Then:
+  // - PostgreSQL's COPY data in its text format comes as a multi-row INSERT (CopyAsInsert): its
+  //   head, and a row of type QueryPartType::Row for each line, ended by «,» or, the last, «;»;
+  // - psql's commands come as SQL where SQL can say them (\encoding as «SET client_encoding»),
+  //   are left out where they exist only for psql (\restrict, \unrestrict), and are an error
+  //   of kind Errc::ToolCannotRun otherwise (\connect to another database);
+  // - a large object's lo_open, lowrite and lo_close calls come as lo_put calls that name the
+  //   object and the offset, and need no open descriptor;
+  // - the mysql client's «source» is an error of kind Errc::ToolCannotRun.
+  // The errors' messages follow the dump's name («shop.sql holds …»).
+  void setWithoutClient(bool on) noexcept { withoutClient_ = on; }
 
  private:
   // Where the parser stands in the dump, between one token and the next.
@@ -107,6 +121,34 @@ class Parser {
   MaybeError readCopyLine(QueryPart& part);
   // Takes the line «\.» when it comes next (with its line feed, or at the input's end).
   bool takeEndOfData(QueryPart& part);
+  // The size of the line «\.» when it comes next (with its line feed, or at the input's end);
+  // 0 otherwise.
+  std::size_t endOfDataNext();
+
+  // Without the client (parser.cpp): COPY data as INSERT rows, psql's commands and large-object
+  // calls as SQL.
+  // After a COPY head: the INSERT head in its place; a COPY without rows is left out.
+  MaybeError readCopyHeadAsInsert(QueryPart& part, CopyData data);
+  // The next line of COPY data as a row of the INSERT, and the rows after it that the read buffer
+  // holds whole as a run.
+  MaybeError readCopyRow(QueryPart& part);
+  // Appends the row of the next data line to `part`; false when none was appended: with
+  // `bufferedOnly`, when the read buffer does not hold the line whole; otherwise at the input's end
+  // (the part then holds what stood there) or on an error.
+  bool appendCopyRow(QueryPart& part, bool bufferedOnly, MaybeError& err);
+  // The next data line without its line ending, in the read buffer or copyLine_, and the bytes to
+  // consume once it is used (0 when it came through copyLine_); false as for appendCopyRow.
+  bool nextCopyLine(QueryPart& part, bool bufferedOnly, std::string_view& line,
+                    std::size_t& consume, MaybeError& err);
+  // After a line's row: takes the end-of-data line when it follows, and gives whether it did.
+  bool endOfCopyRows();
+  // A psql command line read into `part`, for a tool without psql.
+  MaybeError psqlCommandWithoutClient(QueryPart& part);
+  // A statement read into `part` that calls lo_open, lowrite or lo_close, for a tool without psql.
+  MaybeError largeObjectCallWithoutClient(QueryPart& part);
+  // Gives `part` the text `text` (after the blanks it began with), as one statement whose
+  // tokens are its first word, the rest up to its «;», and the «;».
+  static void replaceStatement(QueryPart& part, std::string_view text, TokenType firstType);
 
   // The batching fast paths (parserruns.cpp): head reuse, whole rows, statement and row runs.
   bool reuseLastHead(QueryPart& part);
@@ -150,6 +192,24 @@ class Parser {
   QueryPart lastHead_;
   bool lastHeadHeld_ = false;
   bool wholeRuns_ = false;
+
+  // Without the client: see setWithoutClient.
+  bool withoutClient_ = false;
+  // The part just read is left out (a psql command that exists only for psql): the next is read.
+  bool leftOut_ = false;
+  // Whether '…' in the session takes backslash escapes (standard_conforming_strings off).
+  bool backslashEscapes_ = false;
+  // COPY data read as INSERT rows; no row of it written yet.
+  bool copyRows_ = false;
+  // The COPY's table and columns («public.t (a, b)»); of a COPY that names no columns, each line
+  // comes as a statement of its own, since a table without columns takes no VALUES row.
+  std::string copyTarget_;
+  bool copyColumns_ = false;
+  bool firstCopyRow_ = false;
+  std::string copyLine_;  // a data line that the read buffer did not hold whole
+  // The large object being written (lo_open … lo_close) and the bytes written of it.
+  std::string largeObjectOid_;
+  std::uint64_t largeObjectOffset_ = 0;
   static constexpr std::size_t maxHeldHead = 512;
   static_assert(maxHeldHead < heldTextLimit, "a held head is never moved out of memory");
 };

@@ -239,6 +239,78 @@ LargeObjectCall largeObjectCallOf(const QueryPart& part) {
   return call;
 }
 
+namespace {
+
+// The hex digits of bytea's hex form in a quoted text: '\x…', or E'\\x…' while backslashes
+// escape; empty when it is not one, or its digits do not make whole bytes.
+std::string_view hexDigitsOf(std::string_view data) {
+  const std::size_t x = data.find('x');
+  if (data.size() < 2 || x == std::string_view::npos ||
+      data.substr(0, x).find_first_not_of("Ee'\\") != std::string_view::npos) {
+    return {};
+  }
+  const std::string_view hex = data.substr(x + 1, data.size() - x - 2);
+  if (hex.size() % 2 != 0 ||
+      hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) {
+    return {};
+  }
+  return hex;
+}
+
+}  // namespace
+
+std::string LargeObjectWrite::textOf(std::size_t from, std::size_t count,
+                                     std::string_view lead) const {
+  std::string text(lead);
+  text += head;
+  if (put) {
+    text += std::to_string(offset + from / 2);
+    text += beforeHex;
+  }
+  text += hex.substr(from, count);
+  text += tail;
+  return text;
+}
+
+LargeObjectWrite largeObjectWriteOf(const QueryPart& part) {
+  LargeObjectWrite w;
+  if (part.spilled()) return w;
+  const std::string_view text = part.text();
+  TextCursor c(text);
+  const std::string_view f = calledFunction(c);
+  w.put = is(f, "lo_put");
+  if (!w.put && !is(f, "lowrite")) return w;
+  const std::size_t start = blanksAndCommentsLength(text);
+  std::string_view offset;
+  if (w.put) {
+    if (c.quoted().empty() || !c.take(',')) return w;
+    offset = c.name();
+    if (offset.empty() || offset.find_first_not_of("0123456789") != std::string_view::npos) {
+      return w;
+    }
+    w.offset = std::stoull(std::string(offset));
+  } else {
+    c.name();  // the descriptor
+  }
+  if (!c.take(',')) return w;
+  w.literal = c.quoted();
+  w.hex = hexDigitsOf(w.literal);
+  if (w.hex.empty() || !c.take(')') || !c.take(';') || !c.untilEnd().empty()) return w;
+  const auto at = [&](std::string_view v) {
+    return static_cast<std::size_t>(v.data() - text.data());
+  };
+  const std::size_t hexBegin = at(w.hex);
+  if (w.put) {
+    w.head = text.substr(start, at(offset) - start);
+    w.beforeHex = text.substr(at(offset) + offset.size(), hexBegin - at(offset) - offset.size());
+  } else {
+    w.head = text.substr(start, hexBegin - start);
+  }
+  w.tail = text.substr(hexBegin + w.hex.size());
+  w.cuttable = true;
+  return w;
+}
+
 bool grantsOrRevokes(const QueryPart& part) {
   const LeadingWords lead = leadingWordsOf(part);
   return lead.count > 0 && (is(lead.words[0], "grant") || is(lead.words[0], "revoke"));

@@ -56,6 +56,23 @@ struct LargeObjectCall {
 };
 LargeObjectCall largeObjectCallOf(const QueryPart& part);
 
+// A write into a large object, «SELECT pg_catalog.lowrite(0, '\x…');» or «SELECT
+// pg_catalog.lo_put('OID', OFFSET, '\x…');», taken apart so that it can be cut into several
+// writes of its bytes. Views into the part's text.
+struct LargeObjectWrite {
+  bool cuttable = false;  // a write of hex digits, whose bytes can be counted
+  bool put = false;       // lo_put, which names its offset
+  std::string_view head;  // from the call's first word to the offset (lo_put) or the digits
+  std::uint64_t offset = 0;
+  std::string_view beforeHex;  // of lo_put: from after the offset to the digits
+  std::string_view hex;
+  std::string_view tail;     // after the digits, through the «;»
+  std::string_view literal;  // the data's literal, quotes included
+  // The text of the write of hex digits [from, from + count), `lead` before it.
+  std::string textOf(std::size_t from, std::size_t count, std::string_view lead) const;
+};
+LargeObjectWrite largeObjectWriteOf(const QueryPart& part);
+
 // Whether a statement is GRANT or REVOKE, which an ACL entry wraps in SET and RESET SESSION
 // AUTHORIZATION.
 bool grantsOrRevokes(const QueryPart& part);

@@ -64,6 +64,12 @@ class Scanner {
     lineStart_ = false;
   }
 
+  // Consumes the first `n` bytes of `bufferedInput()`.
+  void skipBuffered(std::size_t n) {
+    buffer_.consume(n);
+    lineStart_ = false;
+  }
+
   // Appends the rest of the current line, through its line feed, to `out`, as it stands.
   MaybeError scanRestOfLine(std::string& out);
   // The rest of the current line, through its line feed (or the end of the input), without
