@@ -133,17 +133,17 @@ void addOptions(CLI::App& app, options& o) {
                "for the compressed files");
   app.add_option("--gzip-level", o.gzipLevel,
                  "Compression level of --gzip: 1 (fastest) to 9 (smallest parts) (default: 6)")
-      ->check(CLI::Range(1, 9));
+      ->check(CLI::Range(1, 9).description(""))
+      ->type_name("N");
   std::vector<std::string> tools;
   for (const halvorix::sql::ImportToolName& n : halvorix::sql::importToolNames()) {
     tools.emplace_back(n.name);
   }
   app.add_option("--for", o.tool,
-                 "The tool that will import the parts: mysql (the mysql or mariadb client), "
-                 "phpmyadmin, adminer, psql, or query-tool (any tool that sends a file's text as "
-                 "SQL: pgAdmin's Query Tool, the SQL editors of hosted databases) (default: the "
-                 "dump's own client)")
-      ->check(CLI::IsMember(tools));
+                 "Made for: mysql, phpmyadmin, adminer, psql or query-tool (a tool that sends a "
+                 "file as SQL) (default: the dump's own client)")
+      ->check(CLI::IsMember(tools).description(""))
+      ->type_name("TOOL");
   app.add_flag("--strict", o.strict,
                "Exit with status 3 when a part file had to be larger than the maximum, or when "
                "later parts run otherwise than the dump's one session would (a variable set from "

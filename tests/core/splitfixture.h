@@ -109,7 +109,8 @@ class SplitFixture : public ::testing::Test {
                                                     .targetDir = dir + "/out",
                                                     .maxPartSize = maxSize,
                                                     .partName = {},
-                                                    .gzipParts = false},
+                                                    .gzipParts = false,
+                                                    .importTool = importTool},
                                        *o.reports);
     if (prepare) prepare(*o.reports, *o.run);
     o.splitErr = o.run->start();
@@ -127,6 +128,8 @@ class SplitFixture : public ::testing::Test {
   }
 
   std::string dir;
+  // The tool the parts of `split` are for.
+  sql::ImportTool importTool = sql::ImportTool::Client;
 };
 
 }  // namespace halvorix::test::testing

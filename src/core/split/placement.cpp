@@ -565,8 +565,57 @@ MaybeError Placement::addRun(const sql::QueryPart& s, following next, bool last)
   return std::nullopt;
 }
 
+bool Placement::cutLargeObjectWrite(const sql::QueryPart& s, following next, bool last,
+                                    MaybeError& err) {
+  if (!psql_ || cuttingWrite_ || s.type != sql::QueryPartType::Statement || files_.empty()) {
+    return false;
+  }
+  const std::uint64_t fresh = preamble(s).size();
+  if (fresh + s.size() < threshold()) return false;
+  const sql::LargeObjectWrite w = sql::largeObjectWriteOf(s);
+  // A lowrite goes on in a later file only through the object opened again behind its bytes.
+  if (!w.cuttable || (!w.put && !(largeObject_ && largeObject_->known && explicitTransaction_))) {
+    return false;
+  }
+  // The call around the digits, with room for an offset that grows by a few digits.
+  const std::uint64_t call = w.textOf(0, 0, "\n").size() + 20;
+  // Below a few hundred digits a file of their own, cutting gains nothing.
+  constexpr std::uint64_t fewestDigits = 256;
+  if (fresh + call + fewestDigits >= threshold()) return false;
+  const std::string_view text = s.text();
+  const std::string_view lead = text.substr(0, sql::blanksAndCommentsLength(text));
+  cuttingWrite_ = true;
+  for (std::size_t from = 0; from < w.hex.size() && !err;) {
+    const std::uint64_t size = files_.back().size;
+    std::uint64_t room = threshold() > size + call ? threshold() - size - call - 1 : 0;
+    if (room < fewestDigits) room = threshold() - fresh - call - 1;  // it begins the next file
+    const std::size_t count = std::min<std::size_t>(room & ~std::uint64_t{1}, w.hex.size() - from);
+    writePiece_.clear();
+    const std::string piece = w.textOf(from, count, from == 0 ? lead : std::string_view("\n"));
+    const std::size_t begin = sql::blankRunLength(piece);
+    if (begin > 0)
+      writePiece_.append(sql::TokenType::Whitespace, std::string_view(piece).substr(0, begin));
+    const std::size_t space = piece.find(' ', begin);
+    writePiece_.append(sql::TokenType::Word, std::string_view(piece).substr(begin, space - begin));
+    writePiece_.append(sql::TokenType::Whitespace, " ");
+    writePiece_.append(sql::TokenType::Word,
+                       std::string_view(piece).substr(space + 1, piece.size() - space - 2));
+    writePiece_.append(sql::TokenType::Terminator, ";");
+    from += count;
+    const bool lastPiece = from == w.hex.size();
+    const following after =
+        lastPiece ? next
+                  : following{sql::QueryPartType::Statement,
+                              std::min<std::uint64_t>(call + w.hex.size() - from, threshold())};
+    err = addPart(writePiece_, after, last && lastPiece);
+  }
+  cuttingWrite_ = false;
+  return true;
+}
+
 // Writes part S; `next` is what follows it.
 MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
+  if (MaybeError err; cutLargeObjectWrite(s, next, last, err)) return err;
   if (s.type == sql::QueryPartType::InsertHead) {
     lastInsertHead_.assign(s.text());
     insertHeadRemembered_ = true;

@@ -160,6 +160,10 @@ class Placement {
   [[nodiscard]] MaybeError finishInserts(const sql::QueryPart& qp);
   [[nodiscard]] MaybeError addStaged(const sql::QueryPart& next, bool last);
   [[nodiscard]] MaybeError addPart(sql::QueryPart& s, following next, bool last);
+  // A write into a large object (lowrite, lo_put) that would not fit in a file of its own goes as
+  // several writes of its bytes, the first filling the file it comes to. False, with nothing
+  // written, for another part, or one that fits.
+  bool cutLargeObjectWrite(const sql::QueryPart& s, following next, bool last, MaybeError& err);
   [[nodiscard]] MaybeError addRun(const sql::QueryPart& s, following next, bool last);
   [[nodiscard]] MaybeError write(std::string_view text);
   [[nodiscard]] MaybeError beginFile(const std::string& preambleText);
@@ -190,6 +194,9 @@ class Placement {
   std::optional<sql::QueryPart> staged_;
   // A part of a run, taken out to be placed on its own; its storage is kept for the next.
   sql::QueryPart runPart_;
+  // A piece of a large object's write being cut (cutLargeObjectWrite).
+  sql::QueryPart writePiece_;
+  bool cuttingWrite_ = false;
   // The remembered INSERT head's text; its storage is kept between statements, so that dumps of
   // one-row INSERT statements do not allocate for every row.
   std::string lastInsertHead_;
