@@ -110,7 +110,8 @@ class SplitFixture : public ::testing::Test {
                                                     .maxPartSize = maxSize,
                                                     .partName = {},
                                                     .gzipParts = false,
-                                                    .importTool = importTool},
+                                                    .importTool = importTool,
+                                                    .toolDialect = toolDialect},
                                        *o.reports);
     if (prepare) prepare(*o.reports, *o.run);
     o.splitErr = o.run->start();
@@ -130,6 +131,7 @@ class SplitFixture : public ::testing::Test {
   std::string dir;
   // The tool the parts of `split` are for.
   sql::ImportTool importTool = sql::ImportTool::Client;
+  std::optional<sql::Dialect> toolDialect;
 };
 
 }  // namespace halvorix::test::testing

@@ -286,5 +286,61 @@ TEST_F(WithoutClientSplit, WhatTheToolCannotRunIsTold) {
                                        "does not import: choose the tool that imports it");
 }
 
+// The readme speaks of the tool the parts are for: its steps, the boxes of a web tool, the
+// database to import into, the files a «source» loads; pg_dumpall's set runs its first part
+// without ON_ERROR_STOP, whatever the tool.
+TEST_F(WithoutClientSplit, TheReadmeSpeaksOfTheChosenTool) {
+  const std::string mysql = "USE shop;\nCREATE TABLE t (a int);\nsource extra.dump\n";
+  const std::string postgresql = "--\n-- PostgreSQL database dump\n--\nCREATE TABLE t (a int);\n";
+  const std::string cluster =
+      "--\n-- PostgreSQL database cluster dump\n--\nCREATE ROLE postgres;\n\\connect shop\n";
+  const struct {
+    std::string dump;
+    sql::ImportTool tool;
+    std::optional<Dialect> dialect;
+    std::vector<std::string> says;
+  } cases[] = {
+      {mysql,
+       sql::ImportTool::Client,
+       Dialect::MySQL,
+       {"## Importing with the mariadb or mysql client", "import with no database selected",
+        "read -rsp 'Password: ' MYSQL_PWD", "mariadb $db < \"$f\" || break",
+        "further files with the client's `source`: extra.dump"}},
+      {"CREATE TABLE t (a int);\n",
+       sql::ImportTool::PhpMyAdmin,
+       std::nullopt,
+       {"## Importing with phpMyAdmin", "create an empty one",
+        "Untick \"Enable foreign key checks\"", "up to dump_0.sql"}},
+      {postgresql,
+       sql::ImportTool::Adminer,
+       std::nullopt,
+       {"## Importing with Adminer", "System «PostgreSQL»", "Keep \"Stop on error\" ticked"}},
+      {postgresql, sql::ImportTool::QueryTool, std::nullopt, {"run it whole"}},
+      {cluster,
+       sql::ImportTool::Client,
+       Dialect::PostgreSQL,
+       {"## Importing with psql", "start from any database", "read -rsp 'Password: ' PGPASSWORD",
+        "if [ \"$f\" = dump_0.sql ]; then psql -X -d DATABASE -f \"$f\"; else psql -X -v "
+        "ON_ERROR_STOP=1 -d DATABASE -f \"$f\" || break; fi",
+        "an error pg_dumpall's manual expects"}},
+      {cluster,
+       sql::ImportTool::Client,
+       std::nullopt,
+       {"if [ \"$f\" = dump_0.sql ]; then psql -X -d YOUR_DATABASE -f \"$f\"; else psql -X -v "
+        "ON_ERROR_STOP=1 -d YOUR_DATABASE -f \"$f\" || break; fi"}},
+  };
+  for (const auto& c : cases) {
+    importTool = c.tool;
+    toolDialect = c.dialect;
+    auto o = split(c.dump, 1 << 20);
+    ASSERT_FALSE(o.doneErr) << o.doneErr->message();
+    auto readme = o.run->writeReadme("1 MB", "1.2.0");
+    ASSERT_TRUE(readme);
+    const std::string text = testing::readFile(*readme);
+    for (const std::string& s : c.says)
+      EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+  }
+}
+
 }  // namespace
 }  // namespace halvorix::test

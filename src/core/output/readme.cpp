@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "configproduction.h"
+#include "core/output/importsteps.h"
 #include "core/output/partfile.h"
 #include "core/output/readme.h"
 
@@ -91,7 +92,9 @@ Result<std::string> writeReadme(const RunSummary& summary, const std::string& ma
     }
   }
   const std::string pattern = summary.partName + "_*" + summary.extension;
-  if (summary.postgresql) {
+  if (summary.toolChosen) {
+    text += importStepsText(summary, pattern);
+  } else if (summary.postgresql) {
     text += postgresqlImport(summary, pattern);
   } else {
     text += mysqlImport(summary, pattern);
@@ -142,8 +145,6 @@ std::string mysqlImport(const RunSummary& summary, const std::string& pattern) {
 }
 
 std::string postgresqlImport(const RunSummary& summary, const std::string& pattern) {
-  const std::string psql = "psql -X -v ON_ERROR_STOP=1 -d YOUR_DATABASE";
-  const std::string import = summary.gzipParts ? "gzip -dc \"$f\" | " + psql : psql + " -f \"$f\"";
   std::string text =
       "\n## Importing\n\n"
       "Run the part files one after another, in numerical order, each in its own psql session: "
@@ -152,11 +153,10 @@ std::string postgresqlImport(const RunSummary& summary, const std::string& patte
       "order.\n\n"
       "With psql, in this directory (YOUR_DATABASE: the database to import into; a dump that "
       "connects to its own databases, made with pg_dump -C or pg_dumpall, starts from any, such "
-      "as postgres):\n\n"
-      "    for f in " +
-      pattern + "; do " + import +
-      " || break; done\n\n"
-      "ON_ERROR_STOP stops a part at its first error, and `|| break` the import there.\n";
+      "as postgres):\n\n" +
+      psqlLoopText(summary, pattern, "YOUR_DATABASE", "    ") +
+      "\nON_ERROR_STOP stops a part at its first error, and `|| break` the import there.\n";
+  if (summary.clusterDump) text += "\n" + clusterNoteText();
   if (summary.needsPsql) {
     text +=
         "\nThe parts hold what only psql runs: its own commands (such as \\connect and "

@@ -46,8 +46,16 @@ struct RunSummary {
   // The parts hold what only psql runs: its backslash commands (\connect, \restrict) or the data
   // of COPY … FROM stdin.
   bool needsPsql = false;
-  // The tool the parts were made for.
+  // The tool the parts were made for, and whether the user named it (--for); the readme then
+  // speaks of that tool alone.
   sql::ImportTool importTool = sql::ImportTool::Client;
+  bool toolChosen = false;
+  // The dump selects its database (USE, \connect) or creates it (CREATE DATABASE).
+  bool selectsDatabase = false;
+  // pg_dumpall's dump of a cluster: its first part recreates the role the import connects as.
+  bool clusterDump = false;
+  // The files the dump loads with the mysql client's «source», as it names them.
+  std::vector<std::string> sourcedFiles;
   std::string readmePath;  // once the readme is written
 };
 

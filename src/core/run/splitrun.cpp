@@ -107,6 +107,8 @@ SplitRun::SplitRun(SplitRequest request, SplitReports& reports)
   summary_.gzipParts = request_.gzipParts;
   summary_.gzipLevel = request_.gzipLevel;
   summary_.importTool = request_.importTool;
+  summary_.toolChosen =
+      request_.importTool != sql::ImportTool::Client || request_.toolDialect.has_value();
   summary_.partName = names_.baseName();
   summary_.extension = names_.extension();
 }
@@ -148,6 +150,9 @@ MaybeError SplitRun::prepareAndStart() {
     return err;
   }
   dialect_ = sql::dialectOf((*dump)->firstBlock());
+  clusterDump_ =
+      dialect_ == sql::Dialect::PostgreSQL &&
+      (*dump)->firstBlock().find("-- PostgreSQL database cluster dump") != std::string_view::npos;
   if ((request_.toolDialect && *request_.toolDialect != dialect_) ||
       !sql::importsDialect(request_.importTool, dialect_)) {
     return Error(Errc::Usage, dumpText() + " is " + std::string(dialectText(dialect_)) +
@@ -273,6 +278,27 @@ std::string SplitRun::sessionWarningText(const split::SessionWarning& w) const {
   return text;
 }
 
+void SplitRun::noteClientCommand(const sql::QueryPart& part) {
+  if (part.type != sql::QueryPartType::Statement) return;
+  std::string_view line = part.text();
+  line.remove_prefix(std::min(line.size(), line.find_first_not_of(" \t\r\n")));
+  std::size_t word = 0;
+  if (line.starts_with("\\.")) {
+    word = 2;
+  } else if (line.size() > 6 && (line[6] == ' ' || line[6] == '\t') &&
+             (line.substr(0, 6) == "source" || line.substr(0, 6) == "SOURCE")) {
+    word = 6;
+  } else {
+    return;
+  }
+  std::string_view file = line.substr(word);
+  while (!file.empty() && (file.front() == ' ' || file.front() == '\t')) file.remove_prefix(1);
+  while (!file.empty() && (file.back() == '\n' || file.back() == '\r' || file.back() == ' ')) {
+    file.remove_suffix(1);
+  }
+  if (!file.empty()) summary_.sourcedFiles.emplace_back(file);
+}
+
 void SplitRun::summarize(std::int64_t parts) {
   summary_.partCount = parts;
   summary_.firstPart = parts > 0 ? names_.baseFileName(0) : std::string();
@@ -284,6 +310,8 @@ void SplitRun::summarize(std::int64_t parts) {
   }
   summary_.postgresql = dialect_ == sql::Dialect::PostgreSQL;
   summary_.needsPsql = place_.needsPsql();
+  summary_.selectsDatabase = place_.selectsDatabase();
+  summary_.clusterDump = clusterDump_;
   summary_.sessionWarnings.clear();
   for (const split::SessionWarning& w : place_.sessionWarnings()) {
     summary_.sessionWarnings.push_back(sessionWarningText(w));
@@ -321,6 +349,7 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
       break;
     }
     if (part.type == sql::QueryPartType::End) break;
+    if (part.clientCommand) noteClientCommand(part);
     if (auto err = place_.addQueryPart(part)) {
       outcome = std::move(err);
       writeFailed = true;

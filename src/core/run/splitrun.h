@@ -110,6 +110,8 @@ class SplitRun {
   void removeCreatedDirs() const;
   void work(std::unique_ptr<input::DumpInput> dump);
   void summarize(std::int64_t parts);
+  // Notes what the summary tells of a client command: the file a «source» loads.
+  void noteClientCommand(const sql::QueryPart& part);
   std::string sessionWarningText(const split::SessionWarning& warning) const;
   // The dump as messages name it: its path, or «the dump» for standard input.
   std::string dumpText() const;
@@ -121,6 +123,7 @@ class SplitRun {
   std::unique_ptr<split::PartSink> sink_;  // plain or gzip part files, as the request asks
   split::Placement place_;
   sql::Dialect dialect_ = sql::Dialect::MySQL;  // decided by the dump's first block
+  bool clusterDump_ = false;                    // pg_dumpall's, by its first block
   std::unique_ptr<output::TargetLock> lock_;    // held from start until the run has ended
   std::vector<std::string> createdDirs_;        // by createTargetDir, outermost first
   std::string readmeMaxSize_;                   // the readme's words, once the set is complete

@@ -624,6 +624,11 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
   }
   if (s.type == sql::QueryPartType::Use) {
     lastUse_ = s.clientCommand ? asCommandLine(s) : asPreambleStatement(s);
+    selectsDatabase_ = true;
+  } else if (s.type == sql::QueryPartType::Connect ||
+             (!selectsDatabase_ && s.type == sql::QueryPartType::Statement && s.wholeHead == 0 &&
+              sql::databaseEffectOf(s) == sql::DatabaseEffect::Create)) {
+    selectsDatabase_ = true;
   }
 
   // Where S goes: a new file when it does not fit; an INSERT head also when its first row would

@@ -91,6 +91,8 @@ class Placement {
   }
   // Whether a part holds what only psql runs: its backslash commands, or COPY data.
   bool needsPsql() const noexcept { return needsPsql_; }
+  // Whether the dump selects its database (USE, \connect) or creates one.
+  bool selectsDatabase() const noexcept { return selectsDatabase_; }
 
   std::int64_t fileCount() const noexcept { return static_cast<std::int64_t>(files_.size()); }
   // After a failed write, the file it left unfinished: the current one, or an earlier one that
@@ -231,6 +233,7 @@ class Placement {
   // PostgreSQL's session, as psql runs the dump.
   bool psql_ = false;
   bool needsPsql_ = false;
+  bool selectsDatabase_ = false;
   std::string encodingLine_;     // the last «\encoding» line
   std::string connectLine_;      // the last «\connect» line: later files begin in its database
   std::string restrictLine_;     // «\restrict KEY» while the dump is in restricted mode
