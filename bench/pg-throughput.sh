@@ -19,7 +19,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 mib=1024 rounds=5 size=2097152
-build=$root/build-bench dir=$root/bench-out perf=$root/../shared/perf tool=
+build=$root/build-bench dir=$root/bench-out perf=$root/../shared/perf forTool=
 while [ $# -gt 0 ]; do
   case $1 in
     --mib) mib=$2; shift 2 ;;
@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
     --build) build=$2; shift 2 ;;
     --dir) dir=$2; shift 2 ;;
     --perf) perf=$2; shift 2 ;;
-    --for) tool=$2; shift 2 ;;
+    --for) forTool=$2; shift 2 ;;
     *) sed -n '2,18p' "$0" >&2; exit 2 ;;
   esac
 done
@@ -50,8 +50,8 @@ cat "$mysqlDump" "$pgDump" > /dev/null
 names=(A pg)
 dumps=("$mysqlDump" "$pgDump")
 options=("" "")
-if [ -n "$tool" ]; then
-  names+=(pgfor) dumps+=("$pgDump") options+=("--for $tool")
+if [ -n "$forTool" ]; then
+  names+=(pgfor) dumps+=("$pgDump") options+=("--for $forTool")
 fi
 runs=${#names[@]}
 : > "$dir/pgtimes"
@@ -77,12 +77,12 @@ for ((i = 0; i < runs; i++)); do
   bytes=$(stat -c %s "${dumps[$i]}")
   rss=$(awk -v n="$n" '$2 == n {print $6}' "$dir/pgtimes" | sort -g | tail -n 1)
   parts=$(awk -v n="$n" '$2 == n {print $7}' "$dir/pgtimes" | tail -n 1)
-  case $n in A) label='MySQL A' ;; pg) label=PostgreSQL ;; *) label="PG --for $tool" ;; esac
+  case $n in A) label='MySQL A' ;; pg) label=PostgreSQL ;; *) label="PG --for" ;; esac
   printf '%-12s %12d %9.3f %9.0f %6.1f MiB %7d\n' "$label" \
     "$bytes" "$t" "$(echo "$bytes $t" | awk '{print $1 / 1048576 / $2}')" \
     "$(echo "$rss" | awk '{print $1 / 1024}')" "$parts"
 done
 echo "PostgreSQL ÷ MySQL A: $(echo "$(fastest pg) $(fastest A)" | awk '{printf "%.2f", $1 / $2}') (target ≤ 1.5)"
-if [ -n "$tool" ]; then
-  echo "PostgreSQL --for $tool ÷ PostgreSQL: $(echo "$(fastest pgfor) $(fastest pg)" | awk '{printf "%.2f", $1 / $2}') (target ≤ 2)"
+if [ -n "$forTool" ]; then
+  echo "PostgreSQL --for $forTool ÷ PostgreSQL: $(echo "$(fastest pgfor) $(fastest pg)" | awk '{printf "%.2f", $1 / $2}') (target ≤ 2)"
 fi

@@ -40,13 +40,17 @@ _halvorix_split() {
             COMPREPLY=($(compgen -W '1 2 3 4 5 6 7 8 9' -- "$cur"))
             return
             ;;
+        --for)
+            COMPREPLY=($(compgen -W 'mysql phpmyadmin adminer psql query-tool' -- "$cur"))
+            return
+            ;;
         -h | --help | -V | --version | --name)
             return
             ;;
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-o --output -s --max-size --name -q --quiet -z --gzip --gzip-level --strict -h
+        COMPREPLY=($(compgen -W '-o --output -s --max-size --name -q --quiet -z --gzip --gzip-level --for --strict -h
             --help -V --version' -- "$cur"))
         return
     fi

@@ -91,14 +91,16 @@ TEST(WithoutClient, PsqlsCommandsCopyDataAndLargeObjectsAsSql) {
       "BEGIN;\nSELECT pg_catalog.lo_open('16385', 131072);\n"
       "SELECT pg_catalog.lowrite(0, '\\x0102');\nSELECT pg_catalog.lowrite(0, '\\x030405');\n"
       "SELECT pg_catalog.lo_close(0);\nCOMMIT;\n\\unrestrict KEY7\n";
-  EXPECT_EQ(partsWithoutClient(dump),
-            (V{"Set:SET client_encoding = 'UTF8';\n", "Set:SET client_encoding = 'SQL_ASCII';\n",
-               "InsertStart:INSERT INTO public.t (a, b) OVERRIDING SYSTEM VALUE VALUES\n",
-               "InsertValue:('1','x'),", "InsertValue:\n('2',NULL);",
-               "Query:INSERT INTO public.nocols DEFAULT VALUES;",
-               "Query:\nINSERT INTO public.nocols DEFAULT VALUES;", "Query:BEGIN;\n",
-               "Query:SELECT pg_catalog.lo_put('16385', 0, '\\x0102');\n",
-               "Query:SELECT pg_catalog.lo_put('16385', 2, '\\x030405');\n", "Query:COMMIT;\n"}));
+  EXPECT_EQ(
+      partsWithoutClient(dump),
+      (V{"Set:SET client_encoding = 'UTF8';\n", "Set:SET client_encoding = 'SQL_ASCII';\n",
+         "InsertStart:INSERT INTO public.t (a, b) OVERRIDING SYSTEM VALUE VALUES\n",
+         "InsertValue:('1','x'),", "InsertValue:\n('2',NULL);",
+         "Query:INSERT INTO public.nocols DEFAULT VALUES;",
+         "Query:\nINSERT INTO public.nocols DEFAULT VALUES;", "Query:BEGIN;\n",
+         // A '…' with a backslash as E'…', which no tool reads otherwise.
+         "Query:SELECT pg_catalog.lo_put('16385', 0, E'\\\\x0102');\n",
+         "Query:SELECT pg_catalog.lo_put('16385', 2, E'\\\\x030405');\n", "Query:COMMIT;\n"}));
   // In runs, the same rows.
   V runs = partsWithoutClient(dump, Dialect::PostgreSQL, true);
   EXPECT_EQ(runs[3], "InsertValue:('1','x'),\n('2',NULL);");
@@ -140,19 +142,24 @@ TEST(WithoutClient, RefusesWhatOnlyTheClientRuns) {
 // a file as one query parses all of it before the file's own SET runs. The spans move with it.
 TEST(WithoutClient, EscapedTextsGetTheirPrefix) {
   const struct {
+    bool escapes;  // standard_conforming_strings off
     std::string text;
     std::string written;
   } cases[] = {
-      {"INSERT INTO t VALUES (1, 'a\\\\b', 'plain', 'c''\\'d');",
+      {true, "INSERT INTO t VALUES (1, 'a\\\\b', 'plain', 'c''\\'d');",
        "INSERT INTO t VALUES (1, E'a\\\\b', 'plain', E'c''\\'d');"},
+      // Where a backslash is an ordinary byte it is doubled: «'ü; \'» ends with one.
+      {false, "SELECT 'ü; \\', 'a\\b''c', '\\x01';",
+       "SELECT E'ü; \\\\', E'a\\\\b''c', E'\\\\x01';"},
       // Prefixed texts, quoted names, dollar quotes and comments stay.
-      {"SELECT E'x\\\\', B'01', \"n'\\\\\", $f$ '\\\\' $f$, $1 -- '\\\\'\n /* '\\\\' */ 'y\\\\';",
+      {true,
+       "SELECT E'x\\\\', B'01', \"n'\\\\\", $f$ '\\\\' $f$, $1 -- '\\\\'\n /* '\\\\' */ 'y\\\\';",
        "SELECT E'x\\\\', B'01', \"n'\\\\\", $f$ '\\\\' $f$, $1 -- '\\\\'\n /* '\\\\' */ E'y\\\\';"},
   };
   for (const auto& c : cases) {
     input::StringByteSource src(c.text);
     Scanner s(src, rulesOf(Dialect::PostgreSQL).lexicon);
-    s.setBackslashEscapes(true);
+    s.setBackslashEscapes(c.escapes);
     s.setKeepComments(true);
     QueryPart part;
     for (;;) {
@@ -167,12 +174,14 @@ TEST(WithoutClient, EscapedTextsGetTheirPrefix) {
       for (std::size_t i = 0; i < part.tokens.size(); ++i) l.emplace_back(part.literal(i));
       return l;
     }();
-    sql::prefixEscapeStrings(part);
+    sql::writeEscapeStrings(part, c.escapes);
     EXPECT_EQ(part.text(), c.written);
     // Every token as it was, but for the «E» its text gained.
     for (std::size_t i = 0; i < part.tokens.size(); ++i) {
       const std::string_view now = part.literal(i);
-      EXPECT_TRUE(now == before[i] || now == "E" + before[i]) << now;
+      if (c.escapes) {
+        EXPECT_TRUE(now == before[i] || now == "E" + before[i]) << now;
+      }
     }
   }
 }
@@ -233,7 +242,7 @@ TEST_F(WithoutClientSplit, ALargeObjectIsCutWithinItsWrites) {
   dump += "SELECT pg_catalog.lo_close(0);\n\nCOMMIT;\n";
   const std::regex lowrite("lowrite\\(0, '\\\\x([0-9a-f]*)'\\);");
   const std::regex seek("lo_lseek64\\(0, ([0-9]+), 0\\)");
-  const std::regex put("lo_put\\('16385', ([0-9]+), '\\\\x([0-9a-f]*)'\\);");
+  const std::regex put("lo_put\\('16385', ([0-9]+), E'\\\\\\\\x([0-9a-f]*)'\\);");
   for (const sql::ImportTool t : {sql::ImportTool::Client, sql::ImportTool::QueryTool}) {
     importTool = t;
     auto o = split(dump, 16384);
@@ -261,7 +270,8 @@ TEST_F(WithoutClientSplit, ALargeObjectIsCutWithinItsWrites) {
         }
       }
     }
-    EXPECT_EQ(written, hex);
+    EXPECT_EQ(written.size(), hex.size());
+    EXPECT_TRUE(written == hex);
     // Filled: not many more files than the bytes need.
     EXPECT_LT(o.files.size(), hex.size() / 16000 + 3);
   }

@@ -1,6 +1,12 @@
 #include "core/sql/copyasinsert.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/sql/text.h"
 
@@ -68,55 +74,88 @@ Result<std::string> CopyAsInsert::targetOf(const QueryPart& copy) {
 }
 
 void CopyAsInsert::appendRow(std::string_view line, std::string& out) {
-  out += '(';
-  for (std::size_t i = 0;;) {
-    i = appendField(line, i, out);
-    if (i >= line.size()) break;
-    out += ',';
-    ++i;  // the delimiter
+  // Written through a pointer into room made first: at most two bytes for each of the line's
+  // (a quote or a backslash doubled), five for each field («E'',» or «NULL,»), the parentheses, and
+  // the sixteen bytes that a copy of a block may store past what it keeps. By append calls, the
+  // conversion of a 1 GiB COPY dump took 3.1 s, against 0.6 s for its plain split.
+  const std::size_t n = line.size();
+  const std::size_t start = out.size();
+  out.resize(start + 7 * n + 24);
+  char* d = out.data() + start;
+  const char* p = line.data();
+  const char* const end = p + n;
+  *d++ = '(';
+  for (;;) {
+    d = writeField(p, end, d);
+    if (p == end) break;
+    *d++ = ',';
+    ++p;  // the delimiter
   }
-  out += ')';
+  *d++ = ')';
+  out.resize(static_cast<std::size_t>(d - out.data()));
 }
 
-std::size_t CopyAsInsert::appendField(std::string_view line, std::size_t i, std::string& out) {
-  const std::size_t n = line.size();
-  if (line.substr(i, 2) == "\\N" && (i + 2 == n || line[i + 2] == '\t')) {
-    out += "NULL";
-    return i + 2;
+char* CopyAsInsert::writeField(const char*& p, const char* end, char* d) {
+  if (end - p >= 2 && p[0] == '\\' && p[1] == 'N' && (end - p == 2 || p[2] == '\t')) {
+    p += 2;
+    std::memcpy(d, "NULL", 4);
+    return d + 4;
   }
   // A value that holds a backslash is written as E'…', which reads it the same way whatever
   // standard_conforming_strings says: a tool that sends a file as one query parses all of it
   // before the file's own SET of that setting runs.
-  const std::size_t quote = out.size();
+  char* const quote = d;
   bool escapes = false;
   auto put = [&](char b) {
     if (b == '\\' && !escapes) {
-      out.insert(quote, 1, 'E');
+      std::memmove(quote + 1, quote, static_cast<std::size_t>(d - quote));
+      *quote = 'E';
+      ++d;
       escapes = true;
     }
-    if (b == '\'' || b == '\\') out += b;
-    out += b;
+    if (b == '\'' || b == '\\') *d++ = b;
+    *d++ = b;
   };
-  out += '\'';
-  while (i < n) {
-    std::size_t j = i;
-    while (j < n && plainBytes[static_cast<unsigned char>(line[j])]) ++j;
-    out.append(line, i, j - i);
-    i = j;
-    if (i == n || line[i] == '\t') break;
-    if (line[i] == '\'') {
-      out += "''";
-      ++i;
+  *d++ = '\'';
+  for (;;) {
+    // The plain bytes up to the next delimiter, backslash or quote, sixteen at a time.
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i quoteByte = _mm_set1_epi8('\'');
+    while (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+      const __m128i special =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, backslash)),
+                       _mm_cmpeq_epi8(v, quoteByte));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+      if (mask != 0) {
+        const auto k = static_cast<std::ptrdiff_t>(std::countr_zero(mask));
+        p += k;
+        d += k;
+        break;
+      }
+      p += 16;
+      d += 16;
+    }
+#endif
+    while (p < end && plainBytes[static_cast<unsigned char>(*p)]) *d++ = *p++;
+    if (p == end || *p == '\t') break;
+    if (*p == '\'') {
+      *d++ = '\'';
+      *d++ = '\'';
+      ++p;
       continue;
     }
     // A backslash: the escape after it. One that ends the line stands for itself.
-    if (i + 1 == n) {
+    if (p + 1 == end) {
       put('\\');
-      ++i;
+      ++p;
       break;
     }
-    const char e = line[i + 1];
-    i += 2;
+    const char e = p[1];
+    p += 2;
     switch (e) {
       case 'b':
         put('\b');
@@ -137,9 +176,9 @@ std::size_t CopyAsInsert::appendField(std::string_view line, std::size_t i, std:
         put('\v');
         break;
       case 'x':
-        if (i < n && hexValue(line[i]) >= 0) {
-          int v = hexValue(line[i++]);
-          if (i < n && hexValue(line[i]) >= 0) v = v * 16 + hexValue(line[i++]);
+        if (p < end && hexValue(*p) >= 0) {
+          int v = hexValue(*p++);
+          if (p < end && hexValue(*p) >= 0) v = v * 16 + hexValue(*p++);
           put(static_cast<char>(v));
         } else {
           put('x');
@@ -148,7 +187,7 @@ std::size_t CopyAsInsert::appendField(std::string_view line, std::size_t i, std:
       default:
         if (isOctal(e)) {
           int v = e - '0';
-          for (int k = 0; k < 2 && i < n && isOctal(line[i]); ++k) v = v * 8 + (line[i++] - '0');
+          for (int k = 0; k < 2 && p < end && isOctal(*p); ++k) v = v * 8 + (*p++ - '0');
           put(static_cast<char>(v & 0377));
         } else {
           put(e);
@@ -156,8 +195,8 @@ std::size_t CopyAsInsert::appendField(std::string_view line, std::size_t i, std:
         break;
     }
   }
-  out += '\'';
-  return i;
+  *d++ = '\'';
+  return d;
 }
 
 }  // namespace halvorix::sql

@@ -28,9 +28,9 @@ class CopyAsInsert {
   static void appendRow(std::string_view line, std::string& out);
 
  private:
-  // Appends the field that begins at `line[i]` as a literal or NULL; gives where the field ends
-  // (at its delimiter or the line's end).
-  static std::size_t appendField(std::string_view line, std::size_t i, std::string& out);
+  // Writes the field that begins at `p` as a literal or NULL at `d`, and gives the end of what it
+  // wrote; `p` moves to the field's end (its delimiter or the line's end).
+  static char* writeField(const char*& p, const char* end, char* d);
 };
 
 }  // namespace halvorix::sql

@@ -22,20 +22,33 @@ std::size_t dollarTagEnd(std::string_view s, std::size_t i) {
   return j < s.size() && s[j] == '$' ? j + 1 : std::string_view::npos;
 }
 
-// The offsets before which an «E» goes: the opening quotes of the escaped texts with a backslash.
-std::vector<std::size_t> insertionsOf(std::string_view s) {
-  std::vector<std::size_t> at;
+// A byte put before an offset of the text.
+struct Insertion {
+  std::size_t at;
+  char byte;
+};
+
+// What goes into the text: an «E» before the opening quote of each '…' with a backslash, and,
+// where a backslash is an ordinary byte (`escapes` false), a second backslash before each one.
+std::vector<Insertion> insertionsOf(std::string_view s, bool escapes) {
+  std::vector<Insertion> at;
   std::size_t i = 0;
   while (i < s.size()) {
     const char c = s[i];
     const bool afterIdentifier = i > 0 && isIdentifierByte(static_cast<unsigned char>(s[i - 1]));
     if (c == '\'') {
       bool backslash = false;
+      const std::size_t before = at.size();
+      if (!afterIdentifier) at.push_back({i, 'E'});
       std::size_t j = i + 1;
       for (; j < s.size(); ++j) {
         if (s[j] == '\\') {
           backslash = true;
-          ++j;
+          if (escapes) {
+            ++j;
+          } else if (!afterIdentifier) {
+            at.push_back({j, '\\'});
+          }
         } else if (s[j] == '\'') {
           if (j + 1 < s.size() && s[j + 1] == '\'') {
             ++j;
@@ -44,7 +57,7 @@ std::vector<std::size_t> insertionsOf(std::string_view s) {
           }
         }
       }
-      if (backslash && !afterIdentifier) at.push_back(i);
+      if (!backslash) at.resize(before);
       i = j + 1;
     } else if (c == '"') {
       const std::size_t end = s.find('"', i + 1);
@@ -84,24 +97,27 @@ std::vector<std::size_t> insertionsOf(std::string_view s) {
 
 }  // namespace
 
-void prefixEscapeStrings(QueryPart& part) {
+void writeEscapeStrings(QueryPart& part, bool escapes) {
   if (part.spilled() || part.text().find('\\') == std::string::npos) return;
-  const std::vector<std::size_t> at = insertionsOf(part.text());
+  const std::vector<Insertion> at = insertionsOf(part.text(), escapes);
   if (at.empty()) return;
   std::string& text = part.text();
   std::string out;
   out.reserve(text.size() + at.size());
   std::size_t from = 0;
-  for (const std::size_t p : at) {
-    out.append(text, from, p - from);
-    out += 'E';
-    from = p;
+  for (const Insertion& p : at) {
+    out.append(text, from, p.at - from);
+    out += p.byte;
+    from = p.at;
   }
   out.append(text, from, std::string::npos);
   text.swap(out);
   // An offset moves by the letters put before it; a text's own «E» joins its token.
   const auto moved = [&](std::size_t x) {
-    return x + static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), x) - at.begin());
+    return x + static_cast<std::size_t>(
+                   std::lower_bound(at.begin(), at.end(), x,
+                                    [](const Insertion& a, std::size_t v) { return a.at < v; }) -
+                   at.begin());
   };
   for (QueryPart::TokenSpan& t : part.tokens) {
     const std::size_t end = moved(t.begin + t.size);

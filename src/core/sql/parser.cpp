@@ -162,8 +162,10 @@ MaybeError Parser::parseNext(QueryPart& part) {
   do {
     leftOut_ = false;
     const bool escapes = backslashEscapes_;
+    // The rows made of COPY data write their own literals.
+    const bool copyRows = copyRows_;
     err = parseNextPart(part);
-    if (withoutClient_ && escapes && rules_.psqlStatements) prefixEscapeStrings(part);
+    if (withoutClient_ && rules_.psqlStatements && !copyRows) writeEscapeStrings(part, escapes);
     // A line comment that opens the next part sees the byte this one ended with.
     if (part.size() > 0) scanner_.setByteBefore(static_cast<unsigned char>(part.text().back()));
   } while (!err && leftOut_);
