@@ -1,5 +1,6 @@
 #include "core/sql/copyasinsert.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -73,7 +74,7 @@ Result<std::string> CopyAsInsert::targetOf(const QueryPart& copy) {
   return std::string(trimBlanks(text.substr(targetBegin, copy.tokens[from].begin - targetBegin)));
 }
 
-void CopyAsInsert::appendRow(std::string_view line, std::string& out) {
+void CopyAsInsert::appendRow(std::string_view line, std::string& out, std::size_t readable) {
   // Written through a pointer into room made first: at most two bytes for each of the line's
   // (a quote or a backslash doubled), five for each field («E'',» or «NULL,»), the parentheses, and
   // the sixteen bytes that a copy of a block may store past what it keeps. By append calls, the
@@ -84,9 +85,10 @@ void CopyAsInsert::appendRow(std::string_view line, std::string& out) {
   char* d = out.data() + start;
   const char* p = line.data();
   const char* const end = p + n;
+  const char* const limit = p + std::max(n, readable);
   *d++ = '(';
   for (;;) {
-    d = writeField(p, end, d);
+    d = writeField(p, end, limit, d);
     if (p == end) break;
     *d++ = ',';
     ++p;  // the delimiter
@@ -95,7 +97,7 @@ void CopyAsInsert::appendRow(std::string_view line, std::string& out) {
   out.resize(static_cast<std::size_t>(d - out.data()));
 }
 
-char* CopyAsInsert::writeField(const char*& p, const char* end, char* d) {
+char* CopyAsInsert::writeField(const char*& p, const char* end, const char* limit, char* d) {
   if (end - p >= 2 && p[0] == '\\' && p[1] == 'N' && (end - p == 2 || p[2] == '\t')) {
     p += 2;
     std::memcpy(d, "NULL", 4);
@@ -123,13 +125,16 @@ char* CopyAsInsert::writeField(const char*& p, const char* end, char* d) {
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i quoteByte = _mm_set1_epi8('\'');
-    while (end - p >= 16) {
+    // Past the line's end only where the bytes after it may be read (`limit`), and what lies there
+    // is not the field's.
+    while (p < end && limit - p >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
       const __m128i special =
           _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, backslash)),
                        _mm_cmpeq_epi8(v, quoteByte));
-      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+      auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+      if (end - p < 16) mask |= 1u << (end - p);
       if (mask != 0) {
         const auto k = static_cast<std::ptrdiff_t>(std::countr_zero(mask));
         p += k;

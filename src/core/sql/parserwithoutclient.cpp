@@ -230,7 +230,9 @@ bool Parser::appendCopyRow(QueryPart& part, bool bufferedOnly, MaybeError& err) 
   if (!firstCopyRow_) part.append(TokenType::Whitespace, "\n");
   firstCopyRow_ = false;
   const std::size_t begin = part.size();
-  CopyAsInsert::appendRow(line, part.text());
+  // A line in the read buffer has the rest of the buffer after it; one in copyLine_ its line end.
+  CopyAsInsert::appendRow(line, part.text(),
+                          consume > 0 ? scanner_.bufferedInput().size() : copyLine_.size());
   if (consume > 0) scanner_.skipBuffered(consume);
   part.tokens.push_back({TokenType::OpenParen, begin, 1});
   part.tokens.push_back({TokenType::Word, begin + 1, part.size() - begin - 2});
