@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <system_error>
 
 #include "configproduction.h"
+#include "ui/gui/guardedapplication.h"
 #include "ui/gui/mainwindow.h"
 #include "ui/gui/nativedialogs.h"
 #include "ui/gui/theme.h"
@@ -66,7 +68,10 @@ int main(int argc, char** argv) {
   // The command line is read above; Qt's own options do not apply.
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
-  QApplication application(qtArgc, qtArgv);
+  halvorix::gui::GuardedApplication application(qtArgc, qtArgv);
+  application.setOnFailure([](const QString& text) {
+    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Halvorix"), text);
+  });
   application.setProperty("buildNumber", halvorix::config::buildNumber);
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/appicon.png")));
   halvorix::gui::installTheme(application);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,7 +165,9 @@ void printOversized(const halvorix::output::RunSummary& summary) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int splitFromCommandLine(int argc, char** argv) {
   CLI::App app{"Splits a SQL dump into numbered part files that each stay below a maximum size.",
                "halvorix-split"};
   app.set_version_flag("-V,--version", std::string("halvorix-split ") + halvorix::config::version);
@@ -287,4 +290,19 @@ int main(int argc, char** argv) {
     return 3;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Nothing that escapes ends in std::terminate: it is told, as every failure is.
+  try {
+    return splitFromCommandLine(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "halvorix-split: something went wrong that it did not expect: %s\n",
+                 e.what());
+  } catch (...) {
+    std::fprintf(stderr, "halvorix-split: something went wrong that it did not expect\n");
+  }
+  return 1;
 }

@@ -32,6 +32,7 @@
 #include "errors/commonerrors.h"
 #include "ui/gui/card.h"
 #include "ui/gui/dialogs.h"
+#include "ui/gui/guardedapplication.h"
 #include "ui/gui/mainwindow.h"
 #include "ui/gui/nativedialogs.h"
 #include "ui/gui/progresstext.h"
@@ -309,6 +310,7 @@ class GuiTest : public QObject {
     makeWindow(false);
     QVERIFY(QTest::qWaitForWindowActive(gui.get()));
     QCOMPARE(QApplication::focusWidget(), entrySQLFile());
+    entryTargetDirectory()->setText(path("out"));
     QTest::keyClicks(QApplication::focusWidget(), "/tmp");
     QCOMPARE(entrySQLFile()->text(), QStringLiteral("/tmp"));
     const QStringList order = {"buttonSQLFileSelector",
@@ -316,7 +318,7 @@ class GuiTest : public QObject {
                                "buttonTargetDirectorySelector",
                                "entryMaximumFileSize",
                                "checkCompressParts",
-                               "buttonSplit",  // enabled now: /tmp exists
+                               "buttonSplit",  // enabled now: /tmp exists, the target is given
                                "supportLink",  // the links next, with nothing unseen before them
                                "homepage",
                                "entrySQLFile"};
@@ -562,6 +564,12 @@ class GuiTest : public QObject {
     QCOMPARE(entryTargetDirectory()->text(), path("a_split"));
     entrySQLFile()->setText(path("b.dump"));
     QCOMPARE(entryTargetDirectory()->text(), path("b_split"));
+    // A dump typed relative to the working folder proposes a target that says where it is.
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(path("folder.sql"));
+    entrySQLFile()->setText(QStringLiteral("../a.sql"));
+    QDir::setCurrent(working);
+    QCOMPARE(entryTargetDirectory()->text(), path("a_split"));
   }
 
   // Steps: "dump NAME" types a dump path, "choose NAME" takes one from the chooser, "target X"
@@ -754,6 +762,51 @@ class GuiTest : public QObject {
     entrySQLFile()->setText("");
     QVERIFY(!buttonSplit()->isEnabled());
     QCOMPARE(reason->text(), QStringLiteral("Choose the SQL file to split"));
+  }
+
+  // A target that names no folder disables Split, with a hint, and Enter does nothing: an empty
+  // one took the window down with an exception.
+  void splitDisabledWhileTheTargetIsNoUsableFolder_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty") << QString() << QStringLiteral("Choose the target folder");
+    QTest::newRow("blank") << QStringLiteral("   ") << QStringLiteral("Choose the target folder");
+    QTest::newRow("a file") << QStringLiteral("dump.sql")
+                            << QStringLiteral("The target is a file, not a folder");
+  }
+  void splitDisabledWhileTheTargetIsNoUsableFolder() {
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    makeWindow(true);
+    writeDump(dir() / "dump.sql", 1);
+    entrySQLFile()->setText(path("dump.sql"));
+    QVERIFY(buttonSplit()->isEnabled());
+    entryTargetDirectory()->setText(target.trimmed().isEmpty() ? target : path(qPrintable(target)));
+    QVERIFY(!buttonSplit()->isEnabled());
+    QCOMPARE(find<QLabel>("labelSplitDisabled")->text(), reason);
+    for (QLineEdit* entry : {entrySQLFile(), entryTargetDirectory()}) {
+      QTest::keyClick(entry, Qt::Key_Return);
+    }
+    QVERIFY(captured.empty());
+    QVERIFY(inControlsView());
+    entryTargetDirectory()->setText(path("out"));
+    QVERIFY(buttonSplit()->isEnabled());
+    QCOMPARE(find<QLabel>("labelSplitDisabled")->text(), QString());
+  }
+
+  // An exception that an event handler lets out ends at the application, which tells it, and the
+  // window goes on.
+  void anExceptionInTheWindowIsToldNotFatal() {
+    auto* app = static_cast<GuardedApplication*>(QCoreApplication::instance());
+    QString told;
+    app->setOnFailure([&told](const QString& text) { told = text; });
+    struct Throwing : QObject {
+      bool event(QEvent*) override { throw std::runtime_error("cannot make absolute path"); }
+    } throwing;
+    QCoreApplication::postEvent(&throwing, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    app->setOnFailure({});
+    QVERIFY2(told.contains(QStringLiteral("cannot make absolute path")), qPrintable(told));
   }
 
   void sizeAcceptedAsBytes_data() {
@@ -1448,7 +1501,7 @@ class GuiTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  GuardedApplication app(argc, argv);
   // The windows remember their settings here, not in the user's.
   QTemporaryDir settingsHome;
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsHome.path());

@@ -90,6 +90,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, SplitRunFactory newRun,
 
   connect(controls_->sqlFileEntry(), &QLineEdit::textChanged, this,
           [this](const QString& text) { sqlFileChanged(text); });
+  connect(controls_->targetEntry(), &QLineEdit::textChanged, this, [this] { updateSplitButton(); });
   connect(controls_->sqlFileButton(), &QPushButton::clicked, this, [this] { chooseSqlFile(); });
   connect(controls_->targetButton(), &QPushButton::clicked, this,
           [this] { chooseTargetDirectory(); });
@@ -185,25 +186,44 @@ void MainWindow::chooseTargetDirectory() {
 void MainWindow::sqlFileChanged(const QString& content) {
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(toPath(content), ec);
-  const bool exists = !ec && std::filesystem::exists(status);
-  controls_->splitButton()->setEnabled(exists);
-  QLabel* reason = controls_->disabledReason();
-  if (exists) {
-    reason->clear();
-  } else if (content.isEmpty()) {
-    reason->setText(QStringLiteral("Choose the SQL file to split"));
-  } else if (!ec || ec == std::errc::no_such_file_or_directory ||
-             ec == std::errc::not_a_directory) {
-    reason->setText(QStringLiteral("No file at this path"));
-  } else {
-    reason->setText(QStringLiteral("This path cannot be examined: ") +
-                    QString::fromStdString(ec.message()));
-  }
   // The target follows the dump, chosen or typed: a target put there before belonged to the dump
   // before. A target typed or chosen after the dump stays until the dump changes.
+  // A dump typed relative to the window's working folder gets a target that says where it is.
   if (std::filesystem::is_regular_file(status)) {
-    proposeTargetDirectory(content.toStdString());
+    const std::filesystem::path absolute = std::filesystem::absolute(toPath(content), ec);
+    proposeTargetDirectory(ec ? content.toStdString()
+                              : fromPath(absolute.lexically_normal()).toStdString());
   }
+  updateSplitButton();
+}
+
+void MainWindow::updateSplitButton() {
+  const QString dump = controls_->sqlFileEntry()->text();
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(toPath(dump), ec);
+  QString why;
+  if (dump.isEmpty()) {
+    why = QStringLiteral("Choose the SQL file to split");
+  } else if (!ec && std::filesystem::exists(status)) {
+    why.clear();
+  } else if (!ec || ec == std::errc::no_such_file_or_directory ||
+             ec == std::errc::not_a_directory) {
+    why = QStringLiteral("No file at this path");
+  } else {
+    why = QStringLiteral("This path cannot be examined: ") + QString::fromStdString(ec.message());
+  }
+  // A target that is empty or blank names no folder; one that is a file cannot hold the parts.
+  const QString target = controls_->targetEntry()->text();
+  if (why.isEmpty() && target.trimmed().isEmpty()) {
+    why = QStringLiteral("Choose the target folder");
+  } else if (why.isEmpty()) {
+    const std::filesystem::file_status targetStatus = std::filesystem::status(toPath(target), ec);
+    if (std::filesystem::exists(targetStatus) && !std::filesystem::is_directory(targetStatus)) {
+      why = QStringLiteral("The target is a file, not a folder");
+    }
+  }
+  controls_->splitButton()->setEnabled(why.isEmpty());
+  controls_->disabledReason()->setText(why);
 }
 
 void MainWindow::pressSplit() {

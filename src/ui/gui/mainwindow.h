@@ -51,6 +51,9 @@ class MainWindow final : public QWidget {
   void chooseSqlFile();
   void chooseTargetDirectory();
   void sqlFileChanged(const QString& content);
+  // Split is enabled while the dump is there and the target is a usable path; the label beside it
+  // says what is missing.
+  void updateSplitButton();
   void split();
   void cancel();
   // Whether the window may close now; see closeEvent.

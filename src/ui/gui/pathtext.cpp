@@ -21,8 +21,11 @@ QString existingFolder(const QString& field) {
   if (field.isEmpty()) {
     return {};
   }
-  std::filesystem::path path = std::filesystem::absolute(toPath(field)).lexically_normal();
   std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(toPath(field), ec).lexically_normal();
+  if (ec) {
+    return {};
+  }
   while (!std::filesystem::is_directory(path, ec)) {
     if (!path.has_relative_path()) {
       return {};
@@ -33,8 +36,13 @@ QString existingFolder(const QString& field) {
 }
 
 std::filesystem::path parentOf(const std::string& path) {
+  // An empty path has no absolute form: its parent is the empty path too.
+  std::error_code ec;
   std::filesystem::path normal =
-      std::filesystem::absolute(toPath(QString::fromStdString(path))).lexically_normal();
+      std::filesystem::absolute(toPath(QString::fromStdString(path)), ec).lexically_normal();
+  if (ec) {
+    return {};
+  }
   if (!normal.has_filename()) {
     normal = normal.parent_path();  // "/data/out/"
   }
