@@ -20,6 +20,7 @@
 
 namespace {
 
+using halvorix::import::ClientConnection;
 using halvorix::import::ImportEnd;
 
 std::atomic<bool> stopBetweenParts{false};
@@ -125,10 +126,21 @@ int main(int argc, char** argv) {
   std::int64_t from = -1;
   bool quiet = false;
   app.add_option("FOLDER", request.folder, "The folder the split wrote the parts into")->required();
-  app.add_option(
-         "--url", request.connection.url,
-         "The address of the web tool's login page, such as https://example.com/phpmyadmin/")
-      ->required();
+  std::string client;
+  auto* url = app.add_option("--url", request.connection.url,
+                             "The address of the web tool's login page, such as "
+                             "https://example.com/phpmyadmin/");
+  auto* clientOption =
+      app.add_option("--client", client,
+                     "mariadb or psql: run each part through the database's own client instead of "
+                     "a web tool (for a statement timeout or a packet limit)")
+          ->check(CLI::IsMember({"mariadb", "psql"}));
+  url->excludes(clientOption);
+  ClientConnection where;
+  app.add_option("--host", where.host, "With --client: the database server's host");
+  app.add_option("--port", where.port, "With --client: the database server's port");
+  app.add_option("--socket", where.socket,
+                 "With --client: the server's socket file (mariadb) or socket folder (psql)");
   app.add_option("--tool", tool, "phpmyadmin or adminer (default: recognised from the login page)")
       ->check(CLI::IsMember({"phpmyadmin", "adminer"}));
   app.add_option("--user", request.login.user, "The database user to log in as")->required();
@@ -159,10 +171,22 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
   }
+  if (url->count() == 0 && clientOption->count() == 0) {
+    std::fprintf(stderr,
+                 "halvorix-import: say where the parts go: --url with the web tool's address, or "
+                 "--client mariadb|psql\n");
+    return 2;
+  }
+  if (!client.empty()) {
+    where.kind = client == "psql" ? halvorix::import::ToolKind::Psql
+                                  : halvorix::import::ToolKind::MariaDbClient;
+    request.client = where;
+  }
   if (tool == "phpmyadmin") request.tool = halvorix::import::ToolKind::PhpMyAdmin;
   if (tool == "adminer") request.tool = halvorix::import::ToolKind::Adminer;
   if (from >= 0) request.from = from;
-  if (auto bad = halvorix::import::checkConnection(request.connection)) {
+  if (!request.client && halvorix::import::checkConnection(request.connection)) {
+    const auto bad = halvorix::import::checkConnection(request.connection);
     std::fprintf(stderr, "halvorix-import: %s\n", bad->message().c_str());
     return 2;
   }
@@ -172,7 +196,7 @@ int main(int argc, char** argv) {
                  "HALVORIX_PASSWORD in the environment.\n");
     return 2;
   }
-  if (!request.connection.url.starts_with("https") &&
+  if (!request.client && !request.connection.url.starts_with("https") &&
       !halvorix::import::isLoopback(request.connection.url)) {
     std::fprintf(stderr, "halvorix-import: warning: the password goes to %s in the clear\n",
                  request.connection.url.c_str());

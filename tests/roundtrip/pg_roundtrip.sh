@@ -30,12 +30,19 @@
 # the harness itself, with a splitter that does not read PostgreSQL dumps yet).
 set -uo pipefail
 
-if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -x "$1" ] || { [ $# = 2 ] && [ "$2" != query-tool ]; }; then
-  echo "usage: $0 SPLITTER [query-tool] (SPLITTER: an executable halvorix-split)" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -x "$1" ] ||
+  { [ $# = 2 ] && [ "$2" != query-tool ] && [ ! -x "$2" ]; }; then
+  echo "usage: $0 SPLITTER [query-tool|IMPORTER] (executables halvorix-split and halvorix-import)" >&2
   exit 2
 fi
 import_tool=${2:-psql}
 splitter=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+# With IMPORTER, each set is restored by `halvorix-import --client psql` instead of a loop of psql.
+importer=""
+if [ $# -eq 2 ] && [ "$2" != query-tool ]; then
+  importer=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+  import_tool=psql
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 selfcheck=${HALVORIX_PG_ROUNDTRIP_SELFCHECK:-0}
 
@@ -387,6 +394,14 @@ for v in "${variants[@]}"; do
     if [ "$import_tool" = query-tool ]; then
       if ! "$query_python" "$here/query_tool.py" "$dst" "$user" "$target" "${parts[@]/#/$out/}" >"$out.import.log" 2>&1; then
         fail "$name" "$size_name" "$(head -c 800 "$out.import.log")"
+        continue
+      fi
+      parts_to_psql=()
+    elif [ -n "$importer" ]; then
+      # Trust authentication: no password, and none asked for.
+      if ! HALVORIX_PASSWORD="" "$importer" -q --client psql --socket "$dst" --user "$user" \
+        --database "$target" "$out" >"$out.import.log" 2>&1; then
+        fail "$name" "$size_name" "halvorix-import --client psql failed: $(head -c 600 "$out.import.log")"
         continue
       fi
       parts_to_psql=()

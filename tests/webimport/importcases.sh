@@ -263,3 +263,42 @@ if "$importer" --url http://192.0.2.1/phpmyadmin/ --user webtest "$work/import-t
 else
   echo "ok   import-http: plain HTTP to another machine refused without --insecure-http"
 fi
+
+# The database's own client instead of a web tool: a whole set, plain and gzip, and a refused part
+# gone on with once fixed; the password only in the client's environment.
+for gz in 0 1; do
+  name=import-client-64K-$gz
+  if split_set "$name" 64K "$gz"; then
+    "${root[@]}" -e "DROP DATABASE IF EXISTS library"
+    if ! "$importer" --client mariadb --socket "$socket" --user webtest "$set" >"$set.import.log" 2>&1; then
+      fail_case "$name" "the import failed" "$set.import.log"
+    elif same_as_reference "$name" && grep -q "^$set_parts parts imported" "$set.import.log"; then
+      echo "ok   $name: $set_parts parts run by the mariadb client, identical to the whole dump's import"
+    fi
+  fi
+done
+set=$work/import-client-refused
+if "$splitter" -q -s 1200 -o "$set" "$work/refusal.sql" >"$set.split.log" 2>&1; then
+  "${root[@]}" -e "DROP DATABASE IF EXISTS refusal"
+  "$importer" --client mariadb --socket "$socket" --user webtest "$set" >"$set.import.log" 2>&1
+  status=$?
+  refused=$(awk '$1 == "refused" { sub(/\t.*/, "", $4); print $4 }' "$set/.halvorix-import-refusal.state")
+  if [ $status -ne 4 ] || [ -z "$refused" ] ||
+    ! grep -q "the mariadb client refused $refused: .*ERROR 1146.*created_by_the_fix" "$set.import.log"; then
+    fail_case import-client-refused "expected a refused part with the client's message (status $status)" "$set.import.log"
+  else
+    "${root[@]}" -e "CREATE TABLE refusal.created_by_the_fix (id INT)"
+    if ! "$importer" --client mariadb --socket "$socket" --user webtest "$set" >"$set.again.log" 2>&1 ||
+      [ "$("${query[@]}" -e "SELECT COUNT(*), SUM(LENGTH(v)) FROM refusal.t")" != "$(printf '80\t12000')" ]; then
+      fail_case import-client-refused "the run after the fix did not complete the set" "$set.again.log"
+    else
+      echo "ok   import-client-refused: stopped at $refused with the client's words, went on there once fixed"
+    fi
+  fi
+  if HALVORIX_PASSWORD=not-the-password "$importer" --client mariadb --socket "$socket" --user webtest \
+    --from 0 "$set" >"$set.wrong.log" 2>&1 || ! grep -q "could not log in as webtest" "$set.wrong.log"; then
+    fail_case import-client-wrong-password "a wrong password was not refused at the login" "$set.wrong.log"
+  else
+    echo "ok   import-client-wrong-password: refused at the login"
+  fi
+fi

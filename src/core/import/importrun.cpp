@@ -37,21 +37,32 @@ Result<std::string> readPart(const SetPart& part) {
 
 ImportOutcome runImport(const ImportRequest& request, ImportReports& reports,
                         const std::atomic<bool>& cancel, const std::atomic<bool>& abortUpload) {
-  if (auto bad = checkConnection(request.connection))
-    return failed(ImportEnd::Failed, bad->message());
+  if (!request.client) {
+    if (auto bad = checkConnection(request.connection))
+      return failed(ImportEnd::Failed, bad->message());
+  }
   auto set = readPartSet(request.folder, request.setName);
   if (!set) return failed(ImportEnd::Failed, set.error().message());
 
   ImportState state(set->folder, set->name);
   if (auto bad = state.load()) return failed(ImportEnd::Failed, bad->message());
 
-  HttpSession session(request.connection);
-  session.setCancel(&abortUpload);
-  auto tool = openWebTool(session, request.tool);
+  std::unique_ptr<HttpSession> session;
+  Result<std::unique_ptr<ImportTool>> tool = Error(Errc::Other, "");
+  std::string target;
+  if (request.client) {
+    tool = openClientTool(*request.client, abortUpload);
+    target = describeClient(*request.client, request.login.database);
+  } else {
+    session = std::make_unique<HttpSession>(request.connection);
+    session->setCancel(&abortUpload);
+    session->setProgress(
+        [&](std::int64_t sent, std::int64_t total) { reports.partProgress(sent, total); });
+    tool = openWebTool(*session, request.tool);
+    target = HttpSession::withoutCredentials(request.connection.url) + " " +
+             (request.login.database.empty() ? "-" : request.login.database);
+  }
   if (!tool) return failed(ImportEnd::Failed, tool.error().message());
-  const std::string address = HttpSession::withoutCredentials(request.connection.url);
-  const std::string target =
-      address + " " + (request.login.database.empty() ? "-" : request.login.database);
 
   // Where to begin: after the last part imported into this target, unless told.
   const auto& parts = set->parts;
@@ -113,8 +124,6 @@ ImportOutcome runImport(const ImportRequest& request, ImportReports& reports,
 
   ImportOutcome outcome;
   outcome.skipped = first;
-  session.setProgress(
-      [&](std::int64_t sent, std::int64_t total) { reports.partProgress(sent, total); });
   for (std::size_t i = static_cast<std::size_t>(first); i < parts.size(); ++i) {
     const SetPart& part = parts[i];
     if (cancel.load()) {
@@ -135,8 +144,7 @@ ImportOutcome runImport(const ImportRequest& request, ImportReports& reports,
       return failed(ImportEnd::Failed, bad->message(), outcome.imported, outcome.skipped);
     auto answer = (*tool)->importPart(part.fileName, *bytes);
     if (!answer) {
-      if (session.lastFailure() == HttpFailure::NotConnected ||
-          session.lastFailure() == HttpFailure::Certificate) {
+      if ((*tool)->sentNothing()) {
         // Nothing of the part reached the server: the next run sends it without being told.
         (void)state.forget(part.fileName);
         return failed(ImportEnd::Failed,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/import/clienttool.h"
 #include "core/import/httpsession.h"
 #include "core/import/partset.h"
 #include "core/import/webtool.h"
@@ -16,7 +17,9 @@ namespace halvorix::import {
 struct ImportRequest {
   std::string folder;
   std::string setName;  // "" when the folder holds one set
+  // The web tool's address, or, when `client` is given, the database's own client instead.
   Connection connection;
+  std::optional<ClientConnection> client;
   std::optional<ToolKind> tool;  // none: recognised from the login page
   Login login;
   // Send the parts from this number on, also those an earlier run imported; none: go on after the

@@ -58,6 +58,11 @@ Error notTheTool(const std::string& url, const char* tool, const char* what) {
                                 ": give the address of the page you log in at.");
 }
 
+bool nothingSent(const HttpSession& session) {
+  return session.lastFailure() == HttpFailure::NotConnected ||
+         session.lastFailure() == HttpFailure::Certificate;
+}
+
 Result<HttpAnswer> checkedGet(HttpSession& session, const std::string& url) {
   auto answer = session.get(url);
   if (!answer) return answer.error();
@@ -72,10 +77,11 @@ Result<HttpAnswer> checkedGet(HttpSession& session, const std::string& url) {
 
 // --- phpMyAdmin ---------------------------------------------------------------------------------
 
-class PhpMyAdmin final : public WebTool {
+class PhpMyAdmin final : public ImportTool {
  public:
   PhpMyAdmin(HttpSession& session, std::string base) : session_(session), base_(std::move(base)) {}
   ToolKind kind() const noexcept override { return ToolKind::PhpMyAdmin; }
+  bool sentNothing() const noexcept override { return nothingSent(session_); }
 
   MaybeError logIn(const Login& login) override {
     login_ = login;
@@ -218,11 +224,12 @@ class PhpMyAdmin final : public WebTool {
 
 // --- Adminer ------------------------------------------------------------------------------------
 
-class Adminer final : public WebTool {
+class Adminer final : public ImportTool {
  public:
   Adminer(HttpSession& session, std::string script)
       : session_(session), script_(std::move(script)) {}
   ToolKind kind() const noexcept override { return ToolKind::Adminer; }
+  bool sentNothing() const noexcept override { return nothingSent(session_); }
 
   MaybeError logIn(const Login& login) override {
     login_ = login;
@@ -319,7 +326,17 @@ std::string withoutQuery(const std::string& url) { return url.substr(0, url.find
 }  // namespace
 
 const char* toolName(ToolKind kind) noexcept {
-  return kind == ToolKind::PhpMyAdmin ? "phpMyAdmin" : "Adminer";
+  switch (kind) {
+    case ToolKind::PhpMyAdmin:
+      return "phpMyAdmin";
+    case ToolKind::Adminer:
+      return "Adminer";
+    case ToolKind::MariaDbClient:
+      return "the mariadb client";
+    case ToolKind::Psql:
+      return "psql";
+  }
+  return "";
 }
 
 std::int64_t parseStatedSize(std::string text) {
@@ -346,12 +363,13 @@ std::int64_t parseStatedSize(std::string text) {
   return value;
 }
 
-Result<std::unique_ptr<WebTool>> openWebTool(HttpSession& session, std::optional<ToolKind> kind) {
+Result<std::unique_ptr<ImportTool>> openWebTool(HttpSession& session,
+                                                std::optional<ToolKind> kind) {
   const std::string& url = session.connection().url;
   if (kind == ToolKind::PhpMyAdmin)
-    return std::unique_ptr<WebTool>(std::make_unique<PhpMyAdmin>(session, withoutQuery(url)));
+    return std::unique_ptr<ImportTool>(std::make_unique<PhpMyAdmin>(session, withoutQuery(url)));
   if (kind == ToolKind::Adminer)
-    return std::unique_ptr<WebTool>(std::make_unique<Adminer>(session, withoutQuery(url)));
+    return std::unique_ptr<ImportTool>(std::make_unique<Adminer>(session, withoutQuery(url)));
   auto page = checkedGet(session, url);
   if (!page) return page.error();
   auto forms = formsOf(page->body);
@@ -359,11 +377,11 @@ Result<std::unique_ptr<WebTool>> openWebTool(HttpSession& session, std::optional
   if (findForm(forms, "id", "login_form") != nullptr ||
       page->body.find("phpMyAdmin") != std::string::npos) {
     // phpMyAdmin's pages live beside its index.php.
-    return std::unique_ptr<WebTool>(
+    return std::unique_ptr<ImportTool>(
         std::make_unique<PhpMyAdmin>(session, HttpSession::resolve(at, "")));
   }
   if (formWithField(forms, "auth[username]") != nullptr)
-    return std::unique_ptr<WebTool>(std::make_unique<Adminer>(session, at));
+    return std::unique_ptr<ImportTool>(std::make_unique<Adminer>(session, at));
   return Error(Errc::Other,
                "The page at " + page->url +
                    " is neither phpMyAdmin's nor Adminer's login page: give the address "
