@@ -251,6 +251,12 @@ int splitFromCommandLine(int argc, char** argv) {
       }
       return 1;
     }
+    if (summary.removedUntrustedParts > 0) {
+      std::fprintf(stderr, "halvorix-split: %s\n",
+                   printableText(halvorix::output::removedUntrustedText(
+                                     summary.removedUntrustedParts, o.output))
+                       .c_str());
+    }
     // Every part on disk is whole and imports; what is there is told as it is.
     const std::string removed = printableText(halvorix::output::removedUnfinishedText(summary));
     if (!removed.empty()) std::fprintf(stderr, "halvorix-split: %s\n", removed.c_str());

@@ -13,9 +13,12 @@ enum class Errc {
   Other,        // only shown
   Canceled,     // the user stopped the run
   BinaryInput,  // the dump is not text
-  Truncated,    // the dump ends inside a statement
-  Io,           // reading, writing or making a file or folder failed
-  Usage,        // an argument the run cannot take (a maximum below the smallest)
+  Truncated,    // the dump ends inside a statement, or its compressed stream is cut short
+  // The dump's compressed stream is damaged: what was read of it cannot be trusted, and the run
+  // removes the parts it wrote (so too for binary data found after a text start).
+  Damaged,
+  Io,     // reading, writing or making a file or folder failed
+  Usage,  // an argument the run cannot take (a maximum below the smallest)
   // The target holds a file named like a part that no split wrote, or that was changed since a
   // split wrote it: the run is refused before anything is written.
   NotWrittenBySplit,

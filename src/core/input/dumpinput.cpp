@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/input/inputerrors.h"
 #include "errors/commonerrors.h"
 #include "errors/systemerror.h"
 
@@ -78,6 +79,8 @@ Result<std::unique_ptr<DumpInput>> DumpInput::open(const std::string& path,
   struct stat st {};
   if (::fstat(fd, &st) != 0) return platformError("stat", path);
   if (S_ISDIR(st.st_mode)) {
+    // pg_dump -Fd writes its table of contents as toc.dat beside a file per table.
+    if (::faccessat(fd, "toc.dat", F_OK, 0) == 0) return pgDumpArchiveError(path, true);
     return Error(path + " is a directory; choose the dump file inside it");
   }
   // Our own descriptor reads blocking again; standard input is shared and left as it is.
@@ -169,17 +172,23 @@ MaybeError DumpInput::readFirstBlock() {
     raw_.clear();
     return std::nullopt;
   }
-  if (auto err = openArchive()) return err;
+  rawBlock_.reset(new char[rawBlockSize]);
+  rawPending_ = true;
+  if (compression_ == Compression::Gzip) {
+    gzip_ = std::make_unique<GzipDecoder>();
+  } else if (auto err = openArchive()) {
+    return err;
+  }
   first_.resize(firstBlockSize);
   std::size_t got = 0;
   while (got < first_.size()) {
-    auto d = readArchive(first_.data() + got, first_.size() - got);
+    auto d = readDecompressed(first_.data() + got, first_.size() - got);
     got += d.n;
     if (d.err) return d.err;
     if (d.n == 0) break;
   }
   first_.resize(got);
-  firstIsAll_ = archiveEnded_;
+  firstIsAll_ = archiveEnded_ || gzipEnded_;
   return std::nullopt;
 }
 
@@ -194,8 +203,6 @@ MaybeError DumpInput::openArchive() {
   archive_read_support_filter_zstd(archive_);
   archive_read_support_format_raw(archive_);
   archive_read_support_format_empty(archive_);
-  rawBlock_.reset(new char[rawBlockSize]);
-  rawPending_ = true;
   if (archive_read_open(archive_, this, nullptr, &DumpInput::archiveRead, nullptr) != ARCHIVE_OK) {
     return damaged();
   }
@@ -222,6 +229,7 @@ ssize_t DumpInput::archiveRead(struct archive* /*a*/, void* self, const void** b
     archive_set_error(in->archive_, EIO, "%s", r.err->message().c_str());
     return -1;
   }
+  in->fileEnded_ = r.n == 0;
   *block = in->rawBlock_.get();
   return static_cast<ssize_t>(r.n);
 }
@@ -237,12 +245,64 @@ ReadResult DumpInput::readArchive(char* buf, std::size_t len) {
   return {0, damaged()};
 }
 
+ReadResult DumpInput::readGzip(char* buf, std::size_t len) {
+  if (gzipEnded_) return {0, std::nullopt};
+  for (;;) {
+    if (gzip_->needsInput() && !fileEnded_) {
+      if (rawPending_) {
+        rawPending_ = false;
+        gzip_->feed(raw_.data(), raw_.size());
+      } else {
+        auto r = readFile(rawBlock_.get(), rawBlockSize);
+        if (r.err) return {0, std::move(r.err)};
+        fileEnded_ = r.n == 0;
+        gzip_->feed(rawBlock_.get(), r.n);
+      }
+    }
+    const GzipDecoder::Step step = gzip_->decode(buf, len, fileEnded_);
+    switch (step.status) {
+      case GzipDecoder::Status::Going:
+        if (step.produced == 0) continue;
+        return {step.produced, std::nullopt};
+      case GzipDecoder::Status::End:
+        gzipEnded_ = true;
+        return {step.produced, std::nullopt};
+      case GzipDecoder::Status::Damaged:
+        return {step.produced, damagedStreamError(path_, "gzip", gzip_->why())};
+      case GzipDecoder::Status::Truncated:
+        return {step.produced, truncatedStreamError(path_, "gzip", gzip_->why())};
+    }
+  }
+}
+
+ReadResult DumpInput::readDecompressed(char* buf, std::size_t len) {
+  return compression_ == Compression::Gzip ? readGzip(buf, len) : readArchive(buf, len);
+}
+
 Error DumpInput::damaged() const {
   // The read libarchive waited for was ended by a cancel: the stream is not at fault.
   if (archiveCanceled_) return canceledError;
-  const char* why = archive_error_string(archive_);
-  return Error("read " + path_ + ": the " + formatName(compression_) +
-               " stream is damaged or cut short: " + (why != nullptr ? why : "unknown error"));
+  const char* error = archive_error_string(archive_);
+  const std::string why = error != nullptr ? error : "unknown error";
+  // libarchive has no code for a stream cut short; its readers say so in these words («truncated
+  // bzip2 input», «Truncated zstd input», lzma's «No progress is possible») once the file has
+  // ended. Anything else is damage, the safe side: the run then keeps nothing it wrote.
+  const bool cut = fileEnded_ && (why.find("runcated") != std::string::npos ||
+                                  why.find("No progress is possible") != std::string::npos);
+  return cut ? truncatedStreamError(path_, formatName(compression_), why)
+             : damagedStreamError(path_, formatName(compression_), why);
+}
+
+ReadResult DumpInput::checked(const char* buf, ReadResult r) {
+  // On a read-ahead thread where the dump is large: 1 MiB blocks, memchr at memory speed.
+  if (const void* nul = r.n > 0 ? std::memchr(buf, 0, r.n) : nullptr) {
+    const auto before = static_cast<std::size_t>(static_cast<const char*>(nul) - buf);
+    const std::int64_t at = textRead_ + static_cast<std::int64_t>(before);
+    textRead_ += static_cast<std::int64_t>(before);
+    return {before, nulByteError(path_, at)};
+  }
+  textRead_ += static_cast<std::int64_t>(r.n);
+  return r;
 }
 
 ReadResult DumpInput::readSome(char* buf, std::size_t len) {
@@ -256,10 +316,11 @@ ReadResult DumpInput::readSome(char* buf, std::size_t len) {
       first_.shrink_to_fit();
       firstPos_ = 0;
     }
-    return {n, std::nullopt};
+    return checked(buf, {n, std::nullopt});
   }
   if (firstIsAll_) return {0, std::nullopt};
-  return compression_ == Compression::None ? readFile(buf, len) : readArchive(buf, len);
+  return checked(
+      buf, compression_ == Compression::None ? readFile(buf, len) : readDecompressed(buf, len));
 }
 
 }  // namespace halvorix::input

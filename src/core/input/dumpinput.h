@@ -10,6 +10,7 @@
 
 #include "core/input/bytesource.h"
 #include "core/input/cancelflag.h"
+#include "core/input/gzipdecoder.h"
 #include "errors/error.h"
 
 struct archive;
@@ -18,7 +19,14 @@ namespace halvorix::input {
 
 // The dump as the split reads it, opened once: a regular file, a pipe, a FIFO or standard input
 // ("-"), plain or compressed with gzip, bzip2, xz or zstd. compression is recognised by the first
-// bytes, never by the name, and undone through libarchive's raw format.
+// bytes, never by the name; gzip is undone by GzipDecoder, which checks every member's CRC-32 and
+// length, the others through libarchive's raw format (whose xz and zstd readers check theirs).
+//
+// Every read is also checked for a NUL byte, which no SQL text holds: binary data after a text
+// start ends the input with an error of kind Errc::BinaryInput, at the block that holds it. A
+// compressed stream that turns out damaged ends it with Errc::Damaged, one cut short with
+// Errc::Truncated; the text before either has already been delivered, and only the damaged one
+// makes it worthless.
 //
 // Opening reads the first block, so that the text check can look at the start of the dump; the
 // first read delivers that block again, so input that cannot be read twice (a pipe) is read once.
@@ -42,9 +50,10 @@ class DumpInput final : public ByteSource {
   static constexpr std::size_t firstBlockSize = 64 * 1024;
 
   // Opens path ("-": standard input) and reads its first block. Fails for what cannot be opened
-  // or read, for a directory, and for a compressed start that cannot be decompressed; every error
-  // names the path. A FIFO without a writer yet is waited for only with a cancel flag: without
-  // one, opening blocks until a writer comes.
+  // or read, for a directory (a pg_dump archive of the directory format told as such), and for a
+  // compressed start that cannot be decompressed; every error names the path. A FIFO without a
+  // writer yet is waited for only with a cancel flag: without one, opening blocks until a writer
+  // comes.
   [[nodiscard]] static Result<std::unique_ptr<DumpInput>> open(
       const std::string& path, const CancelFlag* canceled = nullptr);
   ~DumpInput() override;
@@ -80,6 +89,10 @@ class DumpInput final : public ByteSource {
   ssize_t readNowait(char* buf, std::size_t len);
   ReadResult readArchive(char* buf, std::size_t len);
   static ssize_t archiveRead(struct archive* a, void* self, const void** block);
+  ReadResult readGzip(char* buf, std::size_t len);
+  ReadResult readDecompressed(char* buf, std::size_t len);
+  // The text of a read, `n` bytes at `buf`, checked for a NUL byte.
+  ReadResult checked(const char* buf, ReadResult r);
 
   int fd_;
   bool ownsFd_;
@@ -94,6 +107,7 @@ class DumpInput final : public ByteSource {
   bool readsNowait_ = true;
   std::int64_t size_ = -1;
   std::atomic<std::int64_t> fileRead_ = 0;
+  std::int64_t textRead_ = 0;  // text delivered by reads (decompressed), for the NUL's offset
   Compression compression_ = Compression::None;
 
   // The first block: for a plain dump the file's first bytes, for a compressed one its first
@@ -110,6 +124,10 @@ class DumpInput final : public ByteSource {
   struct archive* archive_ = nullptr;
   bool archiveEnded_ = false;
   bool archiveCanceled_ = false;  // a read for libarchive ended with the cancel
+  bool fileEnded_ = false;        // a read for libarchive or the gzip decoder found the file's end
+  // For a gzip dump, instead of libarchive; the compressed bytes are raw_ and then rawBlock_.
+  std::unique_ptr<GzipDecoder> gzip_;
+  bool gzipEnded_ = false;
 };
 
 }  // namespace halvorix::input

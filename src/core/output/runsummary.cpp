@@ -18,6 +18,12 @@ std::string removedEarlierText(std::int64_t count, const std::string& targetDir)
   return "removed " + partFilesText(count) + " of an earlier run from " + targetDir;
 }
 
+std::string removedUntrustedText(std::int64_t count, const std::string& targetDir) {
+  return std::string(count == 1 ? "the part file" : "the " + partFilesText(count)) +
+         " written before that " + (count == 1 ? "was" : "were") + " removed from " + targetDir +
+         ": none of " + (count == 1 ? "it" : "them") + " can be trusted";
+}
+
 std::string oversizedText(const OversizedPart& part, std::uint64_t maxPartSize,
                           const std::string& folder) {
   return (folder.empty() ? part.fileName : folder + "/" + part.fileName) + " holds " +

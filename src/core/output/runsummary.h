@@ -40,6 +40,9 @@ struct RunSummary {
   std::string firstRemovedPart;
   std::string lastRemovedPart;
   std::int64_t removedEarlierParts = 0;  // of an earlier split, removed before the first part
+  // Written before the dump turned out damaged or binary, and removed at the end: none of them
+  // can be trusted.
+  std::int64_t removedUntrustedParts = 0;
   std::vector<OversizedPart> oversized;
   std::vector<std::string> sessionWarnings;  // each a sentence that names the part files
   bool postgresql = false;                   // a PostgreSQL dump: the parts are for psql
@@ -70,6 +73,9 @@ std::string sizeText(std::uint64_t bytes);
 
 // «removed 3 part files of an earlier run from DIR».
 std::string removedEarlierText(std::int64_t count, const std::string& targetDir);
+
+// «the 3 part files written before that were removed from DIR: none of them can be trusted».
+std::string removedUntrustedText(std::int64_t count, const std::string& targetDir);
 
 // «shop_012.sql holds 3000000 bytes, more than the maximum of 2097152: a single statement or row,
 // with the statements that must precede it in every part, is larger than that»; the file named

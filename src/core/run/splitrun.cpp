@@ -409,6 +409,16 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
   // a full disk, the failed part's room is free again by now.
   MaybeError recordErr = names_.recordParts(files);
   if (!outcome) outcome = std::move(recordErr);
+  // Text read before damage or binary data showed cannot be trusted, nor the parts made of it
+  // (a gzip member is only known good at its trailer): they go, as the manifest lists them.
+  if (outcome && !recordErr && files > 0 &&
+      (outcome->code() == Errc::Damaged || outcome->code() == Errc::BinaryInput)) {
+    auto removed = names_.removeEarlierParts();
+    if (removed && !names_.recordParts(0)) {
+      summary_.removedUntrustedParts = *removed;
+      files = 0;
+    }
+  }
   summarize(files);
   // A plain part over the maximum is compressed once, here, to tell whether gzip parts would take
   // it.

@@ -439,6 +439,12 @@ void MainWindow::runEnded(const MaybeError& err) {
       text += "No part file was kept: the folder holds no set.";
     }
     dialogs_->showError(Error(err->code(), output::printableText(text)), this);
+  } else if (err && latestRun().summary().removedUntrustedParts > 0) {
+    std::string removed = output::removedUntrustedText(latestRun().summary().removedUntrustedParts,
+                                                       latestRun().request().targetDir);
+    removed[0] = static_cast<char>(removed[0] - 'a' + 'A');
+    dialogs_->showError(
+        Error(err->code(), output::printableText(err->message() + "\n\n" + removed + ".")), this);
   } else if (err) {
     dialogs_->showError(Error(err->code(), output::printableText(err->message())), this);
   } else {
