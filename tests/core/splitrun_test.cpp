@@ -813,3 +813,54 @@ TEST_F(SplitRunTest, Readme) {
 
 }  // namespace
 }  // namespace halvorix::test
+
+namespace halvorix::test {
+namespace {
+
+// Text read before the dump turned out damaged or binary cannot be trusted: the run removes every
+// part it wrote (and the folder it made), and says so; a stream cut short keeps its whole parts.
+TEST_F(SplitRunTest, AnUntrustedDumpLeavesNoParts) {
+  std::string dump = "SET NAMES utf8;\n";
+  for (int i = 0; i < 4000; ++i) {
+    dump += "INSERT INTO t VALUES (" + std::to_string(i) + ",'" +
+            std::string(200, static_cast<char>('a' + i % 26)) + "');\n";
+  }
+  writeFile(dir + "/plain", dump);
+  ASSERT_EQ(std::system(("gzip -c " + dir + "/plain > " + dir + "/packed").c_str()), 0);
+  const std::string gz = readFile(dir + "/packed");
+  std::string badCrc = gz;
+  badCrc[gz.size() - 8] = static_cast<char>(badCrc[gz.size() - 8] ^ 1);
+  const std::size_t late = dump.size() - 1000;
+  const std::string nul = dump.substr(0, late) + '\0' + dump.substr(late);
+  const struct {
+    const char* what;
+    std::string bytes;
+    Errc code;
+  } cases[] = {
+      {"a gzip CRC-32", badCrc, Errc::Damaged},
+      {"a NUL byte", nul, Errc::BinaryInput},
+      {"a cut gzip stream", gz.substr(0, gz.size() * 2 / 3), Errc::Truncated},
+  };
+  for (const auto& c : cases) {
+    writeFile(dir + "/dump.sql", c.bytes);
+    auto s = testing::makeRun(dir + "/dump.sql", dir + "/out", 64 * 1024);
+    ASSERT_FALSE(s->start()) << c.what;
+    s.reports->waitForDone();
+    s->wait();
+    ASSERT_TRUE(s.reports->doneErr) << c.what;
+    EXPECT_EQ(s.reports->doneErr->code(), c.code) << s.reports->doneErr->message();
+    if (c.code == Errc::Truncated) {
+      EXPECT_GT(s->summary().partCount, 0) << c.what;
+      EXPECT_EQ(s->summary().removedUntrustedParts, 0) << c.what;
+      EXPECT_TRUE(std::filesystem::exists(s->partPath(0))) << c.what;
+    } else {
+      EXPECT_EQ(s->summary().partCount, 0) << c.what;
+      EXPECT_GT(s->summary().removedUntrustedParts, 5) << c.what;
+      EXPECT_FALSE(std::filesystem::exists(dir + "/out")) << c.what;
+    }
+    std::filesystem::remove_all(dir + "/out");
+  }
+}
+
+}  // namespace
+}  // namespace halvorix::test

@@ -47,11 +47,19 @@ Error truncatedStreamError(const std::string& path, const std::string& format,
                "read " + path + ": the " + format + " stream is damaged or cut short: " + why);
 }
 
-Error nulByteError(const std::string& path, std::int64_t offset) {
+Error nulByteError(const std::string& path, std::int64_t offset, const std::string& format) {
+  const std::string where = "byte " + std::to_string(offset) + " of its text";
+  if (!format.empty()) {
+    return Error(Errc::BinaryInput,
+                 nameOf(path) + " is not a text file: " + where + ", as " + format +
+                     " unpacks it, is a NUL byte, which no SQL dump holds; the " + format +
+                     " stream is damaged or holds no dump: check it with «" + format + " -t " +
+                     argumentOf(path) + "», and choose a sound dump");
+  }
   return Error(Errc::BinaryInput,
-               nameOf(path) + " is not a text file: byte " + std::to_string(offset) +
-                   " of its text is a NUL byte, which no SQL dump holds; choose the dump itself, "
-                   "or make it again if this is the dump");
+               nameOf(path) + " is not a text file: " + where +
+                   " is a NUL byte, which no SQL dump holds; choose the dump itself, or make it "
+                   "again if this is the dump");
 }
 
 Error pgDumpArchiveError(const std::string& path, bool folder) {

@@ -17,8 +17,10 @@ Error damagedStreamError(const std::string& path, const std::string& format,
 // A compressed stream that ends inside its data (Errc::Truncated).
 Error truncatedStreamError(const std::string& path, const std::string& format,
                            const std::string& why);
-// A NUL byte at `offset` of the dump's text (Errc::BinaryInput).
-Error nulByteError(const std::string& path, std::int64_t offset);
+// A NUL byte at `offset` of the dump's text (Errc::BinaryInput); `format` is the compression it
+// came out of, empty for a plain dump (a damaged stream may decompress into such bytes before its
+// check fails).
+Error nulByteError(const std::string& path, std::int64_t offset, const std::string& format = {});
 // A pg_dump archive of the custom or tar format, or a `folder` of its directory format, which
 // pg_restore turns into SQL (Errc::BinaryInput).
 Error pgDumpArchiveError(const std::string& path, bool folder = false);
