@@ -733,4 +733,36 @@ TEST_F(HalvorixSplit, StrictEmptyAndDamagedDumps) {
   EXPECT_NE(cut.out.find(" parts: the set is incomplete"), std::string::npos) << cut.out;
 }
 
+// A dump that turns out damaged leaves no parts, and the run says why and what to do; an archive
+// named like a dump is refused with the command that gets its SQL out.
+TEST_F(HalvorixSplit, DamagedAndForeignDumps) {
+  std::string dump;
+  for (int i = 0; i < 20000; ++i) dump += "INSERT INTO t VALUES (" + std::to_string(i) + ");\n";
+  writeFile(dir + "/plain", dump);
+  ASSERT_EQ(std::system(("gzip -c " + dir + "/plain > " + dir + "/shop.sql.gz").c_str()), 0);
+  std::string gz = readFile(dir + "/shop.sql.gz");
+  gz[gz.size() - 5] = static_cast<char>(gz[gz.size() - 5] ^ 1);  // the CRC-32
+  writeFile(dir + "/shop.sql.gz", gz);
+  const Exit damaged = run("-s 8KB -o " + dir + "/out " + dir + "/shop.sql.gz");
+  EXPECT_EQ(damaged.status, 1) << damaged.out;
+  const std::string path = dir + "/shop.sql.gz";
+  EXPECT_EQ(damaged.out, "halvorix-split: read " + path +
+                             ": the gzip stream is damaged (incorrect data check): fetch or make "
+                             "the dump again, and check the copy with «gzip -t " +
+                             path +
+                             "» before splitting it\nhalvorix-split: the 83 part files written "
+                             "before that were removed from " +
+                             dir + "/out: none of them can be trusted\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
+
+  writeFile(dir + "/shop.sql", std::string("PGDMP\x01\x0e\0", 8));
+  const Exit archive = run(dir + "/shop.sql");
+  EXPECT_EQ(archive.status, 1) << archive.out;
+  EXPECT_EQ(archive.out, "halvorix-split: " + dir +
+                             "/shop.sql is a pg_dump archive, not SQL: make a plain dump of it "
+                             "with «pg_restore -f shop-plain.sql " +
+                             dir + "/shop.sql» and split that\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/shop_split"));
+}
+
 }  // namespace

@@ -239,7 +239,9 @@ TEST_F(DumpInputTest, APgDumpFolderIsToldAsSuch) {
 // A dump that declares its client's encoding is split as its bytes; one that does not gets the
 // iconv hint, which also says to change a declaration further on.
 TEST(DumpTextCheck, ADeclaredEncodingIsSplitAsItsBytes) {
-  const std::string latin1 = "-- Gr\xf6\xdf" "e\n";
+  const std::string latin1 =
+      "-- Gr\xf6\xdf"
+      "e\n";
   const struct {
     std::string start;
     bool accepted;

@@ -3,9 +3,12 @@
 // (testing::splitFilesProblem; a PostgreSQL dump's by testing::psqlFilesProblem). A run that ends
 // with an error is allowed; the checks then apply to the files it wrote. The dump is split a second
 // time into gzip-compressed parts: each must be one gzip member within the maximum (unless the run
-// names it), and their texts pass the same check.
+// names it), and their texts pass the same check. Then the dump is read gzip-compressed with one
+// bit flipped where the input's hash says: a run that succeeds must write the plain run's files,
+// and one that finds the stream damaged, or binary data in the dump, must leave no part.
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -87,6 +90,67 @@ void checkCompressedRun(const std::string& dump, const std::string& out, std::ui
   }
 }
 
+// The dump as one gzip member.
+std::string gzipped(const std::string& dump) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
+  std::string out(deflateBound(&z, dump.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dump.data()));
+  z.avail_in = static_cast<uInt>(dump.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// The files of part 0 on that `run` left.
+std::vector<std::string> partFilesOf(const halvorix::SplitRun& run) {
+  std::vector<std::string> files;
+  for (std::int64_t i = 0;; ++i) {
+    const std::string f = run.partPath(i);
+    if (!std::filesystem::is_regular_file(f)) break;
+    files.push_back(halvorix::test::testing::readFile(f));
+  }
+  return files;
+}
+
+bool untrusted(const halvorix::MaybeError& err) {
+  return err &&
+         (err->code() == halvorix::Errc::Damaged || err->code() == halvorix::Errc::BinaryInput);
+}
+
+// Splits the dump gzip-compressed with bit `bit` of the compressed bytes flipped.
+void checkDamagedStream(const std::string& dump, std::uint64_t bit, std::uint64_t maxSize,
+                        const halvorix::MaybeError& plainErr,
+                        const std::vector<std::string>& plainFiles) {
+  using namespace halvorix;
+  std::string gz = gzipped(dump);
+  const std::size_t at = static_cast<std::size_t>(bit / 8 % gz.size());
+  gz[at] = static_cast<char>(gz[at] ^ (1 << (bit % 8)));
+  const std::string out = workDirectory() + "/damaged";
+  std::error_code ec;
+  std::filesystem::remove_all(out, ec);
+  test::testing::writeFile(workDirectory() + "/damaged.sql.gz", gz);
+  auto run = test::testing::makeRun(workDirectory() + "/damaged.sql.gz", out, maxSize);
+  auto* port = run.reports.get();
+  if (run->start()) return;  // refused before anything was written
+  run->wait();
+  const std::vector<std::string> files = partFilesOf(*run.run);
+  if (!port->doneErr && (plainErr || files != plainFiles)) {
+    fuzz::fail("with byte " + std::to_string(at) +
+                   " of its gzip stream damaged, the run succeeded with other files than the "
+                   "plain run's",
+               dump);
+  }
+  if (untrusted(port->doneErr) && !files.empty()) {
+    fuzz::fail("with byte " + std::to_string(at) + " of its gzip stream damaged, the run left " +
+                   std::to_string(files.size()) + " files: " + port->doneErr->message(),
+               dump);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,13 +170,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto* port = splitter.reports.get();
   if (splitter->start()) return 0;  // refused before it began: a binary file
   splitter->wait();
-  std::vector<std::string> files;
-  for (std::int64_t i = 0;; ++i) {
-    const std::string f = splitter->partPath(i);
-    if (!std::filesystem::is_regular_file(f)) break;
-    files.push_back(test::testing::readFile(f));
-  }
+  const std::vector<std::string> files = partFilesOf(*splitter.run);
   const bool complete = !port->doneErr;
+  // Binary data found after the start leaves nothing behind.
+  if (untrusted(port->doneErr) && !files.empty()) {
+    fuzz::fail("the run found the dump binary and left " + std::to_string(files.size()) +
+                   " files: " + port->doneErr->message(),
+               dump);
+  }
   const bool psql = sql::dialectOf(dump) == sql::Dialect::PostgreSQL;
   std::string problem = psql ? test::testing::psqlFilesProblem(dump, files, complete)
                              : test::testing::splitFilesProblem(dump, files, maxSize, complete);
@@ -165,6 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   checkCompressedRun(dump, dir + "/gz", maxSize);
+  checkDamagedStream(dump, hash >> 16, maxSize, port->doneErr, files);
   // The run reads a one-row statement after the same head as one part where it can; fed its
   // head and row apart, the same placement must write the same files.
   if (complete) {

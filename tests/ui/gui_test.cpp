@@ -1312,6 +1312,38 @@ class GuiTest : public QObject {
     QVERIFY(dialogs->infos.empty());
   }
 
+  // A dump that turns out damaged: the parts are gone, and the error says so in the words of the
+  // command line; nothing is offered.
+  void aDamagedDumpsPartsAreRemovedAndSaid() {
+    makeWindow(false);
+    writeDump(dir() / "plain", 20000);
+    QCOMPARE(std::system(("gzip -c " + (dir() / "plain").string() + " > " +
+                          (dir() / "shop.sql.gz").string())
+                             .c_str()),
+             0);
+    std::string gz;
+    {
+      std::ifstream in(dir() / "shop.sql.gz", std::ios::binary);
+      gz.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    gz[gz.size() - 5] = static_cast<char>(gz[gz.size() - 5] ^ 1);  // the CRC-32
+    std::ofstream(dir() / "shop.sql.gz", std::ios::binary) << gz;
+    split(path("shop.sql.gz"), path("out"), "0.1");
+    QTRY_COMPARE(dialogs->errors.size(), 1);
+    const QString file = path("shop.sql.gz");
+    QCOMPARE(dialogs->errors.front(),
+             "read " + file +
+                 ": the gzip stream is damaged (incorrect data check): fetch or make the dump "
+                 "again, and check the copy with «gzip -t " +
+                 file +
+                 "» before splitting it\n\nThe 14 part files written before that were "
+                 "removed from " +
+                 path("out") + ": none of them can be trusted.");
+    QVERIFY(inControlsView());
+    QVERIFY(dialogs->questions.isEmpty());
+    QVERIFY(!fs::exists(dir() / "out"));
+  }
+
   void cancelReturnsAtOnceAndOffersToRemoveTheParts_data() {
     QTest::addColumn<bool>("remove");
     QTest::newRow("Keep Them") << false;

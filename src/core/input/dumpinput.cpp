@@ -299,8 +299,9 @@ ReadResult DumpInput::checked(const char* buf, ReadResult r) {
     const auto before = static_cast<std::size_t>(static_cast<const char*>(nul) - buf);
     const std::int64_t at = textRead_ + static_cast<std::int64_t>(before);
     textRead_ += static_cast<std::int64_t>(before);
-    return {before, nulByteError(path_, at,
-                                 compression_ == Compression::None ? "" : formatName(compression_))};
+    return {
+        before,
+        nulByteError(path_, at, compression_ == Compression::None ? "" : formatName(compression_))};
   }
   textRead_ += static_cast<std::int64_t>(r.n);
   return r;
