@@ -106,7 +106,7 @@ std::string gzipped(const std::string& dump) {
 }
 
 // The files of part 0 on that `run` left.
-std::vector<std::string> partFilesOf(const halvorix::SplitRun& run) {
+std::vector<std::string> partFilesOf(const halvorix::run::SplitRun& run) {
   std::vector<std::string> files;
   for (std::int64_t i = 0;; ++i) {
     const std::string f = run.partPath(i);
