@@ -43,7 +43,11 @@ std::string proposeTargetDirectory(const std::string& dump);
 // compressed. The target holds one run: a second run into it is refused while this one writes,
 // and the part files of an earlier run of the same name are removed before the first part is
 // written. Only files a split wrote are removed or written over: a run into a target holding a
-// file named like a part that no split wrote is refused (see PartFileNames).
+// file named like a part that no split wrote is refused (see PartFileNames). A dump that turns out
+// damaged (Errc::Damaged) or binary (Errc::BinaryInput) while it is read ends the run with that
+// error, and the parts it wrote are removed as its manifest lists them, with the folders it made:
+// none of them can be trusted (RunSummary::removedUntrustedParts says how many went). A dump cut
+// short keeps its whole parts.
 class SplitRun {
  public:
   SplitRun(SplitRequest request, SplitReports& reports);
