@@ -440,11 +440,11 @@ void MainWindow::runEnded(const MaybeError& err) {
     }
     dialogs_->showError(Error(err->code(), output::printableText(text)), this);
   } else if (err && latestRun().summary().removedUntrustedParts > 0) {
-    std::string removed = output::removedUntrustedText(latestRun().summary().removedUntrustedParts,
-                                                       latestRun().request().targetDir);
-    removed[0] = static_cast<char>(removed[0] - 'a' + 'A');
+    std::string untrusted = output::removedUntrustedText(
+        latestRun().summary().removedUntrustedParts, latestRun().request().targetDir);
+    untrusted[0] = static_cast<char>(untrusted[0] - 'a' + 'A');
     dialogs_->showError(
-        Error(err->code(), output::printableText(err->message() + "\n\n" + removed + ".")), this);
+        Error(err->code(), output::printableText(err->message() + "\n\n" + untrusted + ".")), this);
   } else if (err) {
     dialogs_->showError(Error(err->code(), output::printableText(err->message())), this);
   } else {
