@@ -443,8 +443,10 @@ void MainWindow::runEnded(const MaybeError& err) {
     std::string untrusted = output::removedUntrustedText(
         latestRun().summary().removedUntrustedParts, latestRun().request().targetDir);
     untrusted[0] = static_cast<char>(untrusted[0] - 'a' + 'A');
-    dialogs_->showError(
-        Error(err->code(), output::printableText(err->message() + "\n\n" + untrusted + ".")), this);
+    // Each text made printable apart, so that the line break between them stays one.
+    dialogs_->showError(Error(err->code(), output::printableText(err->message()) + "\n\n" +
+                                               output::printableText(untrusted) + "."),
+                        this);
   } else if (err) {
     dialogs_->showError(Error(err->code(), output::printableText(err->message())), this);
   } else {
