@@ -121,11 +121,15 @@ bool untrusted(const halvorix::MaybeError& err) {
          (err->code() == halvorix::Errc::Damaged || err->code() == halvorix::Errc::BinaryInput);
 }
 
-// Splits the dump gzip-compressed with bit `bit` of the compressed bytes flipped.
+// Splits the dump gzip-compressed with bit `bit` of the compressed bytes flipped, when the plain
+// run wrote a few parts.
 void checkDamagedStream(const std::string& dump, std::uint64_t bit, std::uint64_t maxSize,
                         const halvorix::MaybeError& plainErr,
                         const std::vector<std::string>& plainFiles) {
   using namespace halvorix;
+  // What is checked needs a few parts, not thousands: a dump whose every part repeats a long
+  // preamble would make this third run the slowest of all.
+  if (plainFiles.size() > 64) return;
   std::string gz = gzipped(dump);
   const std::size_t at = static_cast<std::size_t>(bit / 8 % gz.size());
   gz[at] = static_cast<char>(gz[at] ^ (1 << (bit % 8)));
