@@ -1,7 +1,6 @@
 #include "core/output/gzippartsink.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "core/output/fastdeflater.h"
+#include "core/output/usablecores.h"
 
 namespace halvorix::output {
 
@@ -19,18 +19,6 @@ namespace {
 
 // No more deflating threads than this, however many cores: each costs a stream of about 400 KiB.
 constexpr unsigned maxThreads = 8;
-// The cores this process may run on: those of its affinity mask (a cpuset, taskset), which
-// hardware_concurrency does not look at. On a 2-core share of a larger machine, eight deflating
-// threads on two cores only took turns.
-unsigned usableCores() {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  if (::sched_getaffinity(0, sizeof cores, &cores) == 0) {
-    return static_cast<unsigned>(CPU_COUNT(&cores));
-  }
-  return std::thread::hardware_concurrency();
-}
-
 // The smallest block close to the maximum; the text held when the size is settled goes to the
 // pool in two blocks when it is at least twice this. Smaller blocks near the end of each file cost
 // 0.05-0.08% more compressed bytes on the benchmark shapes, and a settling then waits for a short
