@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Compressed parts against pigz and gzip, and plain parts against the simplest SQL-aware
-# scan-and-write, per dump shape, in one run: `halvorix-split -z` and `pigz -6 -p 2` of the whole
-# dump, `halvorix-split` and `sqlscan -o DIR -s SIZE` (see throughput.sh), on the same generated
+# scan-and-write, per dump shape, in one run: `halvorix-split -z` and `pigz -6 -p N` of the whole
+# dump (N the cores the commands may use), `halvorix-split` and `sqlscan -o DIR -s SIZE` (see throughput.sh), on the same generated
 # dump; `gzip -6` of the whole dump once, for its size.
 #
 #   bench/gzip-throughput.sh [--mib 256] [--rounds 5] [--shapes 'A B C'] [--size BYTES]
 #                            [--level 6] [--cpus LIST] [--build DIR] [--dir DIR] [--perf DIR]
 #
-# --cpus runs every timed command on those cores only (`taskset -c LIST`, e.g. 0,1): on a larger
-# machine, the figures of a 2-core one, where pigz -p 2 and halvorix's threads share two cores.
+# --cpus runs every timed command on those cores only (`taskset -c LIST`, e.g. 0,1 or 0-7): on a
+# larger machine, the figures of a smaller one; pigz then runs as many threads as the list has
+# cores, as halvorix sizes its own by the cores it may use.
 #
 # Each round runs the four commands in an order that rotates from round to round, each into a
 # fresh directory emptied and synced beforehand (untimed). A plain run that comes right after a
@@ -19,7 +20,7 @@
 # plain ÷ sqlscan 0.83-0.88 where it was 0.58-0.61. The machine may be shared and busy:
 # every time is the fastest of the rounds, and the noise column is the slowest halvorix -z run
 # over its fastest. Prints per shape:
-#   gz ÷ pigz     halvorix -z time over pigz -6 -p 2 time (fastest of each)
+#   gz ÷ pigz     halvorix -z time over pigz -6 -p N time (fastest of each)
 #   gz ÷ gzip -6  the parts' compressed bytes together over gzip -6 of the whole dump
 #   fill          the median of the compressed parts' sizes over the maximum, the last part left out
 #   over          compressed parts larger than the maximum
@@ -59,7 +60,8 @@ if [ -n "$cpus" ]; then
   command -v taskset > /dev/null || { echo "taskset is missing (apt-get install util-linux)" >&2; exit 1; }
   pin="taskset -c $cpus"
 fi
-echo "cores: $($pin nproc) of $(nproc --all)${cpus:+ (taskset -c $cpus)}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+cores=$($pin nproc)
+echo "cores: $cores of $(nproc --all)${cpus:+ (taskset -c $cpus)}, pigz -p $cores; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-5s %8s %8s %8s %8s %9s %10s %7s %5s %9s %9s %10s %9s\n' shape "gz s" "pigz s" \
   "gz÷pigz" noise "÷gzip -6" fill-med over "plain s" "sqlscan s" "÷sqlscan" "peak RSS" parts
 for shape in $shapes; do
@@ -69,7 +71,7 @@ for shape in $shapes; do
   gzipBytes=$(gzip -6 -c "$dump" | wc -c)
   names=(gz pigz plain sqlscan)
   cmds=("$split -q -z --gzip-level $level -o $out -s $size $dump"
-    "sh -c 'pigz -$level -p 2 -c \"\$0\" > \"\$1\"' $dump $out/dump.gz"
+    "sh -c 'pigz -$level -p $cores -c \"\$0\" > \"\$1\"' $dump $out/dump.gz"
     "$split -q -o $out -s $size $dump"
     "$dir/bin/sqlscan -o $out -s $size $dump")
   : > "$dir/gztimes-$shape"

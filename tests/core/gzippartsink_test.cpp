@@ -5,13 +5,16 @@
 #include "core/output/gzippartsink.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/run/splitrun.h"
@@ -193,6 +196,42 @@ TEST_F(GzipPartSinkTest, TheSameDumpGivesTheSameBytes) {
   }
 }
 
+// Nor on how many threads deflate and bound them: the sink sizes its pool by the cores the calling
+// thread may run on, and a size it used earlier for one thread count than for another would move
+// the cuts.
+TEST_F(GzipPartSinkTest, TheBytesDoNotDependOnTheCores) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  std::mt19937 rng(12);
+  const std::string dump = wordyDump(3 << 20, rng);
+  std::vector<std::string> first;
+  for (const int cores : {1, 2, CPU_COUNT(&all)}) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &some);
+        ++taken;
+      }
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof some, &some), 0);
+    const GzipRun run = place(dump, 100 << 10);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    ASSERT_FALSE(run.err) << run.err->message();
+    std::vector<std::string> bytes;
+    for (std::size_t i = 0; i < run.sizes.size(); ++i) {
+      bytes.push_back(testing::readFile(nameIn(dir + "/out")(static_cast<std::int64_t>(i))));
+    }
+    if (first.empty()) {
+      first = bytes;
+      EXPECT_GE(first.size(), 4u);
+    } else {
+      EXPECT_TRUE(bytes == first) << cores << " cores";
+    }
+  }
+}
+
 // A held «;» is the filling block's last byte wherever the blocks end: text of about a block's
 // length, ended by the «;», then the clause in its place, in the file still open or in the file
 // that waits.
@@ -291,6 +330,15 @@ TEST_F(GzipPartSinkTest, AWaitingFileIsCompleteAfterAStoppedRunAndAMissingOneIsA
     ASSERT_FALSE(gz.append("INSERT INTO t VALUES (1);"));
     ASSERT_FALSE(gz.holdLastByte());
     ASSERT_FALSE(gz.beginFile("INSERT INTO t VALUES "));
+    // A file's blocks are written while the next files fill: rows come until file 0 is on disk.
+    std::filesystem::remove(name(0));  // the one of the run before
+    std::mt19937 rng(9);
+    for (int i = 0; i < 200 && !std::filesystem::exists(name(0)); ++i) {
+      std::string rows;
+      while (rows.size() < 256 * 1024) rows += "(" + std::to_string(rng()) + "),";
+      ASSERT_FALSE(gz.append(rows));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     std::filesystem::remove(name(0));
     const MaybeError err = gz.replaceHeldByte(0, "\nON DUPLICATE KEY UPDATE a=a;");
     ASSERT_TRUE(err);

@@ -3,6 +3,8 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <cstring>
+
 namespace halvorix::output {
 
 namespace {
@@ -13,6 +15,14 @@ namespace {
 // of them, all zero; otherwise it takes a byte of its own.
 constexpr unsigned char emptyStoredLengths[] = {0x00, 0x00, 0xFF, 0xFF};
 constexpr std::size_t endMarker = 1 + sizeof emptyStoredLengths;
+// The text inflated again to find the final block goes through a window of this size: zlib keeps
+// the 32 KiB it looks back on itself.
+constexpr std::size_t inflateWindow = 64 * 1024;
+
+// What libdeflate writes, one buffer a thread for all its FastDeflaters, copied out at its size: a
+// piece is deflated into a buffer as large as the most it can write, and keeping that much in
+// each block's buffer, or in each deflater, kept pages that a third of their size would have held.
+thread_local std::vector<unsigned char> scratch;
 
 }  // namespace
 
@@ -34,13 +44,16 @@ bool FastDeflater::findFinalBlock(const unsigned char* out, std::size_t size, st
                                   std::size_t& header, std::size_t& end) {
   z_stream& z = *inflate_;
   if (!inflateReady_ || inflateReset(&z) != Z_OK) return false;
-  if (inflated_.size() < textSize + 1) inflated_.resize(textSize + 1);
+  if (inflated_.size() < inflateWindow) inflated_.resize(inflateWindow);
   z.next_in = const_cast<Bytef*>(out);
   z.avail_in = static_cast<uInt>(size);
-  z.next_out = inflated_.data();
-  z.avail_out = static_cast<uInt>(inflated_.size());
+  z.avail_out = 0;
   header = 0;
   for (;;) {
+    if (z.avail_out == 0) {
+      z.next_out = inflated_.data();
+      z.avail_out = static_cast<uInt>(inflated_.size());
+    }
     // Stops after each block's end: data_type holds the bits left unused of the last byte read,
     // +64 once the final block has begun, +128 at a block's end.
     const int rc = ::inflate(&z, Z_BLOCK);
@@ -57,14 +70,24 @@ bool FastDeflater::findFinalBlock(const unsigned char* out, std::size_t size, st
   return false;  // the stream ended without a stop after its final block
 }
 
+std::size_t FastDeflater::compress(std::string_view text) {
+  if (compressor_ == nullptr) return 0;
+  const std::size_t room = bound(text.size());
+  if (scratch.size() < room) scratch.resize(room);
+  return libdeflate_deflate_compress(compressor_, text.data(), text.size(), scratch.data(), room);
+}
+
+std::size_t FastDeflater::boundOf(std::string_view text) {
+  const std::size_t size = compress(text);
+  return size == 0 ? 0 : size + endMarker;
+}
+
 std::optional<std::size_t> FastDeflater::deflate(std::string_view text, bool last,
                                                  std::vector<unsigned char>& out) {
-  if (compressor_ == nullptr) return std::nullopt;
-  const std::size_t room = bound(text.size());
-  if (out.size() < room) out.resize(room);
-  const std::size_t size =
-      libdeflate_deflate_compress(compressor_, text.data(), text.size(), out.data(), room);
+  const std::size_t size = compress(text);
   if (size == 0) return std::nullopt;
+  if (out.size() < size + endMarker) out.resize(size + endMarker);
+  std::memcpy(out.data(), scratch.data(), size);
   if (last) return size;
   std::size_t header = 0;
   std::size_t end = 0;

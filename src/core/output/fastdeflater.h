@@ -33,16 +33,23 @@ class FastDeflater {
 
   // The most `deflate` can write for `bytes` of text, at any level.
   static std::size_t bound(std::size_t bytes) noexcept;
+  // The most `deflate` writes for `text` at this level, found by compressing it (the ending of a
+  // piece that is not last is not looked for): a bound far tighter than `bound`'s. 0 when the
+  // library fails.
+  [[nodiscard]] std::size_t boundOf(std::string_view text);
 
  private:
   // Where the stream in `out` (`size` bytes) has its final block's header and its end, in bits.
   [[nodiscard]] bool findFinalBlock(const unsigned char* out, std::size_t size,
                                     std::size_t textSize, std::size_t& header, std::size_t& end);
 
+  // Compresses `text` into scratch_; gives the bytes written, 0 when the library fails.
+  std::size_t compress(std::string_view text);
+
   libdeflate_compressor* compressor_;
   std::unique_ptr<z_stream_s> inflate_;
   bool inflateReady_ = false;
-  std::vector<unsigned char> inflated_;  // the text inflated again, not looked at
+  std::vector<unsigned char> inflated_;  // a window of the text inflated again, not looked at
 };
 
 }  // namespace halvorix::output

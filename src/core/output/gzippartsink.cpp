@@ -17,8 +17,13 @@ namespace halvorix::output {
 
 namespace {
 
-// No more deflating threads than this, however many cores: each costs a stream of about 400 KiB.
-constexpr unsigned maxThreads = 8;
+// No more deflating threads than this, however many cores: each keeps about 1.5 MiB (libdeflate's
+// two compressors, zlib's stream, a block's worth of output), and the blocks in flight two more
+// buffers each.
+constexpr unsigned maxThreads = 16;
+// Jobs beside the threads: the block being filled, and blocks queued while every thread is busy.
+constexpr std::size_t spareJobs = 6;
+
 // The smallest block close to the maximum; the text held when the size is settled goes to the
 // pool in two blocks when it is at least twice this. Smaller blocks near the end of each file cost
 // 0.05-0.08% more compressed bytes on the benchmark shapes, and a settling then waits for a short
@@ -114,8 +119,10 @@ GzipPartSink::~GzipPartSink() = default;
 MaybeError GzipPartSink::failed(MaybeError err, std::int64_t file) {
   if (!err) return err;
   if (file < 0) {
-    file = fileNumber_ >= 2 && current_.failedFile() == fileName(fileNumber_ - 2) ? fileNumber_ - 2
-                                                                                  : fileNumber_ - 1;
+    // The file being written, or the one before it, which its writer may still have closed.
+    file = writing_ < 0                                                       ? fileNumber_ - 1
+           : writing_ >= 1 && current_.failedFile() == fileName(writing_ - 1) ? writing_ - 1
+                                                                              : writing_;
   }
   failedFile_ = std::min(failedFile_, file);
   if (!failure_) failure_ = err;
@@ -127,8 +134,10 @@ split::PartSink::Removed GzipPartSink::removeFrom(std::int64_t number) {
       std::clamp<std::int64_t>(std::min(number, failedFile_), 0, fileNumber_);
   Removed removed{first};
   for (std::int64_t n = first; n < fileNumber_; ++n) {
-    // Those before the last were closed whole; the last may not have been created.
-    if (n + 1 == fileNumber_ && !(current_.created() && current_.path() == fileName(n))) continue;
+    // Those before the one being written were closed whole; that one may not have been created,
+    // and those after it, whose blocks were still in flight, never were.
+    if (n > writing_) break;
+    if (n == writing_ && !(current_.created() && current_.path() == fileName(n))) continue;
     if (::unlink(fileName(n).c_str()) != 0) continue;
     if (removed.first < 0) removed.first = n;
     removed.last = n;
@@ -138,52 +147,98 @@ split::PartSink::Removed GzipPartSink::removeFrom(std::int64_t number) {
 
 MaybeError GzipPartSink::beginFile(std::string_view preamble) {
   if (failure_) return failure_;
-  // A file that could not be written whole ends the run here: no further file is begun.
+  // A file that could not be written whole ends the run: no further file is begun.
   if (open_) {
     if (auto err = failed(endCurrent())) return err;
   }
   if (!pool_) {
-    for (std::size_t i = 0; i < jobCount; ++i) {
+    const unsigned threads = std::clamp(usableCores(), 1u, maxThreads);
+    for (std::size_t i = 0; i < threads + spareJobs; ++i) {
       jobs_.push_back(std::make_unique<DeflatePool::Job>(blockSize));
       free_.push_back(jobs_.back().get());
     }
     filling_ = free_.back();
     free_.pop_back();
-    pool_ = std::make_unique<DeflatePool>(level_, std::clamp(usableCores(), 1u, maxThreads));
+    pool_ = std::make_unique<DeflatePool>(level_, threads);
   }
-  const std::string name = fileName(fileNumber_);
   ++fileNumber_;
-  if (auto err = failed(current_.create(name))) return err;
   open_ = true;
   held_ = false;
   filling_->dictionaryBytes = 0;
   filling_->size = 0;
-  crc_ = 0;
-  length_ = 0;
-  settled_ = headerSize;
-  inFlightBytes_ = 0;
-  inFlightBound_ = 0;
+  blocks_.clear();
+  firstStored_ = 0;
+  firstQuick_ = 0;
+  blocksBound_ = 0;
+  knownBound_ = 0;
+  quickBounds_[0] = quickBounds_[1] = 0;
+  blocksText_ = 0;
   largestAppend_ = 0;
-  if (auto err = failed(current_.write({gzipHeader, sizeof gzipHeader}))) return err;
+  // The file is created, and its header written, with its first block.
   return append(preamble);
 }
 
 MaybeError GzipPartSink::writeOldest() {
-  DeflatePool::Job& job = *inFlight_.front();
+  const InFlight oldest = inFlight_.front();
   inFlight_.pop_front();
-  free_.push_back(&job);
+  free_.push_back(oldest.job);
+  DeflatePool::Job& job = *oldest.job;
   pool_->wait(job);
-  inFlightBytes_ -= job.size;
-  inFlightBound_ -= boundOfBlock(job.size, job.fast);
-  if (job.failed)
-    return failed(Error("deflate " + fileName(fileNumber_ - 1) + ": the compressor failed"));
+  if (open_ && oldest.file == fileNumber_ - 1) {
+    Block& block = blocks_[oldest.block];
+    block.written = true;
+    block.job = nullptr;
+    block.quickBound = job.quickBound;
+    block.size = job.failed ? 0 : job.deflated().size();
+  }
+  if (failure_) return failure_;
+  if (job.failed) {
+    return failed(Error("deflate " + fileName(oldest.file) + ": the compressor failed"),
+                  oldest.file);
+  }
+  if (writing_ != oldest.file) {
+    // The file before it was ended when its last block was written: the files go to disk in
+    // order, and a file whose writing failed ends the run before the next one is created.
+    writing_ = oldest.file;
+    crc_ = 0;
+    length_ = 0;
+    if (auto err = failed(current_.create(fileName(writing_)))) return err;
+    if (auto err = failed(current_.write({gzipHeader, sizeof gzipHeader}))) return err;
+  }
   crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, job.crc, static_cast<z_off_t>(job.size)));
   length_ += static_cast<std::uint32_t>(job.size);
-  settled_ += job.deflated().size();
-  return failed(current_.write(job.deflated()));
+  if (auto err = failed(current_.write(job.deflated()))) return err;
+  if (oldest.endsFile) return failed(endWrittenFile(oldest));
+  return std::nullopt;
 }
 
-MaybeError GzipPartSink::submitFilling(std::size_t keep, bool last) {
+MaybeError GzipPartSink::endWrittenFile(const InFlight& last) {
+  if (last.held && last.released) {
+    // Its statement ended while the file was in flight: it ends with its «;» now, still open.
+    if (auto err = finishStream(current_, fileName(last.file), std::string_view(&last.heldByte, 1),
+                                crc_, length_)) {
+      return err;
+    }
+  } else if (last.held) {
+    waiting_.push_back({last.file, crc_, length_, last.heldByte});
+  } else {
+    char trailer[8];
+    putTrailer(trailer, crc_, length_);
+    if (auto err = current_.write({trailer, sizeof trailer})) return err;
+  }
+  // Written and closed on the part file's writer while the next file fills: a failure comes with
+  // the next file's first bytes, or from finish.
+  return current_.closeInBackground();
+}
+
+MaybeError GzipPartSink::writeThrough(std::int64_t number) {
+  while (!inFlight_.empty() && inFlight_.front().file <= number) {
+    if (auto err = writeOldest()) return err;
+  }
+  return failure_;
+}
+
+MaybeError GzipPartSink::submitFilling(std::size_t keep, bool last, bool bounded) {
   DeflatePool::Job& job = *filling_;
   if (free_.empty()) {
     if (auto err = writeOldest()) return err;
@@ -200,10 +255,13 @@ MaybeError GzipPartSink::submitFilling(std::size_t keep, bool last) {
   filling_ = &next;
   job.size = given;
   job.last = last;
-  inFlight_.push_back(&job);
-  inFlightBytes_ += given;
   job.fast = isFast(given);
-  inFlightBound_ += boundOfBlock(given, job.fast);
+  job.bounded = bounded;
+  const std::uint64_t stored = boundOfBlock(given, job.fast);
+  inFlight_.push_back({&job, fileNumber_ - 1, blocks_.size()});
+  blocks_.push_back({&job, stored, bounded, job.fast});
+  blocksBound_ += stored;
+  blocksText_ += given;
   pool_->submit(job);
   return std::nullopt;
 }
@@ -216,15 +274,15 @@ MaybeError GzipPartSink::append(std::string_view text) {
   largestAppend_ = std::max<std::uint64_t>(largestAppend_, text.size());
   while (!text.empty()) {
     // A full block goes once more text comes: its last byte is then not the file's. Close to the
-    // maximum the blocks get smaller, so that the wait for every block in flight at a settling is
-    // not a wait for one long block on one core.
-    const std::uint64_t left = room();
+    // maximum the blocks get smaller, so that a wait for a block's size is not a wait for one
+    // long block on one core. What is left is counted without the blocks still counted stored.
+    const std::uint64_t left = room() > knownBound_ ? room() - knownBound_ : 0;
     const std::size_t full =
         left / fastShare >= fastBlock
             ? static_cast<std::size_t>(std::min<std::uint64_t>(left / fastShare, blockSize))
             : std::clamp<std::size_t>(left / slowShare, minSplitBlock, fastBlock - 1);
     if (filling_->size >= full) {
-      if (auto err = submitFilling(0, false)) return err;
+      if (auto err = submitFilling(0, false, true)) return err;
     }
     const std::size_t n = std::min(text.size(), blockSize - filling_->size);
     std::memcpy(filling_->text() + filling_->size, text.data(), n);
@@ -236,18 +294,21 @@ MaybeError GzipPartSink::append(std::string_view text) {
   // left: the placement decides about the part after next when it writes the next one, by the
   // size reported now. The parts are guessed as large as the largest so far. No settling for less
   // than a small block, whose overhead would cost more than it saves.
-  const std::uint64_t minSettle = std::clamp<std::uint64_t>(maxFileSize_ / 128, 512, 16 * 1024);
   const std::uint64_t lookAhead = std::min(2 * largestAppend_, maxFileSize_ / 16);
-  if (inFlightBytes_ + filling_->size >= minSettle && heldBound() + lookAhead >= room()) {
+  if (blocksText_ + filling_->size >= minSettle() && heldBound() + lookAhead >= room()) {
     return settle(lookAhead);
   }
   return std::nullopt;
 }
 
+std::uint64_t GzipPartSink::minSettle() const noexcept {
+  return std::clamp<std::uint64_t>(maxFileSize_ / 128, 512, 16 * 1024);
+}
+
 std::uint64_t GzipPartSink::room() const noexcept {
   // Below the least reserve the placement keeps.
   const std::uint64_t limit = maxFileSize_ > reserve_ ? maxFileSize_ - reserve_ : 1;
-  const std::uint64_t used = settled_ + endAllowance;
+  const std::uint64_t used = headerSize + endAllowance;
   return limit > used ? limit - used : 0;
 }
 
@@ -257,31 +318,93 @@ std::uint64_t GzipPartSink::heldBound() const noexcept {
   const std::uint64_t filling = isFast(size)
                                     ? std::max(boundOfBlock(size, false), boundOfBlock(size, true))
                                     : boundOfBlock(size, false);
-  return inFlightBound_ + filling;
+  return blocksBound_ + filling;
+}
+
+void GzipPartSink::lookAtQuickBound(Block& block) {
+  if (!block.written) {
+    pool_->waitForBound(*block.job);
+    block.quickBound = block.job->quickBound;
+  }
+  block.known = Known::QuickBound;
+  if (block.quickBound > 0 && block.quickBound < block.bound) {
+    blocksBound_ -= block.bound - block.quickBound;
+    block.bound = block.quickBound;
+  }
+  quickBounds_[block.fast] += block.bound;
+}
+
+void GzipPartSink::lookAtSize(Block& block) {
+  if (!block.written) {
+    pool_->wait(*block.job);
+    block.size = block.job->failed ? 0 : block.job->deflated().size();
+  }
+  if (block.known == Known::QuickBound) {
+    quickBounds_[block.fast] -= block.bound;
+    boundedQuick_[block.fast] += block.bound;
+    boundedSize_[block.fast] += std::min(block.size, block.bound);
+  }
+  block.known = Known::Size;
+  // A block that failed keeps its bound: the failure is told when it is written.
+  if (block.size > 0 && block.size < block.bound) {
+    blocksBound_ -= block.bound - block.size;
+    block.bound = block.size;
+  }
+  knownBound_ += block.bound;
+}
+
+bool GzipPartSink::sizesWorthWaitingFor() const noexcept {
+  // What the quick bounds overstate, by what they overstated so far in the run (before any is
+  // known, a tenth for libdeflate's blocks, as on shape A, and a quarter for zlib's), against a
+  // 128th of the maximum: waiting for less loses a little of the file's fill, and gains the next
+  // file a head start while these are deflated.
+  std::uint64_t over = 0;
+  for (const int fast : {0, 1}) {
+    const std::uint64_t bounds = quickBounds_[fast];
+    const std::uint64_t quick = boundedQuick_[fast];
+    over += quick > 0 ? bounds * (quick - boundedSize_[fast]) / quick : bounds / (fast ? 10 : 4);
+  }
+  return over >= maxFileSize_ / 128;
 }
 
 MaybeError GzipPartSink::settle(std::uint64_t lookAhead) {
-  // The oldest blocks first, which are the likeliest done, and only as many as it takes: the
+  // The oldest blocks first, which are the likeliest done, and only as far as it takes: the
   // younger ones go on deflating meanwhile.
   while (heldBound() + lookAhead >= room()) {
-    if (!inFlight_.empty()) {
-      if (auto err = writeOldest()) return err;
+    if (firstStored_ < blocks_.size()) {
+      Block& block = blocks_[firstStored_++];
+      if (block.bounded) {
+        lookAtQuickBound(block);
+      } else {
+        lookAtSize(block);
+      }
       continue;
     }
-    // Then the filling block but its last byte, in two blocks, so that both cores work on it.
-    const std::size_t rest = filling_->size - 1;
-    if (rest == 0) break;
-    if (rest >= 2 * minSplitBlock) {
-      if (auto err = submitFilling(filling_->size - rest / 2, false)) return err;
+    // Then the filling block but its last byte, in two blocks when it is long, so that two
+    // threads work on it.
+    const std::size_t rest = filling_->size > 0 ? filling_->size - 1 : 0;
+    if (rest >= minSettle()) {
+      if (rest >= 2 * minSplitBlock) {
+        if (auto err = submitFilling(filling_->size - rest / 2, false, true)) return err;
+      }
+      if (auto err = submitFilling(1, false, true)) return err;
+      continue;
     }
-    if (auto err = submitFilling(1, false)) return err;
+    while (firstQuick_ < firstStored_ && blocks_[firstQuick_].known != Known::QuickBound) {
+      ++firstQuick_;
+    }
+    if (firstQuick_ < firstStored_ && sizesWorthWaitingFor()) {
+      lookAtSize(blocks_[firstQuick_++]);
+      continue;
+    }
+    break;
   }
-  return std::nullopt;
+  return failure_;
 }
 
 std::uint64_t GzipPartSink::fileSize() const {
   if (!open_) return 0;
-  return settled_ + heldBound() + endAllowance;
+  return headerSize + heldBound() + endAllowance;
 }
 
 MaybeError GzipPartSink::holdLastByte() {
@@ -295,33 +418,19 @@ MaybeError GzipPartSink::holdLastByte() {
 
 MaybeError GzipPartSink::endCurrent() {
   open_ = false;
-  const std::string name = fileName(fileNumber_ - 1);
-  char heldByte = 0;
   const bool held = held_;
   held_ = false;
-  if (held) {
-    // The stream stops before the held byte, byte-aligned and without a final block.
-    heldByte = filling_->text()[filling_->size - 1];
-    if (filling_->size > 1) {
-      if (auto err = submitFilling(1, false)) return err;
-    }
-  } else {
-    if (auto err = submitFilling(0, true)) return err;
-  }
-  while (!inFlight_.empty()) {
-    if (auto err = writeOldest()) return err;
-  }
+  // The file's blocks are written in the background, in order, while the next files fill. The
+  // stream stops before a held byte, byte-aligned and without a final block.
+  // Its last block is never looked at: the file is decided.
+  const char heldByte = held ? filling_->text()[filling_->size - 1] : '\0';
+  if (auto err = submitFilling(held ? 1 : 0, !held, false)) return err;
+  InFlight& last = inFlight_.back();
+  last.endsFile = true;
+  last.held = held;
+  last.heldByte = heldByte;
   filling_->size = 0;
-  if (held) {
-    waiting_.push_back({fileNumber_ - 1, crc_, length_, heldByte});
-    return current_.closeInBackground();
-  }
-  char trailer[8];
-  putTrailer(trailer, crc_, length_);
-  if (auto err = current_.write({trailer, sizeof trailer})) return err;
-  // Written and closed on the part file's writer while the next file fills: a failure comes with
-  // the next file's first bytes, or from finish.
-  return current_.closeInBackground();
+  return std::nullopt;
 }
 
 MaybeError GzipPartSink::finishStream(PartFile& file, const std::string& name,
@@ -336,8 +445,7 @@ MaybeError GzipPartSink::finishStream(PartFile& file, const std::string& name,
   if (auto err = file.write({reinterpret_cast<const char*>(closerOut_.data()), *size})) return err;
   char trailer[8];
   putTrailer(trailer, crc, length);
-  if (auto err = file.write({trailer, sizeof trailer})) return err;
-  return file.close();
+  return file.write({trailer, sizeof trailer});
 }
 
 MaybeError GzipPartSink::completeWaiting(const WaitingFile& w, std::string_view text) {
@@ -346,9 +454,10 @@ MaybeError GzipPartSink::completeWaiting(const WaitingFile& w, std::string_view 
   // The current file's writer may still be writing the file that waits.
   if (auto err = current_.waitForWrites()) return err;
   if (auto err = file.reopenAtEnd(name, 0)) return err;
+  // Closed also after a failure, as a file of its own would be.
   MaybeError err = finishStream(file, name, text, w.crc, w.length);
-  if (err) (void)file.close();  // closed also after a failure, as a file of its own would be
-  return err;
+  MaybeError closeErr = file.close();
+  return err ? err : closeErr;
 }
 
 MaybeError GzipPartSink::replaceHeldByte(std::int64_t number, std::string_view text) {
@@ -358,6 +467,8 @@ MaybeError GzipPartSink::replaceHeldByte(std::int64_t number, std::string_view t
     --filling_->size;
     return append(text);
   }
+  // The file's last blocks may still be in flight.
+  if (auto err = writeThrough(number)) return err;
   const auto w = std::find_if(waiting_.begin(), waiting_.end(),
                               [&](const WaitingFile& f) { return f.number == number; });
   if (w == waiting_.end()) {
@@ -371,6 +482,8 @@ MaybeError GzipPartSink::replaceHeldByte(std::int64_t number, std::string_view t
 MaybeError GzipPartSink::releaseHeldBytes() {
   if (failure_) return failure_;
   held_ = false;  // the current file's byte stays in its text
+  // Files still in flight keep theirs when their last block is written.
+  for (InFlight& f : inFlight_) f.released = true;
   while (!waiting_.empty()) {
     const WaitingFile file = waiting_.front();
     waiting_.pop_front();
@@ -387,9 +500,14 @@ MaybeError GzipPartSink::finish() {
   // «;», as when no clause comes.
   MaybeError err = failure_;
   held_ = false;
-  if (open_) {
+  if (open_ && !failure_) {
     MaybeError endErr = failed(endCurrent());
     if (!err) err = std::move(endErr);
+  }
+  open_ = false;
+  if (!failure_) {
+    MaybeError writeErr = writeThrough(fileNumber_ - 1);
+    if (!err) err = std::move(writeErr);
   }
   while (!waiting_.empty()) {
     const WaitingFile file = waiting_.front();

@@ -24,20 +24,21 @@ namespace halvorix::output {
 // The text is deflated in blocks of up to `blockSize` on a DeflatePool, one thread a core, while
 // the dump is scanned, each block ended byte-aligned (a sync flush), the blocks written in order
 // as one deflate stream, their CRCs joined with crc32_combine. Far from the maximum a block is a
-// third of the room left (256 KiB to 1 MiB) and goes to libdeflate, on its own; closer, an eighth
-// (16 KiB at least), to zlib, with the 32 KiB before it as its dictionary. A few blocks are in
-// flight at a time (`jobCount`); the oldest is waited for and written when its buffers are needed
-// again.
+// third of the room left (256 KiB to 512 KiB) and goes to libdeflate, on its own; closer, an
+// eighth (16 KiB at least), to zlib, with the 32 KiB before it as its dictionary.
 //
-// Its size is known only up to what is in flight: fileSize() is the compressed bytes written, plus
-// for every block in flight and for the text not yet given to a block the most deflate can make of
-// it (stored, with the overhead of its blocks), plus the most the ending can add. Far below the
-// maximum that bound is loose and costs nothing; close to it, whenever what it holds would reach
-// the room left, the sink settles: it writes the oldest blocks, the likeliest done, until what is
-// left in flight fits, and when none is left gives the filling block to the pool in two blocks and
-// waits for them, which makes the size so far exact. Each exact size shrinks the room by the
-// compression ratio, so a file gets about ratio × ln(maximum ÷ last settling) of them. The sizes,
-// and so the cuts, depend only on the text and the level, never on the threads' timing.
+// Its size is known only up to what is in flight: fileSize() is the gzip header plus, for every
+// block given to the pool, the most it can deflate to as far as the sink has looked — stored, then
+// the quick bound of libdeflate's fastest level, then its size — plus the text not yet given to a
+// block, stored, plus the most the ending can add. Whenever that, with the next parts, would reach
+// the room left, the sink settles: it looks at the oldest blocks' quick bounds (found on the pool
+// ahead of every deflate, or by the sink itself when no thread has begun them), gives the filling
+// block to the pool, and then waits for the oldest blocks' sizes while what that can still win is
+// worth it (a sixty-fourth of the maximum). The quick bounds let most of a part's text be in
+// flight at once, where stored bounds let only as much as the compressed room; a file's end waits
+// for none of its blocks: they are written in order while the next files fill. The sizes, and so
+// the cuts, depend only on the text and the level, never on the threads or their timing: the sink
+// uses a block's bound or size only once it has waited for it, in an order the text decides.
 //
 // A file that waits for a finishing clause keeps its last byte, the «;» of its last row, out of
 // deflate: the sink ends the stream there with a sync flush (byte-aligned, no final block), closes
@@ -49,11 +50,10 @@ class GzipPartSink final : public split::PartSink {
   // zlib's default; chosen by the measurements beside the constructor's definition.
   static constexpr int defaultLevel = 6;
   // The most text of one block given to a worker, far below the maximum: libdeflate's pieces of
-  // 1 MiB were 0.992 / 1.004 / 0.992 of gzip -6 of the whole dump on 64 MiB of the benchmark
-  // shapes A / B / C, of 128 KiB 1.027 / 1.031 / 1.029, for want of a dictionary.
-  static constexpr std::size_t blockSize = 1024 * 1024;
-  // Blocks whose buffers the sink keeps: one being filled, the others deflated or queued.
-  static constexpr std::size_t jobCount = 6;
+  // 512 KiB were 0.997 / 1.008 / 0.997 of gzip -6 of the whole dump on 64 MiB of the benchmark
+  // shapes A / B / C, of 1 MiB 0.992 / 1.004 / 0.992, of 128 KiB 1.027 / 1.031 / 1.029, for want
+  // of a dictionary; half a mebibyte keeps twice the threads busy on a part's text.
+  static constexpr std::size_t blockSize = 512 * 1024;
 
   // `reserve`: the room the placement keeps below the maximum for what it may append to a file
   // later (a finishing clause); a file is settled before its size comes that close.
@@ -85,28 +85,60 @@ class GzipPartSink final : public split::PartSink {
     std::uint32_t length;  // modulo 2^32, as the trailer keeps it
     char heldByte;
   };
+  // How far the sink has looked at a block of the current file: what its size counts it at.
+  enum class Known { Stored, QuickBound, Size };
+  // A block of the current file given to the pool, in order.
+  struct Block {
+    DeflatePool::Job* job;  // until it is written; its bound and size are then kept here
+    std::uint64_t bound;    // what the file's size counts it at
+    bool bounded;           // a quick bound was asked for
+    bool fast;              // deflated by libdeflate
+    Known known = Known::Stored;
+    bool written = false;
+    std::uint64_t quickBound = 0;
+    std::uint64_t size = 0;
+  };
+  // A block in flight, in the order the blocks are written.
+  struct InFlight {
+    DeflatePool::Job* job;
+    std::int64_t file;
+    std::size_t block;      // its place among the file's blocks
+    bool endsFile = false;  // the file's last block: the trailer follows, or the file waits
+    bool held = false;      // the file waits for a clause in place of `heldByte`
+    bool released = false;  // no clause comes: the file keeps its held byte
+    char heldByte = 0;
+  };
 
   [[nodiscard]] MaybeError endCurrent();
   // Gives the block being filled to the pool but for its last `keep` bytes, which begin the next
-  // block after the dictionary the given text leaves.
-  [[nodiscard]] MaybeError submitFilling(std::size_t keep, bool last);
-  // Waits for the oldest block in flight and writes it.
+  // block after the dictionary the given text leaves; `bounded` asks for its quick bound.
+  [[nodiscard]] MaybeError submitFilling(std::size_t keep, bool last, bool bounded);
+  // Waits for the oldest block in flight and writes it, beginning or ending its file as it comes.
   [[nodiscard]] MaybeError writeOldest();
-  // Writes blocks, and gives the pool everything held but the last byte, until what is held, at
-  // its bound, and `lookAhead` fit in the room left, or the size so far is exact.
+  // Writes blocks until none of file `number` is in flight.
+  [[nodiscard]] MaybeError writeThrough(std::int64_t number);
+  [[nodiscard]] MaybeError endWrittenFile(const InFlight& last);
+  // Looks further at the current file's blocks, and gives the pool everything held but the last
+  // byte, until what is held and `lookAhead` fit in the room left, or nothing more is worth it.
   [[nodiscard]] MaybeError settle(std::uint64_t lookAhead);
+  void lookAtQuickBound(Block& block);
+  void lookAtSize(Block& block);
+  // Whether waiting for the sizes of the blocks counted at their quick bounds may still win room.
+  bool sizesWorthWaitingFor() const noexcept;
   [[nodiscard]] MaybeError completeWaiting(const WaitingFile& w, std::string_view text);
-  // Ends the stream of a waiting `file` after `text`: final blocks and trailer.
+  // Ends the stream of a `file` that waits after `text`: final blocks and trailer.
   [[nodiscard]] MaybeError finishStream(PartFile& file, const std::string& name,
                                         std::string_view text, std::uint32_t crc,
                                         std::uint32_t length);
-  // Notes `err`, a failure of file `file` (-1: the current one, or the one before it whose
-  // writing the current file's writer reports); gives it back.
+  // Notes `err`, a failure of file `file` (-1: the file being written, or the one before it whose
+  // writing the part file's writer reports); gives it back.
   MaybeError failed(MaybeError err, std::int64_t file = -1);
-  // What is held: the blocks in flight and the filling block, each at the most it can deflate to.
+  // What is held: the blocks given to the pool, at their bounds, and the filling block.
   std::uint64_t heldBound() const noexcept;
-  // The compressed bytes the file can still take, the ending's allowance kept.
+  // The compressed bytes the file can take, the header and the ending's allowance kept.
   std::uint64_t room() const noexcept;
+  // The least text worth a block of its own when the sink settles, or a settling at all.
+  std::uint64_t minSettle() const noexcept;
 
   const std::function<std::string(std::int64_t)> fileName_;
   const std::uint64_t maxFileSize_;
@@ -117,30 +149,43 @@ class GzipPartSink final : public split::PartSink {
   MaybeError failure_;                   // the first failure; nothing is written after it
   std::int64_t failedFile_ = INT64_MAX;  // the first file that failed
 
+  // The file being written: the oldest with blocks in flight, or the one written last.
   PartFile current_;
+  std::int64_t writing_ = -1;  // its number
+  std::uint32_t crc_ = 0;      // of its text written so far
+  std::uint32_t length_ = 0;
   // An earlier file reopened for its end; kept, so that its block is allocated once.
   PartFile earlier_;
   std::unique_ptr<Deflater> closer_;  // the streams that complete waiting files
   std::vector<unsigned char> closerOut_;
 
-  // The blocks: `filling_` takes the text appended, `inFlight_` are given to the pool in the
-  // order they are written, `free_` wait for use. The text appended to the current file is the
-  // text of the blocks in flight, then the filling block's; the filling block's last byte stays
-  // out of the pool until more text comes or the file ends, so that a held «;» never enters the
-  // stream.
+  // The jobs: `filling_` takes the text appended, `inFlight_` are given to the pool in the order
+  // they are written, `free_` wait for use. The current file's text is that of its blocks, then
+  // the filling block's; the filling block's last byte stays out of the pool until more text
+  // comes or the file ends, so that a held «;» never enters the stream.
   std::vector<std::unique_ptr<DeflatePool::Job>> jobs_;
   DeflatePool::Job* filling_ = nullptr;
-  std::deque<DeflatePool::Job*> inFlight_;
+  std::deque<InFlight> inFlight_;
   std::vector<DeflatePool::Job*> free_;
-  bool held_ = false;      // the filling block's last byte is the current file's held «;»
-  std::uint32_t crc_ = 0;  // of the text written in the current file
-  std::uint32_t length_ = 0;
-  // Compressed bytes written, header included; bytes of text in flight and the bound on what they
-  // deflate to.
-  std::uint64_t settled_ = 0;
-  std::uint64_t inFlightBytes_ = 0;
-  std::uint64_t inFlightBound_ = 0;
+  bool held_ = false;  // the filling block's last byte is the current file's held «;»
+
+  // The current file's blocks, and what the sink knows of them. The blocks still counted stored
+  // are the last ones, from `firstStored_` on; those counted at their quick bound lie between
+  // `firstQuick_` and it.
+  std::vector<Block> blocks_;
+  std::size_t firstStored_ = 0;
+  std::size_t firstQuick_ = 0;
+  std::uint64_t blocksBound_ = 0;  // of blocks_
+  std::uint64_t knownBound_ = 0;   // of the blocks counted at their size
+  // Of those counted at their quick bound, for blocks to zlib [0] and to libdeflate [1].
+  std::uint64_t quickBounds_[2] = {};
+  std::uint64_t blocksText_ = 0;     // bytes of text of blocks_
   std::uint64_t largestAppend_ = 0;  // in the current file: the look-ahead for the next part
+  // Over the run, of the blocks whose size was looked at after their quick bound: both summed, by
+  // kind as above, to tell what waiting for sizes still wins. The small blocks to zlib have a
+  // dictionary that their quick bound lacks: it overstates them more.
+  std::uint64_t boundedQuick_[2] = {};
+  std::uint64_t boundedSize_[2] = {};
   std::deque<WaitingFile> waiting_;
   // Started with the first file; last, so that its threads stop before the blocks go.
   std::unique_ptr<DeflatePool> pool_;
