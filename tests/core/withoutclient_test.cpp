@@ -24,12 +24,13 @@ using V = std::vector<std::string>;
 // Every part of `input` as «Type:text», read for a tool without the client; the reader's error at
 // the end as «error:message».
 V partsWithoutClient(const std::string& input, Dialect dialect = Dialect::PostgreSQL,
-                     bool wholeRuns = false) {
+                     bool wholeRuns = false, bool toolCutsStatements = false) {
   input::StringByteSource src(input);
   Scanner s(src);
   Parser p(s, dialect);
   p.setWholeRuns(wholeRuns);
   p.setWithoutClient(true);
+  p.setToolCutsStatements(toolCutsStatements);
   V out;
   for (;;) {
     QueryPart part;
@@ -104,6 +105,21 @@ TEST(WithoutClient, PsqlsCommandsCopyDataAndLargeObjectsAsSql) {
   // In runs, the same rows.
   V runs = partsWithoutClient(dump, Dialect::PostgreSQL, true);
   EXPECT_EQ(runs[3], "InsertValue:('1','x'),\n('2',NULL);");
+}
+
+// For a tool that cuts a file into statements at every «;» (Adminer), a statement with a «;» of
+// its own comes between DELIMITER lines; others stay as they are.
+TEST(WithoutClient, StatementsWithTheirOwnTerminatorGetDelimiterLines) {
+  const std::string dump =
+      "CREATE FUNCTION g(a int) RETURNS text LANGUAGE sql\nBEGIN ATOMIC\n SELECT 'x;';\n SELECT "
+      "1;\nEND;\nCREATE RULE r AS ON INSERT TO t DO ( INSERT INTO u VALUES (1); DELETE FROM u; "
+      ");\nSELECT 'a;b';\n";
+  EXPECT_EQ(partsWithoutClient(dump, Dialect::PostgreSQL, false, true),
+            (V{"Query:DELIMITER ;;\nCREATE FUNCTION g(a int) RETURNS text LANGUAGE sql\nBEGIN "
+               "ATOMIC\n SELECT 'x;';\n SELECT 1;\nEND;;\nDELIMITER ;\n\n",
+               "Query:DELIMITER ;;\nCREATE RULE r AS ON INSERT TO t DO ( INSERT INTO u VALUES "
+               "(1); DELETE FROM u; );;\nDELIMITER ;\n\n",
+               "Query:SELECT 'a;b';\n"}));
 }
 
 // What SQL cannot say is refused with the way out, and so is what only the client reads.

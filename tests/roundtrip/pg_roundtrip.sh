@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Round trip through a real PostgreSQL server.
 #
-#   pg_roundtrip.sh SPLITTER [query-tool]
+#   pg_roundtrip.sh SPLITTER [query-tool|adminer|IMPORTER]
 #
 # Starts two private clusters (data directory and unix socket in a temporary folder, no TCP): the
 # source, loaded with pg_source.sql, a second database named «x-ü» and a pgbench database, and the
@@ -21,7 +21,9 @@
 # With «query-tool» the dumps are split with «--for query-tool» and every part's whole text is sent
 # as one query through libpq (query_tool.py), as pgAdmin's Query Tool and hosted SQL editors do;
 # the dumps that reconnect to another database (pg_dump -C, pg_dumpall) must be refused with the
-# way out, and are a cell of their own.
+# way out, and are a cell of their own. With «adminer» they are split with «--for adminer» and
+# every part is uploaded through Debian's Adminer (php-pgsql), served by PHP's built-in server with
+# an upload limit of 2 MB, at 2 MB plain and gzip and at 64 KiB (tests/webimport/webimport.py).
 #
 # Prints a table of results (variant x size) and exits 1 when any cell fails.
 # HALVORIX_PG_ROUNDTRIP_KEEP=1 keeps the temporary folder (dumps, parts, logs);
@@ -31,15 +33,15 @@
 set -uo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -x "$1" ] ||
-  { [ $# = 2 ] && [ "$2" != query-tool ] && [ ! -x "$2" ]; }; then
-  echo "usage: $0 SPLITTER [query-tool|IMPORTER] (executables halvorix-split and halvorix-import)" >&2
+  { [ $# = 2 ] && [ "$2" != query-tool ] && [ "$2" != adminer ] && [ ! -x "$2" ]; }; then
+  echo "usage: $0 SPLITTER [query-tool|adminer|IMPORTER] (executables halvorix-split and halvorix-import)" >&2
   exit 2
 fi
 import_tool=${2:-psql}
 splitter=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 # With IMPORTER, each set is restored by `halvorix-import --client psql` instead of a loop of psql.
 importer=""
-if [ $# -eq 2 ] && [ "$2" != query-tool ]; then
+if [ $# -eq 2 ] && [ "$2" != query-tool ] && [ "$2" != adminer ]; then
   importer=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
   import_tool=psql
 fi
@@ -65,7 +67,9 @@ work=$(mktemp -d "$tmp_root/halvorix-pg.XXXXXX") || exit 1
 # shellcheck source=cells.sh
 . "$here/cells.sh"
 
+php_pid=
 cleanup() {
+  [ -z "$php_pid" ] || { kill "$php_pid" 2>/dev/null; wait "$php_pid" 2>/dev/null; }
   stop_private_postgresql
   if [ "${HALVORIX_PG_ROUNDTRIP_KEEP:-0}" = 1 ]; then
     echo "pg_roundtrip: kept $work" >&2
@@ -88,7 +92,11 @@ query_python=
 for p in python3 /usr/bin/python3; do
   if "$p" -c 'import psycopg2' 2>/dev/null; then query_python=$p; break; fi
 done
-[ "$import_tool" = psql ] || [ -n "$query_python" ] || die "psycopg2 not found (Debian package python3-psycopg2)"
+[ "$import_tool" != query-tool ] || [ -n "$query_python" ] || die "psycopg2 not found (Debian package python3-psycopg2)"
+if [ "$import_tool" = adminer ]; then
+  [ -f /usr/share/adminer/adminer.php ] || die "/usr/share/adminer/adminer.php not found (Debian package adminer)"
+  php -r 'exit(extension_loaded("pgsql") ? 0 : 1);' 2>/dev/null || die "PHP has no pgsql (Debian package php-pgsql)"
+fi
 
 # --- the clusters ---------------------------------------------------------------------------------
 
@@ -102,6 +110,20 @@ for tool in psql pg_dump pg_dumpall pgbench; do
   [ -x "$pg_bin/$tool" ] || die "$pg_bin/$tool not found (Debian packages postgresql-15, postgresql-client-15)"
 done
 psql=("$pg_bin/psql" -X -v ON_ERROR_STOP=1)
+if [ "$import_tool" = adminer ]; then
+  # Adminer as a host serves it: an upload limit of 2 MB, PHP's default memory_limit (128M; the
+  # CLI's own is unlimited, which Adminer takes for none and lowers to what a query needs).
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  php -S "127.0.0.1:$port" -t /usr/share/adminer -d upload_max_filesize=2M -d post_max_size=8M -d memory_limit=128M \
+    -d max_execution_time=600 -d display_errors=0 -d log_errors=1 -d error_log="$work/adminer-php.log" \
+    >"$work/adminer-server.log" 2>&1 &
+  php_pid=$!
+  for _ in $(seq 1 100); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
+    sleep 0.1
+  done
+  adminer_url=http://127.0.0.1:$port
+fi
 pg_dump=("$pg_bin/pg_dump" -E UTF8)
 
 # The roles the objects belong to: every restore of a single database needs them.
@@ -151,6 +173,10 @@ if [ -n "${HALVORIX_PG_ROUNDTRIP_VARIANTS:-}" ]; then
 fi
 sizes=(16KB 64KB 1MB gzip:64KB)
 size_names=("16 KiB" "64 KiB" "1 MiB" "64 KiB gz")
+if [ "$import_tool" = adminer ]; then
+  sizes=(64KB 2MB gzip:2MB)
+  size_names=("64 KiB" "2 MB" "2 MB gz")
+fi
 # The pgbench dump is one COPY block of 300,000 rows: split at 2 MiB only.
 pgbench_sizes=(2MB)
 pgbench_size_names=("2 MiB")
@@ -394,6 +420,14 @@ for v in "${variants[@]}"; do
     if [ "$import_tool" = query-tool ]; then
       if ! "$query_python" "$here/query_tool.py" "$dst" "$user" "$target" "${parts[@]/#/$out/}" >"$out.import.log" 2>&1; then
         fail "$name" "$size_name" "$(head -c 800 "$out.import.log")"
+        continue
+      fi
+      parts_to_psql=()
+    elif [ "$import_tool" = adminer ]; then
+      # The cluster trusts its socket: Adminer, which wants a password, may send any.
+      if ! python3 "$here/../webimport/webimport.py" adminer "$adminer_url" "$user" any-password \
+        --pgsql "$dst" --db "$target" "${parts[@]/#/$out/}" >"$out.import.log" 2>&1; then
+        fail "$name" "$size_name" "$(grep -m1 '^error' "$out.import.log" | head -c 800 || head -c 800 "$out.import.log")"
         continue
       fi
       parts_to_psql=()

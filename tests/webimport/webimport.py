@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Uploads part files through a web tool's import form, one request per part, as a browser does.
 
-    webimport.py TOOL URL USER PASSWORD [--fk-checks on|off] PART...
+    webimport.py TOOL URL USER PASSWORD [--fk-checks on|off] [--pgsql SERVER --db NAME] PART...
 
 TOOL is "adminer" or "phpmyadmin". The driver logs in, keeps the session's cookies and the
 form's token, fetches the server-level import page (no database selected: the dump selects its
@@ -10,7 +10,8 @@ order. It reads the tool's message box after each upload and stops at the first 
 
 Prints one line per part ("ok PART: message" or "error PART: message") and exits 0 when every
 part imported, 1 at the first part that did not, 2 on a failure of the driver itself (no login,
-no form). Python's standard library only.
+no form). With --pgsql, Adminer logs in to PostgreSQL at SERVER (a host, or the folder of a unix
+socket) and imports into database NAME. Python's standard library only.
 """
 
 import html
@@ -168,17 +169,21 @@ def with_values(fields, values):
 
 # --- Adminer -------------------------------------------------------------------------------------
 
-def adminer_login(b, user, password):
+def adminer_login(b, user, password, pgsql=None, db=""):
     page = b.get("adminer.php")
     login = next((f for f in forms_of(page) if any(n == "auth[username]" for n, _ in f.fields)), None)
     if login is None:
         fail("Adminer shows no login form")
-    fields = with_values(login.fields, {"auth[driver]": "server", "auth[server]": "localhost",
+    fields = with_values(login.fields, {"auth[driver]": "pgsql" if pgsql else "server",
+                                        "auth[server]": pgsql or "localhost",
                                         "auth[username]": user, "auth[password]": password,
-                                        "auth[db]": ""})
+                                        "auth[db]": db})
     page = b.post("adminer.php", fields)
     if "logout" not in page:
         fail("Adminer refused the login: " + "; ".join(boxes(page, r"<(div|p) class='error'[^>]*>")))
+    if pgsql:
+        return (f"adminer.php?pgsql={urllib.parse.quote(pgsql, safe='')}"
+                f"&username={urllib.parse.quote(user)}&db={urllib.parse.quote(db)}&ns=public&import=")
     return f"adminer.php?server=localhost&username={urllib.parse.quote(user)}&import="
 
 
@@ -245,13 +250,22 @@ def main(argv):
         i = args.index("--fk-checks")
         fk_checks = args[i + 1] == "on"
         del args[i:i + 2]
+    pgsql, db = None, ""
+    if "--pgsql" in args:
+        i = args.index("--pgsql")
+        pgsql = args[i + 1]
+        del args[i:i + 2]
+    if "--db" in args:
+        i = args.index("--db")
+        db = args[i + 1]
+        del args[i:i + 2]
     if len(args) < 5 or args[0] not in ("adminer", "phpmyadmin"):
         print(__doc__, file=sys.stderr)
         return 2
     tool, url, user, password, parts = args[0], args[1], args[2], args[3], args[4:]
     b = Browser(url.rstrip("/") + "/")
     if tool == "adminer":
-        path = adminer_login(b, user, password)
+        path = adminer_login(b, user, password, pgsql, db)
     else:
         path = phpmyadmin_login(b, user, password)
     for part in parts:

@@ -334,6 +334,7 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
   // A sink whose sizes depend on how the text comes in pieces gets heads and rows apart.
   parser.setWholeRuns(!sink_->sizesDependOnPieces());
   parser.setWithoutClient(sql::withoutClient(request_.importTool));
+  parser.setToolCutsStatements(request_.importTool == sql::ImportTool::Adminer);
   place_.setDialect(dialect_);
   sql::QueryPart part;
   MaybeError outcome;

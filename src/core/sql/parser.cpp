@@ -333,6 +333,7 @@ MaybeError Parser::parseQueryPart(QueryPart& part, bool versionedComment) {
   // psql's: a «;» in parentheses or in a routine's BEGIN … END ends nothing.
   const bool psql = rules_.psqlStatements && !inInsert();
   PsqlStatementDepth depth;
+  bool innerTerminator = false;  // a «;» that psql reads as the statement's own
   if (psql) {
     for (std::size_t i = 0; i < part.tokens.size(); ++i) {
       depth.take(part.tokens[i].type, part.literal(i));
@@ -345,6 +346,7 @@ MaybeError Parser::parseQueryPart(QueryPart& part, bool versionedComment) {
     if (psql && t != TokenType::Eof) {
       if (t == TokenType::Terminator && depth.holdsTerminator()) {
         keep(part, t, begin);
+        innerTerminator = true;
         continue;
       }
       depth.take(t, part.textFrom(begin));
@@ -379,6 +381,7 @@ MaybeError Parser::parseQueryPart(QueryPart& part, bool versionedComment) {
       if (withoutClient_) {
         if (auto err = largeObjectCallWithoutClient(part)) return err;
       }
+      if (toolCutsStatements_ && innerTerminator) wrapInDelimiterLines(part);
       if (const CopyData data = copyDataOf(part); data != CopyData::None) {
         return readCopyHead(part, data);
       }

@@ -66,6 +66,11 @@ class Parser {
   // - the mysql client's «source» is an error of kind Errc::ToolCannotRun.
   // The errors' messages follow the dump's name («shop.sql holds …»).
   void setWithoutClient(bool on) noexcept { withoutClient_ = on; }
+  // The tool cuts a file into statements itself, at every «;» outside quotes, comments and
+  // dollar quotes, and reads the client's DELIMITER lines (Adminer): a PostgreSQL statement that
+  // holds a «;» psql reads as its own (a routine's BEGIN ATOMIC body, a rule's actions) comes
+  // between «DELIMITER ;;» and «DELIMITER ;», ended by «;;».
+  void setToolCutsStatements(bool on) noexcept { toolCutsStatements_ = on; }
 
  private:
   // Where the parser stands in the dump, between one token and the next.
@@ -149,6 +154,8 @@ class Parser {
   // Gives `part` the text `text` (after the blanks it began with), as one statement whose
   // tokens are its first word, the rest up to its «;», and the «;».
   static void replaceStatement(QueryPart& part, std::string_view text, TokenType firstType);
+  // A statement read into `part` that holds a «;» of its own, for a tool that cuts statements.
+  static void wrapInDelimiterLines(QueryPart& part);
 
   // The batching fast paths (parserruns.cpp): head reuse, whole rows, statement and row runs.
   bool reuseLastHead(QueryPart& part);
@@ -195,6 +202,7 @@ class Parser {
 
   // Without the client: see setWithoutClient.
   bool withoutClient_ = false;
+  bool toolCutsStatements_ = false;
   // The part just read is left out (a psql command that exists only for psql): the next is read.
   bool leftOut_ = false;
   // Whether '…' in the session takes backslash escapes (standard_conforming_strings off).

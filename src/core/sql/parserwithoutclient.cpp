@@ -31,6 +31,18 @@ void Parser::replaceStatement(QueryPart& part, std::string_view text, TokenType 
   if (semicolon + 1 < text.size()) part.append(TokenType::Whitespace, text.substr(semicolon + 1));
 }
 
+void Parser::wrapInDelimiterLines(QueryPart& part) {
+  const std::size_t lead = blankRunLength(part.text());
+  const std::size_t end = part.tokens.back().begin;  // the statement's «;»
+  const std::string body = part.text().substr(lead, end - lead);
+  part.tokens.clear();
+  part.text().resize(lead);
+  if (lead > 0) part.tokens.push_back({TokenType::Whitespace, 0, lead});
+  part.append(TokenType::Word, "DELIMITER ;;\n" + body);
+  part.append(TokenType::Terminator, ";;");
+  part.append(TokenType::Whitespace, "\nDELIMITER ;\n");
+}
+
 MaybeError Parser::psqlCommandWithoutClient(QueryPart& part) {
   switch (part.type) {
     case QueryPartType::Encoding: {
