@@ -15,6 +15,7 @@
 #include "cli/progressbar.h"
 #include "cli/sizeargument.h"
 #include "configproduction.h"
+#include "core/output/partfilenames.h"
 #include "core/output/printabletext.h"
 #include "core/output/runsummary.h"
 #include "core/run/splitrun.h"
@@ -195,6 +196,12 @@ int splitFromCommandLine(int argc, char** argv) {
     const std::string suffix = hint.empty() ? "" : ": " + hint;
     std::fprintf(stderr, "halvorix-split: %s%s\n", err->message().c_str(), suffix.c_str());
     return 2;
+  }
+  if (!o.name.empty()) {
+    if (auto err = halvorix::output::checkPartName(o.name)) {
+      std::fprintf(stderr, "halvorix-split: --name: %s\n", err->message().c_str());
+      return 2;
+    }
   }
   if (o.output.empty()) {
     if (o.dump == "-") {

@@ -411,8 +411,9 @@ TEST_F(HalvorixSplit, ASignalStopsAStalledPipeAtOnce) {
 }
 
 // A second signal ends a stop that hangs at once, and removes the part file being written: the
-// part files left are whole. Here writing hangs on a part file that is a FIFO nobody reads, made
-// while the run waits for more of its input (made before the run, the run would refuse it).
+// part files left are whole. Here writing hangs on a part file whose writes never return, as on a
+// server that stopped answering (a file put in the target under a part's name, a FIFO, is no
+// longer written to: the run ends with an error).
 TEST_F(HalvorixSplit, ASecondSignalEndsAHangingStopAtOnce) {
   std::string dump;
   for (int i = 0; dump.size() < (3 << 20); ++i) {
@@ -424,13 +425,16 @@ TEST_F(HalvorixSplit, ASecondSignalEndsAHangingStopAtOnce) {
   const int log = ::open((dir + "/log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   int pipeFds[2];
   ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-  const pid_t producer = spawn({"sh", "-c",
-                                "cat " + dir + "/first.sql; for i in $(seq 100); do [ -e " + out +
-                                    "/dump_1.sql ] && break; sleep 0.05; done; mkfifo " + out +
-                                    "/dump_3.sql; cat " + dir + "/rest.sql; exec sleep 10"},
-                               0, -1, pipeFds[1]);
+  const pid_t producer = spawn(
+      {"sh", "-c",
+       "cat " + dir + "/first.sql; for i in $(seq 100); do [ -e " + out +
+           "/dump_1.sql ] && break; sleep 0.05; done; cat " + dir + "/rest.sql; exec sleep 10"},
+      0, -1, pipeFds[1]);
   const pid_t split =
-      spawn({HALVORIX_SPLIT, "-q", "-s", "256KB", "-o", out, "-"}, 0, pipeFds[0], log);
+      spawn({"env", std::string("LD_PRELOAD=") + STALL_WRITES, "HALVORIX_TEST_STALL=dump_3.sql",
+             "ASAN_OPTIONS=verify_asan_link_order=0", HALVORIX_SPLIT, "-q", "-s", "256KB", "-o",
+             out, "-"},
+            0, pipeFds[0], log);
   ::close(pipeFds[0]);
   ::close(pipeFds[1]);
   ::close(log);

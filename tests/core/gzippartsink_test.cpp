@@ -247,6 +247,8 @@ TEST_F(GzipPartSinkTest, AHeldByteAtTheEndOfABlockIsReplaced) {
     const std::string clause = "\nON DUPLICATE KEY UPDATE a=a;";
     for (const bool stillOpen : {false, true}) {
       std::string why;
+      std::filesystem::remove_all(dir + "/out");  // parts are never written over
+      std::filesystem::create_directory(dir + "/out");
       GzipPartSink gz(name, UINT64_MAX, clauseReserve);
       ASSERT_FALSE(gz.beginFile(""));
       ASSERT_FALSE(gz.append(rows));
@@ -325,6 +327,8 @@ TEST_F(GzipPartSinkTest, AWaitingFileIsCompleteAfterAStoppedRunAndAMissingOneIsA
         << why;
   }
   {
+    std::filesystem::remove(name(0));  // parts are never written over
+    std::filesystem::remove(name(1));
     GzipPartSink gz(name, 1 << 20, clauseReserve);
     ASSERT_FALSE(gz.beginFile(""));
     ASSERT_FALSE(gz.append("INSERT INTO t VALUES (1);"));
@@ -434,6 +438,7 @@ TEST_F(GzipPartSinkTest, TheSizeToldIsTheSizeWritten) {
     const std::string text = wordy.substr(0, length);
     testing::writeFile(dir + "/plain.sql", text);
     {
+      std::filesystem::remove(dir + "/gz/dump_0.sql.gz");  // parts are never written over
       GzipPartSink gz(nameIn(dir + "/gz"), UINT64_MAX, clauseReserve);
       ASSERT_FALSE(gz.beginFile(text));
       ASSERT_FALSE(gz.finish());

@@ -97,7 +97,7 @@ TEST_F(PartFileTest, AFailedFileEndsTheFilesAfterIt) {
        {then::closeIt, then::closeItInTheBackground, then::fillABlock, then::waitForWrites}) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    std::filesystem::create_symlink("/dev/full", path(1));
+    PartFile::failWritesTo("part_1.sql");
     PartFile f;
     ASSERT_FALSE(f.create(path(0)));
     ASSERT_FALSE(f.write("SELECT 0;\n"));
@@ -127,6 +127,7 @@ TEST_F(PartFileTest, AFailedFileEndsTheFilesAfterIt) {
     // The failure stays: nothing more is written to the file.
     EXPECT_TRUE(f.write("SELECT 3;\n"));
     (void)f.close();
+    PartFile::failWritesTo({});
     EXPECT_EQ(read(path(0)), "SELECT 0;\n");
     if (next != then::waitForWrites) {
       EXPECT_FALSE(std::filesystem::exists(path(2))) << static_cast<int>(next);

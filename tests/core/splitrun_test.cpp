@@ -19,6 +19,7 @@
 
 #include "core/input/dumpinput.h"
 #include "core/input/dumptextcheck.h"
+#include "core/output/partfile.h"
 #include "core/output/targetlock.h"
 #include "core/sql/dialect.h"
 #include "core/sql/parser.h"
@@ -36,16 +37,16 @@ using V = std::vector<std::string>;
 
 class SplitRunTest : public testing::SplitFixture {
  protected:
-  // Makes `part` a link to /dev/full once the run has begun: a link that was there before would
-  // be refused as a file no split wrote. A part file is created when its first buffer goes to
-  // disk, which is after the first report of progress.
+  // Makes the writes to `part` fail as on a full disk, for the run this prepares.
   static std::function<void(testing::RecordingReports&, SplitRun&)> fullDiskAt(std::string part) {
-    return [part](testing::RecordingReports& port, SplitRun&) {
-      port.onProgress = [part, made = false]() mutable {
-        if (!made) std::filesystem::create_symlink("/dev/full", part);
-        made = true;
-      };
+    return [part](testing::RecordingReports&, SplitRun&) {
+      PartFile::failWritesTo(std::filesystem::path(part).filename().string());
     };
+  }
+
+  void TearDown() override {
+    PartFile::failWritesTo({});
+    testing::SplitFixture::TearDown();
   }
 
   // The names in the target, sorted.

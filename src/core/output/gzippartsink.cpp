@@ -111,8 +111,13 @@ const Bytef* bytes(std::string_view text) { return reinterpret_cast<const Bytef*
 // 0.998 of gzip -6 of the whole dump. isa-l's igzip is four times faster than zlib, but its best
 // level is 6-7% larger than zlib's level 6; zlib-ng is not in Debian 12.
 GzipPartSink::GzipPartSink(std::function<std::string(std::int64_t)> fileName,
-                           std::uint64_t maxFileSize, std::uint64_t reserve, int level)
-    : fileName_(std::move(fileName)), maxFileSize_(maxFileSize), reserve_(reserve), level_(level) {}
+                           std::uint64_t maxFileSize, std::uint64_t reserve, int level,
+                           FileFolder* folder)
+    : fileName_(std::move(fileName)),
+      maxFileSize_(maxFileSize),
+      reserve_(reserve),
+      level_(level),
+      folder_(folder) {}
 
 GzipPartSink::~GzipPartSink() = default;
 
@@ -138,7 +143,7 @@ split::PartSink::Removed GzipPartSink::removeFrom(std::int64_t number) {
     // and those after it, whose blocks were still in flight, never were.
     if (n > writing_) break;
     if (n == writing_ && !(current_.created() && current_.path() == fileName(n))) continue;
-    if (::unlink(fileName(n).c_str()) != 0) continue;
+    if (removeFileIn(folder_, fileName(n)) != 0) continue;
     if (removed.first < 0) removed.first = n;
     removed.last = n;
   }
@@ -202,7 +207,7 @@ MaybeError GzipPartSink::writeOldest() {
     writing_ = oldest.file;
     crc_ = 0;
     length_ = 0;
-    if (auto err = failed(current_.create(fileName(writing_)))) return err;
+    if (auto err = failed(current_.create(fileName(writing_), folder_))) return err;
     if (auto err = failed(current_.write({gzipHeader, sizeof gzipHeader}))) return err;
   }
   crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, job.crc, static_cast<z_off_t>(job.size)));
@@ -453,7 +458,7 @@ MaybeError GzipPartSink::completeWaiting(const WaitingFile& w, std::string_view 
   PartFile& file = earlier_;
   // The current file's writer may still be writing the file that waits.
   if (auto err = current_.waitForWrites()) return err;
-  if (auto err = file.reopenAtEnd(name, 0)) return err;
+  if (auto err = file.reopenAtEnd(name, 0, folder_)) return err;
   // Closed also after a failure, as a file of its own would be.
   MaybeError err = finishStream(file, name, text, w.crc, w.length);
   MaybeError closeErr = file.close();
@@ -525,10 +530,11 @@ std::optional<std::uint64_t> gzippedSizeOf(const std::string& path, std::uint64_
                                            int level) {
   // Deflate shrinks a text at most about 1032 times: a longer file cannot come below the limit.
   constexpr std::uint64_t maxRatio = 1032;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) / maxRatio > limit) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) / maxRatio > limit) {
     ::close(fd);
     return std::nullopt;
   }

@@ -56,9 +56,10 @@ class GzipPartSink final : public split::PartSink {
   static constexpr std::size_t blockSize = 512 * 1024;
 
   // `reserve`: the room the placement keeps below the maximum for what it may append to a file
-  // later (a finishing clause); a file is settled before its size comes that close.
+  // later (a finishing clause); a file is settled before its size comes that close. `folder`: where
+  // the files are made, when the caller has it open.
   GzipPartSink(std::function<std::string(std::int64_t)> fileName, std::uint64_t maxFileSize,
-               std::uint64_t reserve, int level = defaultLevel);
+               std::uint64_t reserve, int level = defaultLevel, FileFolder* folder = nullptr);
   ~GzipPartSink() override;
   GzipPartSink(const GzipPartSink&) = delete;
   GzipPartSink& operator=(const GzipPartSink&) = delete;
@@ -144,6 +145,7 @@ class GzipPartSink final : public split::PartSink {
   const std::uint64_t maxFileSize_;
   const std::uint64_t reserve_;
   const int level_;
+  FileFolder* const folder_;
   std::int64_t fileNumber_ = 0;          // the number the next file gets
   bool open_ = false;                    // a current file has begun and is not ended
   MaybeError failure_;                   // the first failure; nothing is written after it

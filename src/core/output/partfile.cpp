@@ -1,6 +1,7 @@
 #include "core/output/partfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,9 @@ namespace {
 // with every file created after it, so that no part is left behind a gap. A file reopened to
 // write at its end has no place in that order (it is older than every file being written): it
 // goes only while it is open.
+//
+// A place is claimed before the file is created and shows the file as open only once it is: a
+// name that another file took meanwhile is never removed.
 struct OpenFile {
   enum : int { free, claimed, open, closed };
   std::atomic<int> state{free};
@@ -45,6 +49,8 @@ struct OpenFile {
   off_t size = 0;
   std::size_t backBy = 0;
   char tail[8];
+  // The folder's descriptor that `path` is relative to, or AT_FDCWD.
+  std::atomic<int> folder{AT_FDCWD};
   char path[PATH_MAX];
 };
 std::array<OpenFile, 8> openFiles;
@@ -67,11 +73,12 @@ std::uint64_t firstOpenFile() noexcept {
   return first;
 }
 
-// Lists `path` before the file is opened, so that no moment passes with the file there and not
-// listed; -1 when the table is full or the path too long, and the file is then not removed.
-// `created`: the file is created now, not reopened.
-int listOpenFile(const std::string& path, bool created, bool part) noexcept {
-  if (path.size() >= PATH_MAX) return -1;
+// Claims a place for the file `path` (relative to `folder`) before it is opened, so that the order
+// of files is the order they are created; -1 when the table is full or the path too long, and the
+// file is then not removed. `created`: the file is created now, not reopened.
+int claimOpenFile(const char* path, int folder, bool created, bool part) noexcept {
+  const std::size_t size = std::strlen(path);
+  if (size >= PATH_MAX) return -1;
   for (std::size_t i = 0; i < openFiles.size(); ++i) {
     int expected = OpenFile::free;
     if (openFiles[i].state.compare_exchange_strong(expected, OpenFile::claimed,
@@ -79,12 +86,20 @@ int listOpenFile(const std::string& path, bool created, bool part) noexcept {
       openFiles[i].restorable.store(false, std::memory_order_relaxed);
       openFiles[i].part = part;
       openFiles[i].order.store(created ? nextOrder.fetch_add(1) : 0, std::memory_order_release);
-      std::memcpy(openFiles[i].path, path.c_str(), path.size() + 1);
-      openFiles[i].state.store(OpenFile::open, std::memory_order_release);
+      openFiles[i].folder.store(folder, std::memory_order_release);
+      std::memcpy(openFiles[i].path, path, size + 1);
       return static_cast<int>(i);
     }
   }
   return -1;
+}
+
+// The file of the place `slot` claimed is open: from now on it is removed if need be.
+void listOpenFile(int slot) noexcept {
+  if (slot >= 0) {
+    openFiles[static_cast<std::size_t>(slot)].state.store(OpenFile::open,
+                                                          std::memory_order_release);
+  }
 }
 
 // The file in `slot` is closed, whole: it leaves the table once no file listed before it is open,
@@ -123,7 +138,8 @@ void noteRestore(int slot, int fd, off_t size, std::size_t backBy) noexcept {
 
 // Puts a reopened file back as it was before; async-signal-safe.
 bool restore(const OpenFile& f) noexcept {
-  const int fd = ::open(f.path, O_WRONLY | O_CLOEXEC);
+  const int fd = ::openat(f.folder.load(std::memory_order_acquire), f.path,
+                          O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   const off_t at = f.size - static_cast<off_t>(f.backBy);
   bool ok = f.backBy == 0 || ::pwrite(fd, f.tail, f.backBy, at) == static_cast<ssize_t>(f.backBy);
@@ -147,11 +163,57 @@ PartFile::Unfinished PartFile::removeUnfinished() noexcept {
       continue;
     }
     if ((state == OpenFile::open || (state == OpenFile::closed && order > first)) &&
-        ::unlink(f.path) == 0) {
+        ::unlinkat(f.folder.load(std::memory_order_acquire), f.path, 0) == 0) {
       ++(f.part ? done.parts : done.others);
     }
   }
   return done;
+}
+
+namespace {
+
+// The name whose writes fail, for tests of a full disk; `failing` says whether there is one.
+std::mutex failingMu;
+std::string failingName;
+std::atomic<bool> failing{false};
+
+// The last part of `path`.
+const char* lastName(const std::string& path) noexcept {
+  const std::size_t slash = path.rfind('/');
+  return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+}
+
+// Makes writes to `fd` fail as on a full disk when the test asks it of `path`.
+void injectFailure(int fd, const std::string& path) {
+  if (!failing.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(failingMu);
+  if (failingName != lastName(path)) return;
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) return;
+  (void)::dup3(full, fd, O_CLOEXEC);
+  ::close(full);
+}
+
+// The error of a file that could not be created because its name is taken: one the run did not
+// make, as the earlier parts were removed before it began.
+Error nameTakenError(const std::string& path) {
+  return Error(Errc::Io, "Can't create " + path +
+                             ": a file or link of that name appeared in the folder during the "
+                             "split: move it away, and split again");
+}
+
+// Closes `fd`, the file at `path`, and tells `folder` first.
+int closeTold(int fd, const std::string& path, FileFolder* folder) noexcept {
+  if (folder != nullptr) folder->fileClosing(fd, path);
+  return ::close(fd);
+}
+
+}  // namespace
+
+void PartFile::failWritesTo(std::string name) {
+  std::lock_guard lock(failingMu);
+  failingName = std::move(name);
+  failing.store(!failingName.empty(), std::memory_order_release);
 }
 
 // The thread that writes full buffers to the file in the order they were handed over, and the
@@ -177,10 +239,11 @@ class PartFile::Writer {
   // while all of them are queued); with `closeAfter` the file is closed once they are written.
   // Gives the first failure so far; after one nothing more is written, but files are closed.
   // `listed` is the file's place in the table of open files, left once it is closed.
+  // `folder` is told of the closing.
   MaybeError submit(std::unique_ptr<char[]>& full, std::size_t n, int fd, const std::string& path,
-                    bool closeAfter, int listed = -1) {
+                    bool closeAfter, int listed = -1, FileFolder* folder = nullptr) {
     std::unique_lock lock(mu_);
-    queue_.push_back({std::move(full), n, fd, path, closeAfter, listed});
+    queue_.push_back({std::move(full), n, fd, path, closeAfter, listed, folder});
     wake_.notify_all();
     done_.wait(lock, [this] { return !free_.empty(); });
     full = std::move(free_.back());
@@ -211,6 +274,7 @@ class PartFile::Writer {
     std::string path;  // a copy: a file closed in the background outlives the PartFile's name
     bool closeAfter;
     int listed;
+    FileFolder* folder;
   };
 
   void run() {
@@ -224,13 +288,15 @@ class PartFile::Writer {
       const bool skip = err_.has_value();
       lock.unlock();
       MaybeError err;
-      if (!skip) err = writeAll(j.fd, std::string_view(j.data.get(), j.n), j.path);
+      if (!skip) err = writePart(j.fd, std::string_view(j.data.get(), j.n), j.path);
       if (j.closeAfter) {
         // Synced here, beside the scan: at the end of a run it would be waited for.
         if (!skip && !err) {
           if (const int e = syncFully(j.fd)) err = fileError("write", j.path, e);
         }
-        if (::close(j.fd) != 0 && !skip && !err) err = fileError("write", j.path);
+        if (closeTold(j.fd, j.path, j.folder) != 0 && !skip && !err) {
+          err = fileError("write", j.path);
+        }
         unlistOpenFile(j.listed);
       }
       lock.lock();
@@ -260,8 +326,9 @@ PartFile::~PartFile() {
   if (fd_ >= 0 || toCreate_) (void)close();
 }
 
-void PartFile::reset(const std::string& path) {
+void PartFile::reset(const std::string& path, FileFolder* folder) {
   path_ = path;
+  folder_ = folder;
   created_ = false;
   err_.reset();
   used_ = 0;
@@ -269,9 +336,17 @@ void PartFile::reset(const std::string& path) {
   if (!buf_) buf_.reset(new char[writeBufferSize]);
 }
 
-MaybeError PartFile::create(const std::string& path, bool part) {
+int PartFile::openAt(int flags) const {
+  const int at = folder_ != nullptr ? folder_->descriptor() : -1;
+  if (at < 0) return ::open(path_.c_str(), flags | O_CLOEXEC, 0666);
+  return ::openat(at, lastName(path_), flags | O_CLOEXEC, 0666);
+}
+
+int PartFile::closeFile(int fd) { return closeTold(fd, path_, folder_); }
+
+MaybeError PartFile::create(const std::string& path, FileFolder* folder, bool part) {
   if (fd_ >= 0 || toCreate_) (void)close();
-  reset(path);
+  reset(path, folder);
   toCreate_ = true;
   part_ = part;
   return std::nullopt;
@@ -282,34 +357,56 @@ MaybeError PartFile::open() {
   toCreate_ = false;
   // A file closed in the background must be whole before the next one is begun.
   if (auto err = drain()) return err;
-  listed_ = listOpenFile(path_, true, part_);
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int at = folder_ != nullptr ? folder_->descriptor() : -1;
+  listed_ =
+      claimOpenFile(at < 0 ? path_.c_str() : lastName(path_), at < 0 ? AT_FDCWD : at, true, part_);
+  // Never over a file that is there, nor through a link: what is there is not this run's.
+  fd_ = openAt(O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
   if (fd_ < 0) {
-    err_ = failed(fileError("create", path_));
+    err_ = failed(errno == EEXIST ? nameTakenError(path_) : fileError("create", path_));
     dropListing(std::exchange(listed_, -1));
     return err_;
   }
+  listOpenFile(listed_);
+  injectFailure(fd_, path_);
   created_ = true;
   return std::nullopt;
 }
 
-MaybeError PartFile::reopenAtEnd(const std::string& path, std::int64_t backBy) {
+MaybeError PartFile::reopenAtEnd(const std::string& path, std::int64_t backBy, FileFolder* folder) {
   if (fd_ >= 0 || toCreate_) (void)close();
   if (auto err = settle()) return err;
-  reset(path);
-  listed_ = listOpenFile(path, false, true);
-  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd_ < 0) {
-    dropListing(std::exchange(listed_, -1));
-    return failed(fileError("write", path));
+  reset(path, folder);
+  const int at = folder_ != nullptr ? folder_->descriptor() : -1;
+  listed_ =
+      claimOpenFile(at < 0 ? path_.c_str() : lastName(path_), at < 0 ? AT_FDCWD : at, false, true);
+  // Not through a link, and not a FIFO put in its place, which would wait for a reader.
+  fd_ = openAt(O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+  struct stat st {};
+  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd_);
+    fd_ = -1;
+    errno = EINVAL;
   }
-  const off_t at = ::lseek(fd_, -static_cast<off_t>(backBy), SEEK_END);
-  if (at < 0) {
+  if (fd_ < 0) {
+    const int e = errno;
+    dropListing(std::exchange(listed_, -1));
+    if (e == ELOOP || e == EINVAL) {
+      return failed(Error(Errc::Io, "Can't write " + path +
+                                        ": something other than the part file the split wrote "
+                                        "was put in its place during the split: move it away, "
+                                        "and split again"));
+    }
+    return failed(fileError("write", path, e));
+  }
+  listOpenFile(listed_);
+  const off_t end = ::lseek(fd_, -static_cast<off_t>(backBy), SEEK_END);
+  if (end < 0) {
     err_ = failed(fileError("write", path));
     (void)close();
     return err_;
   }
-  noteRestore(listed_, fd_, at + static_cast<off_t>(backBy), static_cast<std::size_t>(backBy));
+  noteRestore(listed_, fd_, end + static_cast<off_t>(backBy), static_cast<std::size_t>(backBy));
   created_ = true;
   return std::nullopt;
 }
@@ -364,7 +461,7 @@ MaybeError PartFile::write(std::string_view data) {
     if (auto err = flush()) return err;
     if (auto err = open()) return err;
     if (auto err = drain()) return err;
-    err_ = failed(writeAll(fd_, data, path_));
+    err_ = failed(writePart(fd_, data, path_));
     return err_;
   }
   // Fill the buffer up, hand it over, and go on in the next one.
@@ -385,13 +482,13 @@ MaybeError PartFile::close() {
   MaybeError err = open();
   if (!err) err = drain();
   if (!err && used_ > 0) {
-    err = err_ = failed(writeAll(fd_, std::string_view(buf_.get(), used_), path_));
+    err = err_ = failed(writePart(fd_, std::string_view(buf_.get(), used_), path_));
   }
   used_ = 0;
   if (fd_ >= 0 && !err) {
     if (const int e = syncFully(fd_)) err = err_ = failed(fileError("write", path_, e));
   }
-  if (fd_ >= 0 && ::close(fd_) != 0 && !err) err = failed(fileError("write", path_));
+  if (fd_ >= 0 && closeFile(fd_) != 0 && !err) err = failed(fileError("write", path_));
   fd_ = -1;
   unlistOpenFile(std::exchange(listed_, -1));
   return err;
@@ -407,7 +504,7 @@ MaybeError PartFile::closeInBackground() {
   used_ = 0;
   const int fd = fd_;
   fd_ = -1;
-  err_ = writer_->submit(buf_, n, fd, path_, true, std::exchange(listed_, -1));
+  err_ = writer_->submit(buf_, n, fd, path_, true, std::exchange(listed_, -1), folder_);
   return err_;
 }
 

@@ -6,12 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/output/filefolder.h"
 #include "errors/error.h"
 
 namespace halvorix::output {
 
 // A file written through one write buffer: the one door through which part files, finishing
-// clauses and the readme are written. Creating truncates; permission bits 0666 less the umask.
+// clauses and the readme are written. A file is created new, never over one that is there (a
+// name taken meanwhile, also by a link or a FIFO, is an error that names it), with the permission
+// bits 0666 less the umask.
 // Unlike a plain buffered stream it reports every failed write, seek, flush or close, so that a
 // full disk is never taken for success.
 //
@@ -45,10 +48,14 @@ class PartFile {
 
   // The file is created when its first bytes are handed over or it is closed, after every file
   // closed in the background before it is whole: a failure of those is reported then.
-  // `part`: a part file, not the readme (for removeUnfinished's count).
-  [[nodiscard]] MaybeError create(const std::string& path, bool part = true);
-  // Opens an existing file to write over its last `backBy` bytes and on past its end.
-  [[nodiscard]] MaybeError reopenAtEnd(const std::string& path, std::int64_t backBy);
+  // With a `folder`, the file is the last name of `path` in it, and the folder is told when it
+  // closes. `part`: a part file, not the readme (for removeUnfinished's count).
+  [[nodiscard]] MaybeError create(const std::string& path, FileFolder* folder = nullptr,
+                                  bool part = true);
+  // Opens an existing plain file, not through a link, to write over its last `backBy` bytes and on
+  // past its end. With a `folder`, only the file as the folder saw it closed.
+  [[nodiscard]] MaybeError reopenAtEnd(const std::string& path, std::int64_t backBy,
+                                       FileFolder* folder = nullptr);
   [[nodiscard]] MaybeError write(std::string_view data);
   // Bytes handed to `write` since the file was created or reopened.
   std::uint64_t bytesWritten() const noexcept { return written_; }
@@ -84,6 +91,11 @@ class PartFile {
   };
   static Unfinished removeUnfinished() noexcept;
 
+  // For tests of a full disk: from now on, writes to a file created under the name `name` (its
+  // last part, in any folder) fail with «No space left on device», as on a full disk, until this
+  // is called with an empty name. The file is created.
+  static void failWritesTo(std::string name);
+
  private:
   class Writer;
 
@@ -94,7 +106,11 @@ class PartFile {
   [[nodiscard]] MaybeError settle();
   // Creates the file `create` named, if it is not yet, once the files before it are whole.
   [[nodiscard]] MaybeError open();
-  void reset(const std::string& path);
+  void reset(const std::string& path, FileFolder* folder);
+  // Opens `path_` with `flags`, relative to the folder's descriptor when there is one.
+  int openAt(int flags) const;
+  // Tells the folder that the file is closing, and closes it; gives close's result.
+  int closeFile(int fd);
   // Notes `err`, a failure of the file being written, for `failedFile`; gives it back.
   MaybeError failed(MaybeError err);
 
@@ -104,6 +120,7 @@ class PartFile {
   bool created_ = false;   // the file path_ names has been created or reopened
   bool part_ = true;       // a part file, as `create` was told
   std::string path_;
+  FileFolder* folder_ = nullptr;    // where path_ is, when the caller gave it
   std::unique_ptr<Writer> writer_;  // started by the first full buffer
   std::unique_ptr<char[]> buf_;     // the buffer being filled: writeBufferSize bytes
   std::size_t used_ = 0;            // bytes of buf_ filled

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/output/printabletext.h"
 #include "errors/systemerror.h"
 
 namespace halvorix::output {
@@ -34,9 +38,14 @@ bool isPartFileName(std::string_view file, std::string_view base) {
   return file == ".sql" || file == ".sql.gz";
 }
 
-// The manifest: its first line, then «running», or «finished» and a line per file the run left:
-// «<size> <seconds> <nanoseconds> <name>», the modification time as stat(2) gives it.
+// The manifest: its first line, then the run's state and a line per file the run made:
+// «<size> <seconds> <nanoseconds> <name>», the modification time as stat(2) gives it. A run
+// writes «writing» and adds each part's line as the part is closed (a file reopened for its end
+// gets a later line, which counts); at its end it replaces the manifest with «finished» and the
+// lines of its parts under their final names. Earlier versions wrote «running» and no lines while
+// a run was writing, and took the part-named files not older than the manifest for the run's.
 constexpr std::string_view manifestHeader = "halvorix-split parts 1\n";
+constexpr std::string_view manifestWriting = "writing\n";
 constexpr std::string_view manifestRunning = "running\n";
 constexpr std::string_view manifestFinished = "finished\n";
 // Larger manifests are not ours: 60,000 parts take about 2.5 MB.
@@ -54,14 +63,19 @@ FileStamp stampOf(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
+std::string manifestLine(const FileStamp& stamp, std::string_view name) {
+  return std::to_string(stamp.size) + " " + std::to_string(stamp.seconds) + " " +
+         std::to_string(stamp.nanoseconds) + " " + std::string(name) + "\n";
+}
+
 bool olderThan(const timespec& a, const timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
 // What a manifest accounts for. A missing or damaged one accounts for nothing.
 struct manifest {
-  bool running = false;
-  timespec since{};  // while running: the manifest's time, before any part of the run
+  bool running = false;  // written by an earlier version while its run wrote
+  timespec since{};      // while running: the manifest's time, before any part of the run
   std::map<std::string, FileStamp, std::less<>> files;
 };
 
@@ -73,9 +87,10 @@ bool takeNumber(std::string_view& line, T& value) {
   return true;
 }
 
-manifest readManifest(const std::string& path) {
+// Reads the manifest `name` relative to `at`; never through a link, nor waiting on a FIFO.
+manifest readManifest(int at, const std::string& name) {
   manifest m;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ::openat(at, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return m;
   struct stat st {};
   std::string text;
@@ -99,8 +114,13 @@ manifest readManifest(const std::string& path) {
     m.since = st.st_mtim;
     return m;
   }
-  if (!rest.starts_with(manifestFinished)) return m;
-  rest.remove_prefix(manifestFinished.size());
+  if (rest.starts_with(manifestWriting)) {
+    rest.remove_prefix(manifestWriting.size());
+  } else if (rest.starts_with(manifestFinished)) {
+    rest.remove_prefix(manifestFinished.size());
+  } else {
+    return m;
+  }
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     if (end == std::string_view::npos) break;  // cut short: the last line does not count
@@ -109,24 +129,24 @@ manifest readManifest(const std::string& path) {
     FileStamp stamp{};
     if (takeNumber(line, stamp.size) && takeNumber(line, stamp.seconds) &&
         takeNumber(line, stamp.nanoseconds) && !line.empty()) {
-      m.files.emplace(line, stamp);
+      m.files.insert_or_assign(std::string(line), stamp);
     }
   }
   return m;
 }
 
-// Replaces the file at `path` with `text` whole, or leaves it as it was.
-MaybeError replaceFile(const std::string& path, std::string_view text, const std::string& folder) {
-  const std::string fresh = path + ".new";
-  const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return targetFolderError("write to", folder);
-  MaybeError err;
-  if (const int e = writeFully(fd, text)) err = targetFolderError("write to", folder, e);
-  if (::close(fd) != 0 && !err) err = targetFolderError("write to", folder);
-  if (!err && ::rename(fresh.c_str(), path.c_str()) != 0)
-    err = targetFolderError("write to", folder);
-  if (err) ::unlink(fresh.c_str());
-  return err;
+// A name for a new file beside `name` that no other file has had for a while: «<name>.<random>».
+std::string freshName(const std::string& name) {
+  static std::atomic<std::uint64_t> count{0};
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::uint64_t mix = (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^
+                            (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                            static_cast<std::uint64_t>(now.tv_sec) ^ count.fetch_add(1) * 7919;
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%08llx",
+                static_cast<unsigned long long>(mix & 0xffffffffffULL));
+  return name + suffix;
 }
 
 // The refusal of a run into a folder that holds `foreign`, sorted: files named like parts that no
@@ -147,35 +167,137 @@ Error notWrittenBySplit(const std::string& folder, const std::vector<std::string
                    "move them away");
 }
 
+// The longest part name: its files' names («.halvorix-split-<name>.parts.<random>»,
+// «<name>_<number>.sql.gz») must stay within the 255 bytes a file name may have.
+constexpr std::size_t maxPartNameSize = 200;
+
+// What the control character `c` is called in a message.
+std::string controlName(unsigned char c) {
+  switch (c) {
+    case '\n':
+      return "a line feed";
+    case '\t':
+      return "a tab";
+    case '\r':
+      return "a carriage return";
+    default:
+      return "a control character";
+  }
+}
+
 }  // namespace
+
+MaybeError checkPartName(std::string_view name) {
+  const std::string quoted = "the part name \"" + printableText(name) + "\"";
+  if (name.empty())
+    return Error(Errc::Usage, "the part name is empty: give a name for the part files");
+  if (name.find('/') != std::string_view::npos) {
+    return Error(Errc::Usage, quoted +
+                                  " holds a \"/\": it names the part files in the target folder, "
+                                  "and cannot lead to another folder; give a name without \"/\"");
+  }
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f) {
+      return Error(Errc::Usage, quoted + " holds " + controlName(c) +
+                                    ": give a name without control characters");
+    }
+  }
+  if (name.size() > maxPartNameSize) {
+    return Error(Errc::Usage, "the part name is " + std::to_string(name.size()) +
+                                  " bytes long: give a name of at most " +
+                                  std::to_string(maxPartNameSize) + " bytes");
+  }
+  return std::nullopt;
+}
 
 PartFileNames::PartFileNames(std::string targetPath, std::string baseName, std::string extension)
     : targetPath_(std::move(targetPath)),
       baseName_(std::move(baseName)),
       extension_(std::move(extension)) {}
 
-std::string PartFileNames::baseFileName(std::int64_t number) const {
+PartFileNames::~PartFileNames() {
+  if (manifestFd_ >= 0) ::close(manifestFd_);
+  if (folder_ >= 0) ::close(folder_);
+}
+
+std::string PartFileNames::baseFileName(std::int64_t number, int padding) const {
   char digits[32];
-  std::snprintf(digits, sizeof digits, "%0*lld", padding_, static_cast<long long>(number));
+  std::snprintf(digits, sizeof digits, "%0*lld", padding, static_cast<long long>(number));
   return baseName_ + "_" + digits + extension_;
+}
+
+std::string PartFileNames::baseFileName(std::int64_t number) const {
+  return baseFileName(number, padding_);
 }
 
 std::string PartFileNames::fileName(std::int64_t number) const {
   return targetPath_ + "/" + baseFileName(number);
 }
 
-std::string PartFileNames::manifestPath() const {
-  return targetPath_ + "/.halvorix-split-" + baseName_ + ".parts";
+int PartFileNames::at() const noexcept { return folder_ >= 0 ? folder_ : AT_FDCWD; }
+
+std::string PartFileNames::inFolder(std::string_view name) const {
+  if (folder_ >= 0) return std::string(name);
+  return targetPath_ + "/" + std::string(name);
+}
+
+MaybeError PartFileNames::openFolder() {
+  if (folder_ >= 0) return std::nullopt;
+  folder_ = ::open(targetPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) return targetFolderError("write to", targetPath_);
+  return std::nullopt;
+}
+
+std::int64_t PartFileNames::numberOf(std::string_view name) const {
+  if (!name.starts_with(baseName_) || !name.ends_with(extension_)) return -1;
+  name.remove_prefix(baseName_.size());
+  name.remove_suffix(extension_.size());
+  if (name.size() < 2 || name.front() != '_') return -1;
+  name.remove_prefix(1);
+  std::int64_t n = -1;
+  const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), n);
+  if (ec != std::errc() || end != name.data() + name.size() || n < 0) return -1;
+  return n;
+}
+
+void PartFileNames::fileClosing(int fd, const std::string& path) noexcept {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name =
+      std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::int64_t number = numberOf(name);
+  struct stat st {};
+  if (number < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const FileStamp stamp = stampOf(st);
+  try {
+    const std::string line = manifestLine(stamp, name);
+    std::lock_guard lock(mu_);
+    const auto n = static_cast<std::size_t>(number);
+    if (stamps_.size() <= n) stamps_.resize(n + 1);
+    stamps_[n] = {stamp.size, stamp.seconds, stamp.nanoseconds, true};
+    // A line that cannot be added leaves the part unlisted until the run's end writes the
+    // manifest whole: after a crash before then, the part is taken for the user's, which errs on
+    // the safe side.
+    if (manifestFd_ >= 0) (void)writeFully(manifestFd_, line);
+  } catch (...) {
+    // Out of memory: the part is not recorded, and so is kept as the user's.
+  }
 }
 
 Result<std::vector<std::string>> PartFileNames::earlierParts() const {
   std::vector<std::string> parts;
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(targetPath_.c_str()), ::closedir);
-  if (!dir) {
+  const int dirFd =
+      ::openat(at(), folder_ >= 0 ? "." : targetPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) {
     if (errno == ENOENT) return parts;
     return targetFolderError("read", targetPath_);
   }
-  const manifest m = readManifest(manifestPath());
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(dirFd), ::closedir);
+  if (!dir) {
+    ::close(dirFd);
+    return targetFolderError("read", targetPath_);
+  }
+  const manifest m = readManifest(dirFd, manifestName());
   std::vector<std::string> foreign;
   std::string firstChanged;
   for (;;) {
@@ -190,7 +312,7 @@ Result<std::vector<std::string>> PartFileNames::earlierParts() const {
     struct stat st {};
     // A link or anything else that is not a plain file was not written by a run.
     const bool file =
-        ::lstat((targetPath_ + "/").append(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
     const auto listed = m.files.find(name);
     const bool ours =
         file && (m.running ? !olderThan(st.st_mtim, m.since)
@@ -217,50 +339,93 @@ Result<std::int64_t> PartFileNames::removeEarlierParts() const {
   auto parts = earlierParts();
   if (!parts) return parts.error();
   for (const std::string& path : *parts) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    const std::string name = inFolder(path.substr(targetPath_.size() + 1));
+    if (::unlinkat(at(), name.c_str(), 0) != 0 && errno != ENOENT) {
       return targetFolderError("write to", targetPath_);
     }
   }
   return static_cast<std::int64_t>(parts->size());
 }
 
-MaybeError PartFileNames::recordRunBegins() const {
-  return replaceFile(manifestPath(), std::string(manifestHeader) + std::string(manifestRunning),
-                     targetPath_);
+MaybeError PartFileNames::replaceManifest(std::string_view text, bool keepOpen) {
+  const std::string manifest = inFolder(manifestName());
+  // A new file of a name of its own, never one that is there nor through a link: a file or link
+  // of the user's under a fixed name would be written over.
+  std::string fresh;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    fresh = freshName(manifest);
+    fd = ::openat(at(), fresh.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return targetFolderError("write to", targetPath_);
+  MaybeError err;
+  if (const int e = writeFully(fd, text)) err = targetFolderError("write to", targetPath_, e);
+  if (!err && ::renameat(at(), fresh.c_str(), at(), manifest.c_str()) != 0) {
+    err = targetFolderError("write to", targetPath_);
+  }
+  if (err) {
+    ::unlinkat(at(), fresh.c_str(), 0);
+    ::close(fd);
+    return err;
+  }
+  std::lock_guard lock(mu_);
+  if (manifestFd_ >= 0) ::close(manifestFd_);
+  manifestFd_ = -1;
+  if (keepOpen) {
+    manifestFd_ = fd;
+  } else if (::close(fd) != 0) {
+    return targetFolderError("write to", targetPath_);
+  }
+  return std::nullopt;
 }
 
-MaybeError PartFileNames::recordParts(std::int64_t count) const {
+MaybeError PartFileNames::recordRunBegins() {
+  {
+    std::lock_guard lock(mu_);
+    stamps_.clear();
+  }
+  return replaceManifest(std::string(manifestHeader) + std::string(manifestWriting), true);
+}
+
+MaybeError PartFileNames::recordParts(std::int64_t count) {
   if (count == 0) {
-    if (::unlink(manifestPath().c_str()) != 0 && errno != ENOENT) {
+    {
+      std::lock_guard lock(mu_);
+      if (manifestFd_ >= 0) ::close(manifestFd_);
+      manifestFd_ = -1;
+    }
+    if (::unlinkat(at(), inFolder(manifestName()).c_str(), 0) != 0 && errno != ENOENT) {
       return targetFolderError("write to", targetPath_);
     }
     return std::nullopt;
   }
   std::string text = std::string(manifestHeader) + std::string(manifestFinished);
-  for (std::int64_t n = 0; n < count; ++n) {
-    struct stat st {};
-    if (::lstat(fileName(n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const FileStamp stamp = stampOf(st);
-    text += std::to_string(stamp.size) + " " + std::to_string(stamp.seconds) + " " +
-            std::to_string(stamp.nanoseconds) + " " + baseFileName(n) + "\n";
+  {
+    std::lock_guard lock(mu_);
+    for (std::int64_t n = 0; n < count && static_cast<std::size_t>(n) < stamps_.size(); ++n) {
+      const Stamp& s = stamps_[static_cast<std::size_t>(n)];
+      if (s.known) text += manifestLine({s.size, s.seconds, s.nanoseconds}, baseFileName(n));
+    }
   }
-  return replaceFile(manifestPath(), text, targetPath_);
+  return replaceManifest(text, false);
 }
 
 MaybeError PartFileNames::equalizeDigits(std::int64_t count) {
   if (count == 0) return std::nullopt;
   const int width = digitCount(count - 1);
   if (width <= padding_) return std::nullopt;
-  PartFileNames wide = *this;
-  wide.padding_ = width;
   // A wider name never equals a narrower one, and every number below 10^padding has a name of
-  // exactly `padding` digits, so no rename replaces another part.
+  // exactly `padding` digits, so no rename replaces another part; a file of the user's that
+  // took a wider name meanwhile is not replaced either.
   for (std::int64_t n = 0; n < count && digitCount(n) < width; ++n) {
-    const std::string from = fileName(n);
-    const std::string to = wide.fileName(n);
+    const std::string from = inFolder(baseFileName(n));
+    const std::string to = inFolder(baseFileName(n, width));
     // A file whose creation failed is not there to be renamed.
-    if (::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
-      return fileError("rename " + from + " to", to);
+    if (::renameat2(at(), from.c_str(), at(), to.c_str(), RENAME_NOREPLACE) != 0 &&
+        errno != ENOENT) {
+      return fileError("rename " + fileName(n) + " to", targetPath_ + "/" + baseFileName(n, width));
     }
   }
   padding_ = width;

@@ -1,5 +1,6 @@
 #include "core/output/partfilesink.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +16,7 @@ MaybeError PartFileSink::beginFile(std::string_view preamble) {
     if (auto err = current().closeInBackground()) return fail(*err);
   }
   // Created when its first bytes go to disk.
-  if (auto err = next().create(fileName(fileNumber_))) return fail(*err);
+  if (auto err = next().create(fileName(fileNumber_), &names_)) return fail(*err);
   ++fileNumber_;
   if (auto err = current().write(preamble)) return fail(*err);
   return std::nullopt;
@@ -32,7 +33,7 @@ MaybeError PartFileSink::replaceHeldByte(std::int64_t number, std::string_view t
   // Only ever an earlier file: the current one is always past the file that waits, which may
   // still be being written.
   if (auto err = waitForBoth()) return fail(*err);
-  if (auto err = earlier_.reopenAtEnd(fileName(number), 1)) return err;
+  if (auto err = earlier_.reopenAtEnd(fileName(number), 1, &names_)) return err;
   // Closed whatever the write gave, as a file of its own would be.
   MaybeError err = earlier_.write(text);
   MaybeError closeErr = earlier_.close();
@@ -70,7 +71,7 @@ MaybeError PartFileSink::fail(Error err) {
   if (first >= 0 && first + 1 < fileNumber_) {
     const PartFile& after = files_[(first + 1) % 2];
     if (after.created() && after.path() == fileName(first + 1)) {
-      (void)::unlink(after.path().c_str());
+      (void)removeFileIn(&names_, after.path());
     }
   }
   failedFile_ = first >= 0 ? first : fileNumber_ - 1;
@@ -86,7 +87,7 @@ split::PartSink::Removed PartFileSink::removeFrom(std::int64_t number) {
     // The last two went through files_, and may not have been created; those before were closed.
     const PartFile& file = files_[n % 2];
     if (n + 2 >= fileNumber_ && !(file.created() && file.path() == fileName(n))) continue;
-    if (::unlink(fileName(n).c_str()) != 0) continue;
+    if (removeFileIn(&names_, fileName(n)) != 0) continue;
     if (removed.first < 0) removed.first = n;
     removed.last = n;
   }

@@ -24,7 +24,7 @@ namespace halvorix::output {
 // so that none follows the failed one.
 class PartFileSink final : public split::PartSink {
  public:
-  explicit PartFileSink(const PartFileNames& names) : names_(names) {}
+  explicit PartFileSink(PartFileNames& names) : names_(names) {}
 
   std::string fileName(std::int64_t number) const { return names_.fileName(number); }
   // Files begun so far.
@@ -51,7 +51,7 @@ class PartFileSink final : public split::PartSink {
   // Waits until both files_ have written everything handed to them.
   [[nodiscard]] MaybeError waitForBoth();
 
-  const PartFileNames& names_;
+  PartFileNames& names_;         // also the folder the files are made in
   std::int64_t fileNumber_ = 0;  // the number the next file gets
   PartFile files_[2];
   // An earlier file reopened for its finishing clause; kept, so that its block is allocated once.

@@ -10,6 +10,7 @@
 #include "core/output/importsteps.h"
 #include "core/output/partfile.h"
 #include "core/output/readme.h"
+#include "errors/systemerror.h"
 
 namespace halvorix::output {
 
@@ -19,20 +20,40 @@ namespace {
 constexpr std::string_view readmeTitle = "Split Dump Readme";
 constexpr std::string_view earlierReadmeTitle = "Splitted Dump Readme";
 
-// Whether `path` is missing or holds a readme that a split wrote, so that it may be replaced.
-bool mayReplace(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  if (!S_ISREG(st.st_mode)) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char head[64];
-  const ssize_t n = ::read(fd, head, sizeof head);
+// `name` as the *at system calls take it relative to `folder`'s descriptor, or its path.
+std::string inFolder(const FileFolder* folder, const std::string& dir, const std::string& name) {
+  return folder != nullptr && folder->descriptor() >= 0 ? name : dir + "/" + name;
+}
+
+int descriptorOf(const FileFolder* folder) {
+  return folder != nullptr && folder->descriptor() >= 0 ? folder->descriptor() : AT_FDCWD;
+}
+
+// What is at a readme's name.
+enum class ReadmeName { Missing, SplitsOwn, Users };
+
+// What `name` (relative to `at`) is, and with SplitsOwn the text of the split's readme there (up to
+// 1 MiB). Read without following a link or waiting on a FIFO, and checked on the descriptor it
+// was read from: a plain file that begins with a readme's title.
+ReadmeName lookAtReadme(int at, const std::string& name, std::string* text = nullptr) {
+  const int fd = ::openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ReadmeName::Missing : ReadmeName::Users;
+  struct stat st {
+  }, named{};
+  std::string head;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    head.resize(static_cast<std::size_t>(std::min<off_t>(st.st_size, 1 << 20)));
+    const ssize_t n = ::read(fd, head.data(), head.size());
+    head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  }
   ::close(fd);
-  if (n <= 0) return false;
-  std::string_view first(head, static_cast<std::size_t>(n));
-  first = first.substr(0, first.find('\n'));
-  return first == readmeTitle || first == earlierReadmeTitle;
+  const std::string_view first = std::string_view(head).substr(0, head.find('\n'));
+  // Still the file that was read: a file put in its place meanwhile is the user's.
+  const bool same = ::fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    named.st_ino == st.st_ino && named.st_dev == st.st_dev;
+  if (!same || !(first == readmeTitle || first == earlierReadmeTitle)) return ReadmeName::Users;
+  if (text != nullptr) *text = std::move(head);
+  return ReadmeName::SplitsOwn;
 }
 
 // The readme's «Importing» section, for the dump's dialect.
@@ -41,25 +62,42 @@ std::string postgresqlImport(const RunSummary& summary, const std::string& patte
 
 }  // namespace
 
-void removeEarlierReadme(const std::string& targetDir, const std::string& partName) {
+void removeEarlierReadme(const std::string& targetDir, const std::string& partName,
+                         const FileFolder* folder) {
   // Only a split's readme that speaks of parts of this name.
-  for (const std::string& path :
-       {targetDir + "/README.md", targetDir + "/" + partName + "_README.md"}) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !mayReplace(path)) continue;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    std::string text(static_cast<std::size_t>(std::min<off_t>(st.st_size, 1 << 20)), '\0');
-    const ssize_t n = ::read(fd, text.data(), text.size());
-    ::close(fd);
-    if (n > 0 && text.find(partName + "_") != std::string::npos) (void)::unlink(path.c_str());
+  for (const std::string& name : {std::string("README.md"), partName + "_README.md"}) {
+    const std::string at = inFolder(folder, targetDir, name);
+    std::string text;
+    if (lookAtReadme(descriptorOf(folder), at, &text) == ReadmeName::SplitsOwn &&
+        text.find(partName + "_") != std::string::npos) {
+      (void)::unlinkat(descriptorOf(folder), at.c_str(), 0);
+    }
   }
 }
 
 Result<std::string> writeReadme(const RunSummary& summary, const std::string& maxSize,
-                                const std::string& version) {
-  std::string path = summary.targetDir + "/README.md";
-  if (!mayReplace(path)) path = summary.targetDir + "/" + summary.partName + "_README.md";
+                                const std::string& version, FileFolder* folder) {
+  // README.md, or beside a README.md of the user's «<name>_README.md»: each only where it is
+  // missing or a split's readme, which this one replaces.
+  const std::string& dir = summary.targetDir;
+  const int at = descriptorOf(folder);
+  std::string name = "README.md";
+  ReadmeName there = lookAtReadme(at, inFolder(folder, dir, name));
+  if (there == ReadmeName::Users) {
+    name = summary.partName + "_README.md";
+    there = lookAtReadme(at, inFolder(folder, dir, name));
+  }
+  if (there == ReadmeName::Users) {
+    return Error(Errc::NotWrittenBySplit,
+                 dir + "/README.md and " + dir + "/" + name +
+                     " were not written by a split and are kept, so the parts got no readme (they "
+                     "are whole): move one of the two away and split again to have one");
+  }
+  const std::string path = dir + "/" + name;
+  if (there == ReadmeName::SplitsOwn &&
+      ::unlinkat(at, inFolder(folder, dir, name).c_str(), 0) != 0 && errno != ENOENT) {
+    return fileError("write", path);
+  }
 
   const std::int64_t count = summary.partCount;
   const std::string& sqlFile = summary.dump;
@@ -103,7 +141,7 @@ Result<std::string> writeReadme(const RunSummary& summary, const std::string& ma
       "\nVisit [the homepage](" + std::string(config::homepageURL) + ") for more information.\n";
 
   output::PartFile file;
-  if (auto err = file.create(path, false)) return *err;
+  if (auto err = file.create(path, folder, false)) return *err;
   if (auto err = file.write(text)) return *err;
   if (auto err = file.close()) return *err;
   return path;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/output/filefolder.h"
 #include "core/output/runsummary.h"
 #include "errors/error.h"
 
@@ -9,13 +10,18 @@ namespace halvorix::output {
 
 // Writes the readme of a finished run into its target folder and returns its path: README.md,
 // unless the folder holds a README.md that no split wrote, which is kept; the readme is then
-// «<name>_README.md». `maxSizeText` is the maximum as the user gave it («64 KB»).
+// «<name>_README.md», under the same rule: when that is the user's too (a file, a link, anything
+// but a split's readme), an error of kind Errc::NotWrittenBySplit, and nothing is written. A
+// split's readme is replaced; no link is followed. `maxSizeText` is the maximum as the user gave
+// it («64 KB»). With `folder` (the run's target, open), the readme is made there.
 [[nodiscard]] Result<std::string> writeReadme(const RunSummary& summary,
                                               const std::string& maxSizeText,
-                                              const std::string& version);
+                                              const std::string& version,
+                                              FileFolder* folder = nullptr);
 
 // Removes the readme an earlier split into `targetDir` wrote for parts named `partName`, so that a
 // stopped run does not leave one behind that tells of a whole set.
-void removeEarlierReadme(const std::string& targetDir, const std::string& partName);
+void removeEarlierReadme(const std::string& targetDir, const std::string& partName,
+                         const FileFolder* folder = nullptr);
 
 }  // namespace halvorix::output

@@ -16,17 +16,20 @@ class TargetLock {
   // The lock file's name in the target directory.
   static constexpr const char* fileName = ".halvorix-split.lock";
 
-  // Takes the lock of directory `dir` (which exists), or fails at once if a run holds it.
-  [[nodiscard]] static Result<std::unique_ptr<TargetLock>> acquire(const std::string& dir);
+  // Takes the lock of directory `dir` (which exists), or fails at once if a run holds it. With
+  // `folder`, the directory's descriptor, the lock file is found there. The lock file is never
+  // made or opened through a link, nor is anything but a plain file taken for it.
+  [[nodiscard]] static Result<std::unique_ptr<TargetLock>> acquire(const std::string& dir,
+                                                                   int folder = -1);
   ~TargetLock();
   TargetLock(const TargetLock&) = delete;
   TargetLock& operator=(const TargetLock&) = delete;
 
  private:
-  TargetLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  TargetLock(int fd, int folder) : fd_(fd), folder_(folder) {}
 
   int fd_;
-  std::string path_;
+  int folder_;  // the directory, a descriptor of the lock's own
 };
 
 }  // namespace halvorix::output

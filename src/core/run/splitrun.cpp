@@ -28,12 +28,12 @@ namespace {
 // The name the parts of standard input get unless the caller gives one.
 constexpr const char* standardInputPartName = "dump";
 
-std::unique_ptr<split::PartSink> makePartSink(const output::PartFileNames& names,
+std::unique_ptr<split::PartSink> makePartSink(output::PartFileNames& names,
                                               const SplitRequest& request) {
   if (!request.gzipParts) return std::make_unique<output::PartFileSink>(names);
   return std::make_unique<output::GzipPartSink>(
       [&names](std::int64_t number) { return names.fileName(number); }, request.maxPartSize,
-      split::clauseReserve, request.gzipLevel);
+      split::clauseReserve, request.gzipLevel, &names);
 }
 
 // How a dialect's dumps are called in a message.
@@ -78,12 +78,20 @@ std::string partNameOf(const std::string& dump) {
   std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (base.empty()) base = "/";
   std::size_t dot = base.rfind('.');
-  if (dot == std::string_view::npos) return std::string(base);
-  const std::string_view extension = base.substr(dot);
-  if (extension == ".gz" || extension == ".bz2" || extension == ".xz" || extension == ".zst") {
-    if (base.substr(0, dot).ends_with(".sql")) dot -= 4;
+  if (dot != std::string_view::npos) {
+    const std::string_view extension = base.substr(dot);
+    if (extension == ".gz" || extension == ".bz2" || extension == ".xz" || extension == ".zst") {
+      if (base.substr(0, dot).ends_with(".sql")) dot -= 4;
+    }
+    base = base.substr(0, dot);
   }
-  return std::string(base.substr(0, dot));
+  // A control character in the dump's name (a line feed) would end up in every part's name and
+  // in the manifest's lines.
+  std::string name(base);
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+  }
+  return name;
 }
 
 std::string proposeTargetDirectory(const std::string& dump) {
@@ -142,6 +150,9 @@ MaybeError SplitRun::start() {
 
 MaybeError SplitRun::prepareAndStart() {
   if (auto err = checkMaxPartSize(request_.maxPartSize)) return err;
+  if (!request_.partName.empty()) {
+    if (auto err = output::checkPartName(request_.partName)) return err;
+  }
   // The text check looks at the first block, which the run then reads again from memory.
   auto dump = input::DumpInput::open(request_.dump, &canceled_);
   if (!dump) return dump.error();
@@ -168,7 +179,11 @@ MaybeError SplitRun::prepareAndStart() {
   names_.setPadding(static_cast<int>(std::to_string(amountOfParts).size()));
 
   if (auto err = createTargetDir()) return err;
-  auto lock = output::TargetLock::acquire(request_.targetDir);
+  if (auto err = names_.openFolder()) {
+    removeCreatedDirs();
+    return err;
+  }
+  auto lock = output::TargetLock::acquire(request_.targetDir, names_.descriptor());
   if (!lock) {
     removeCreatedDirs();
     return lock.error();
@@ -178,7 +193,7 @@ MaybeError SplitRun::prepareAndStart() {
   MaybeError err = removed ? names_.recordRunBegins() : removed.error();
   if (removed) summary_.removedEarlierParts = *removed;
   if (summary_.removedEarlierParts > 0) {
-    output::removeEarlierReadme(request_.targetDir, names_.baseName());
+    output::removeEarlierReadme(request_.targetDir, names_.baseName(), &names_);
   }
   lock_ = std::move(*lock);
   if (!err) {
@@ -219,7 +234,7 @@ Result<std::int64_t> SplitRun::removeWrittenParts() {
 
 Result<std::string> SplitRun::writeReadme(const std::string& maxSizeText,
                                           const std::string& version) {
-  auto path = output::writeReadme(summary_, maxSizeText, version);
+  auto path = output::writeReadme(summary_, maxSizeText, version, &names_);
   if (path) summary_.readmePath = *path;
   return path;
 }
@@ -435,7 +450,7 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
     outcome = canceledError;
   }
   if (!outcome && files > 0 && !readmeMaxSize_.empty()) {
-    auto readme = output::writeReadme(summary_, readmeMaxSize_, version_);
+    auto readme = output::writeReadme(summary_, readmeMaxSize_, version_, &names_);
     if (readme) {
       summary_.readmePath = *readme;
     } else {

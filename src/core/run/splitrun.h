@@ -30,7 +30,8 @@ namespace halvorix::run {
 // The error for a maximum part size below split::minimumPartSize (Errc::Usage), or none.
 [[nodiscard]] MaybeError checkMaxPartSize(std::uint64_t maxPartSize);
 
-// The name a dump's parts get: the file's name without its extensions («shop.sql.gz»: «shop»).
+// The name a dump's parts get: the file's name without its extensions («shop.sql.gz»: «shop»),
+// a control character in it made «_».
 std::string partNameOf(const std::string& dump);
 
 // The target folder proposed for a dump: beside it, named after it with «_split».

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace halvorix::output {
+
+// The folder a run makes its files in, opened once before the first of them: files are made
+// relative to its descriptor, so that a folder swapped for a link while the run writes is not
+// followed. It is told of every file a PartFile made or reopened in it as the file is closed
+// (PartFileNames records the parts in their manifest then).
+class FileFolder {
+ public:
+  // The folder's descriptor for the *at system calls; -1 while it is not open, and files are then
+  // made by their paths.
+  virtual int descriptor() const noexcept = 0;
+  // The file at `path`, in the folder, open as `fd`, is closed once this returns, written whole
+  // or not. Called on the thread that closes it, which may be a PartFile's writer.
+  virtual void fileClosing(int fd, const std::string& path) noexcept = 0;
+
+ protected:
+  ~FileFolder() = default;
+};
+
+// Removes the file at `path`: its last name in `folder` when that is open, else by its path.
+// unlink(2)'s result.
+inline int removeFileIn(const FileFolder* folder, const std::string& path) {
+  if (folder == nullptr || folder->descriptor() < 0) return ::unlink(path.c_str());
+  const std::size_t slash = path.rfind('/');
+  return ::unlinkat(folder->descriptor(),
+                    path.c_str() + (slash == std::string::npos ? 0 : slash + 1), 0);
+}
+
+}  // namespace halvorix::output
