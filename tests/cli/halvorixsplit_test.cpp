@@ -257,12 +257,22 @@ TEST_F(HalvorixSplit, Failures) {
       // Command-line errors name the program too.
       {"", 2, "halvorix-split: DUMP is required\nRun with --help for more information."},
       {"--frobnicate " + dir + "/d.sql", 2, "halvorix-split: The following argument"},
+      // A part name is a file name: refused as such before a folder is made.
+      {"--name sub/x -o " + dir + "/new " + dir + "/d.sql", 2,
+       "halvorix-split: --name: the part name \"sub/x\" holds a \"/\": it names the part "
+       "files in the target folder, and cannot lead to another folder; give a name without "
+       "\"/\"\n"},
+      {"--name /abs -o " + dir + "/new " + dir + "/d.sql", 2, "\"/abs\" holds a \"/\""},
+      {"--name \"$(printf 'new\\nline')\" -o " + dir + "/new " + dir + "/d.sql", 2,
+       "halvorix-split: --name: the part name \"new\\x0Aline\" holds a line feed: give a name "
+       "without control characters\n"},
   };
   for (const auto& c : cases) {
     const Exit r = run(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
   }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/new"));
 }
 
 TEST_F(HalvorixSplit, VersionAndHelp) {
@@ -665,6 +675,84 @@ TEST_F(HalvorixSplit, InputFromAnywhere) {
     EXPECT_EQ(status, 0) << c.name << "\n" << readFile(dir + "/log");
     EXPECT_EQ(partsIn(dir + "/out"), want) << c.name << "\n" << readFile(dir + "/log");
     std::filesystem::remove_all(dir + "/out");
+  }
+}
+
+// Every entry of `folder`: its size and modification time.
+std::map<std::string, std::string> listing(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    struct stat st {};
+    ::lstat(e.path().c_str(), &st);
+    entries[e.path().filename()] = std::to_string(st.st_size) + " " +
+                                   std::to_string(st.st_mtim.tv_sec) + "." +
+                                   std::to_string(st.st_mtim.tv_nsec);
+  }
+  return entries;
+}
+
+// A run killed while it writes leaves a manifest that lists the parts it had closed, as they were:
+// the next run removes exactly those. A file named like a part that it does not list (one the
+// user made after the kill, or the part the run was still writing), or a listed one changed since,
+// is the user's, and the next run is refused, changing nothing.
+TEST_F(HalvorixSplit, AfterAKillOnlyTheListedPartsUnchangedAreTheRuns) {
+  std::string dump;
+  for (int i = 0; dump.size() < (1 << 20); ++i) {
+    dump += "INSERT INTO t VALUES (" + std::to_string(i) + ",'" + std::string(100, 'x') + "');\n";
+  }
+  writeFile(dir + "/d.sql", dump);
+  const std::string out = dir + "/out";
+  // Writing d_03.sql hangs: d_00.sql to d_02.sql are closed, and the run is killed.
+  const Exit killed = runShell(
+      "LD_PRELOAD=" + std::string(STALL_WRITES) +
+      " HALVORIX_TEST_STALL=d_03.sql ASAN_OPTIONS=verify_asan_link_order=0 " + HALVORIX_SPLIT +
+      " -q -s 64KB -o " + out + " " + dir + "/d.sql & pid=$!; for i in $(seq 200); do [ -e " + out +
+      "/d_03.sql ] && break; sleep 0.05; done; sleep 0.5; kill -KILL $pid; wait $pid");
+  ASSERT_NE(killed.status, 0);
+  const std::string manifest = readFile(out + "/.halvorix-split-d.parts");
+  ASSERT_TRUE(manifest.starts_with("halvorix-split parts 1\nwriting\n")) << manifest;
+  for (const char* part : {" d_00.sql\n", " d_01.sql\n", " d_02.sql\n"}) {
+    EXPECT_NE(manifest.find(part), std::string::npos) << manifest;
+  }
+  EXPECT_EQ(manifest.find(" d_03.sql\n"), std::string::npos) << manifest;
+  ASSERT_EQ(std::system(("cp -a " + out + " " + dir + "/killed").c_str()), 0);
+
+  const struct {
+    std::string what;
+    std::string shell;    // done in the target after the kill
+    std::string refusal;  // empty: the run goes on, removing the listed parts
+  } cases[] = {
+      {"the part being written", "true",
+       out + "/d_03.sql was not written by a split: choose another folder, or move it away"},
+      {"a file made after the kill", "rm d_03.sql; echo '-- mine' > d_999.sql",
+       out + "/d_999.sql was not written by a split: choose another folder, or move it away"},
+      {"a part fixed by hand", "rm d_03.sql; echo '-- fixed' >> d_00.sql",
+       out + "/d_00.sql was changed after a split wrote it: choose another folder, or move it "
+             "away"},
+      {"nothing else", "rm d_03.sql", ""},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(out);
+    ASSERT_EQ(std::system(("cp -a " + dir + "/killed " + out).c_str()), 0);
+    ASSERT_EQ(std::system(("cd " + out + " && " + c.shell).c_str()), 0) << c.what;
+    auto before = listing(out);
+    // The killed run's lock file goes with the next run's lock, as a lock file does.
+    before.erase(".halvorix-split.lock");
+    const std::size_t listed =
+        before.size() - 1 - (before.count("d_999.sql") + before.count("d_03.sql"));
+    const Exit next = run("-s 64KB -o " + out + " " + dir + "/d.sql");
+    if (c.refusal.empty()) {
+      EXPECT_EQ(next.status, 0) << c.what << "\n" << next.out;
+      EXPECT_NE(
+          next.out.find("removed " + std::to_string(listed) + " part files of an earlier run"),
+          std::string::npos)
+          << c.what << "\n"
+          << next.out;
+    } else {
+      EXPECT_EQ(next.status, 1) << c.what;
+      EXPECT_EQ(next.out, "halvorix-split: " + c.refusal + "\n") << c.what;
+      EXPECT_EQ(listing(out), before) << c.what;
+    }
   }
 }
 
