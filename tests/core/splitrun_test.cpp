@@ -319,7 +319,7 @@ TEST_F(SplitRunTest, AFailedRunCountsThePartsItLeft) {
   } cases[] = {
       // Its creation fails: nothing the run made is there to remove.
       {"a folder under a part's name", "dump_3.sql", 3, false},
-      {"a folder where the manifest is written", ".halvorix-split-dump.parts.new", -1, true},
+      {"a folder where the manifest is written", ".halvorix-split-dump.parts", -1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -327,7 +327,11 @@ TEST_F(SplitRunTest, AFailedRunCountsThePartsItLeft) {
     const std::string made = dir + "/out/" + c.madeMidRun;
     auto o = split(dump, 1001 + 100, "dump.sql", [&](testing::RecordingReports& port, SplitRun&) {
       port.onProgress = [&] {
-        if (!std::filesystem::exists(made)) std::filesystem::create_directory(made);
+        // In place of what is there: the run's manifest is there from its beginning.
+        if (!std::filesystem::is_directory(made)) {
+          std::filesystem::remove(made);
+          std::filesystem::create_directory(made);
+        }
       };
     });
     ASSERT_TRUE(o.doneErr);

@@ -362,6 +362,10 @@ MaybeError PartFileNames::replaceManifest(std::string_view text, bool keepOpen) 
   if (fd < 0) return targetFolderError("write to", targetPath_);
   MaybeError err;
   if (const int e = writeFully(fd, text)) err = targetFolderError("write to", targetPath_, e);
+  // Durable before it takes the manifest's name: a power cut leaves the old one or this one.
+  if (!err) {
+    if (const int e = syncFully(fd)) err = targetFolderError("write to", targetPath_, e);
+  }
   if (!err && ::renameat(at(), fresh.c_str(), at(), manifest.c_str()) != 0) {
     err = targetFolderError("write to", targetPath_);
   }
@@ -378,6 +382,16 @@ MaybeError PartFileNames::replaceManifest(std::string_view text, bool keepOpen) 
   } else if (::close(fd) != 0) {
     return targetFolderError("write to", targetPath_);
   }
+  return std::nullopt;
+}
+
+MaybeError PartFileNames::syncFolder() const {
+  const int fd =
+      folder_ >= 0 ? folder_ : ::open(targetPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return targetFolderError("write to", targetPath_);
+  const int e = syncFully(fd);
+  if (fd != folder_) ::close(fd);
+  if (e != 0) return targetFolderError("write to", targetPath_, e);
   return std::nullopt;
 }
 

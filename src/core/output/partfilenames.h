@@ -77,6 +77,9 @@ class PartFileNames final : public FileFolder {
 
   // The manifest's path.
   std::string manifestPath() const { return targetPath_ + "/" + manifestName(); }
+  // Makes the target folder's entries durable as they stand (fsync): the names of the files the
+  // run made there. (Each file, the manifest too, is synced as it is closed.)
+  [[nodiscard]] MaybeError syncFolder() const;
 
  private:
   // What tells a file as the run left it from one changed since.

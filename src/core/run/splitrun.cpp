@@ -14,7 +14,6 @@
 #include "core/output/partfile.h"
 #include "core/output/partfilesink.h"
 #include "core/output/readme.h"
-#include "core/output/syncfile.h"
 #include "core/output/targetlock.h"
 #include "core/sql/parser.h"
 #include "core/sql/scanner.h"
@@ -457,11 +456,10 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
       outcome = readme.error();
     }
   }
-  // The parts and the readme were synced as they were closed; the manifest and the folder's
-  // entries follow, before the run says that it is done.
+  // The parts, the readme and the manifest were synced as they were closed; the folder's entries
+  // follow, before the run says that it is done.
   if (files > 0) {
-    MaybeError syncErr = output::syncFile(names_.manifestPath());
-    if (!syncErr) syncErr = output::syncFile(request_.targetDir);
+    MaybeError syncErr = names_.syncFolder();
     if (!outcome) outcome = std::move(syncErr);
   }
   lock_.reset();
