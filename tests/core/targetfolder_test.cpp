@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -55,7 +56,8 @@ class TargetFolderTest : public testing::SplitFixture {
     writeFile(elsewhere + "/precious.txt", "the user's\n");
   }
 
-  // 40 statements of 100 bytes: split at 2,000 bytes (1,000 kept for a finishing clause), dump_0.sql to dump_3.sql.
+  // 40 statements of 100 bytes: split at 2,000 bytes (1,000 kept for a finishing clause),
+  // dump_0.sql to dump_3.sql.
   static std::string fourParts() {
     std::string dump;
     for (int i = 0; i < 40; ++i)
@@ -186,6 +188,51 @@ TEST_F(TargetFolderTest, TheRunsHiddenFilesFollowNoLink) {
     EXPECT_EQ(listing(out), listed) << fifo;
     EXPECT_EQ(listing(elsewhere).size(), 1u) << fifo;
     std::filesystem::remove_all(out);
+  }
+}
+
+// A part that waits for the finishing clause of its INSERT, changed or replaced while it waits, is
+// not written to when the clause comes: the run ends with an error that names it.
+TEST_F(TargetFolderTest, APartChangedBeforeItsFinishingClauseIsNotWritten) {
+  std::string dump = "INSERT INTO t VALUES ";
+  for (int i = 0; i < 60; ++i)
+    dump += "(" + std::to_string(i) + ",'" + std::string(80, 'r') + "'),";
+  dump.back() = ' ';
+  dump += "ON DUPLICATE KEY UPDATE a=a;\n";
+  const std::string waiting = out + "/dump_0.sql";
+  const std::map<std::string, std::function<void()>> cases = {
+      {"changed", [&] { std::ofstream(waiting, std::ios::app) << "-- mine\n"; }},
+      {"replaced",
+       [&] {
+         std::filesystem::remove(waiting);
+         writeFile(waiting, "-- mine\n");
+       }},
+      {"a link",
+       [&] {
+         std::filesystem::remove(waiting);
+         std::filesystem::create_symlink(elsewhere + "/precious.txt", waiting);
+       }},
+  };
+  for (const auto& [how, change] : cases) {
+    std::map<std::string, std::string> changed;
+    auto o = split(dump, 2000, "dump.sql", [&](testing::RecordingReports& port, SplitRun&) {
+      port.onProgress = [&, done = false]() mutable {
+        if (done || !std::filesystem::exists(out + "/dump_2.sql")) return;
+        change();
+        changed = listing(out);
+        done = true;
+      };
+    });
+    ASSERT_TRUE(o.doneErr) << how;
+    EXPECT_EQ(o.doneErr->message(), "Can't write " + waiting +
+                                        ": it was changed or replaced during the split, and is not "
+                                        "the split's to write: move it away, and split again")
+        << how;
+    ASSERT_FALSE(changed.empty()) << how;
+    EXPECT_EQ(listing(out).at("dump_0.sql"), changed.at("dump_0.sql")) << how;
+    EXPECT_EQ(readFile(elsewhere + "/precious.txt"), "the user's\n") << how;
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
   }
 }
 

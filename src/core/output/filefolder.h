@@ -19,18 +19,27 @@ class FileFolder {
   // The file at `path`, in the folder, open as `fd`, is closed once this returns, written whole
   // or not. Called on the thread that closes it, which may be a PartFile's writer.
   virtual void fileClosing(int fd, const std::string& path) noexcept = 0;
+  // Whether the file at `path`, open as `fd`, is as it was when a PartFile closed it: one put in
+  // its place since, or changed, is not the run's to write.
+  virtual bool asClosed(int fd, const std::string& path) const noexcept = 0;
 
  protected:
   ~FileFolder() = default;
 };
 
-// Removes the file at `path`: its last name in `folder` when that is open, else by its path.
-// unlink(2)'s result.
+// Removes the file at `path` that a PartFile made and closed: its last name in `folder` when that
+// is open, and only while the file there is as it was closed (a file put in its place, or changed,
+// is not the run's); else by its path. 0, or -1 when nothing was removed.
 inline int removeFileIn(const FileFolder* folder, const std::string& path) {
   if (folder == nullptr || folder->descriptor() < 0) return ::unlink(path.c_str());
   const std::size_t slash = path.rfind('/');
-  return ::unlinkat(folder->descriptor(),
-                    path.c_str() + (slash == std::string::npos ? 0 : slash + 1), 0);
+  const char* name = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+  const int fd =
+      ::openat(folder->descriptor(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const bool own = folder->asClosed(fd, path);
+  ::close(fd);
+  return own ? ::unlinkat(folder->descriptor(), name, 0) : -1;
 }
 
 }  // namespace halvorix::output

@@ -172,10 +172,12 @@ PartFile::Unfinished PartFile::removeUnfinished() noexcept {
 
 namespace {
 
-// The name whose writes fail, for tests of a full disk; `failing` says whether there is one.
+// The name whose writes fail, for tests of a full disk; `failing` says whether there is one, and
+// `failingFd` is the descriptor of the file created under it.
 std::mutex failingMu;
 std::string failingName;
 std::atomic<bool> failing{false};
+std::atomic<int> failingFd{-1};
 
 // The last part of `path`.
 const char* lastName(const std::string& path) noexcept {
@@ -187,11 +189,13 @@ const char* lastName(const std::string& path) noexcept {
 void injectFailure(int fd, const std::string& path) {
   if (!failing.load(std::memory_order_acquire)) return;
   std::lock_guard lock(failingMu);
-  if (failingName != lastName(path)) return;
-  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  if (full < 0) return;
-  (void)::dup3(full, fd, O_CLOEXEC);
-  ::close(full);
+  if (failingName == lastName(path)) failingFd.store(fd, std::memory_order_release);
+}
+
+// Writes all of `data` to the part file `fd`, as writeAll does.
+MaybeError writePart(int fd, std::string_view data, const std::string& path) {
+  if (fd == failingFd.load(std::memory_order_acquire)) return fileError("write", path, ENOSPC);
+  return writeAll(fd, data, path);
 }
 
 // The error of a file that could not be created because its name is taken: one the run did not
@@ -205,6 +209,8 @@ Error nameTakenError(const std::string& path) {
 // Closes `fd`, the file at `path`, and tells `folder` first.
 int closeTold(int fd, const std::string& path, FileFolder* folder) noexcept {
   if (folder != nullptr) folder->fileClosing(fd, path);
+  int failed = fd;  // a descriptor made anew later is another file's
+  failingFd.compare_exchange_strong(failed, -1, std::memory_order_acq_rel);
   return ::close(fd);
 }
 
@@ -214,6 +220,7 @@ void PartFile::failWritesTo(std::string name) {
   std::lock_guard lock(failingMu);
   failingName = std::move(name);
   failing.store(!failingName.empty(), std::memory_order_release);
+  failingFd.store(-1, std::memory_order_release);
 }
 
 // The thread that writes full buffers to the file in the order they were handed over, and the
@@ -383,7 +390,8 @@ MaybeError PartFile::reopenAtEnd(const std::string& path, std::int64_t backBy, F
   // Not through a link, and not a FIFO put in its place, which would wait for a reader.
   fd_ = openAt(O_RDWR | O_NOFOLLOW | O_NONBLOCK);
   struct stat st {};
-  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
+                   (folder_ != nullptr && !folder_->asClosed(fd_, path_)))) {
     ::close(fd_);
     fd_ = -1;
     errno = EINVAL;
@@ -393,9 +401,9 @@ MaybeError PartFile::reopenAtEnd(const std::string& path, std::int64_t backBy, F
     dropListing(std::exchange(listed_, -1));
     if (e == ELOOP || e == EINVAL) {
       return failed(Error(Errc::Io, "Can't write " + path +
-                                        ": something other than the part file the split wrote "
-                                        "was put in its place during the split: move it away, "
-                                        "and split again"));
+                                        ": it was changed or replaced during the split, and is "
+                                        "not the split's to write: move it away, and split "
+                                        "again"));
     }
     return failed(fileError("write", path, e));
   }

@@ -284,6 +284,20 @@ void PartFileNames::fileClosing(int fd, const std::string& path) noexcept {
   }
 }
 
+bool PartFileNames::asClosed(int fd, const std::string& path) const noexcept {
+  const std::size_t slash = path.rfind('/');
+  const std::int64_t number =
+      numberOf(std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1));
+  struct stat st {};
+  if (number < 0 || ::fstat(fd, &st) != 0) return false;
+  const FileStamp now = stampOf(st);
+  std::lock_guard lock(mu_);
+  const auto n = static_cast<std::size_t>(number);
+  if (n >= stamps_.size() || !stamps_[n].known) return false;
+  const Stamp& s = stamps_[n];
+  return FileStamp{s.size, s.seconds, s.nanoseconds} == now;
+}
+
 Result<std::vector<std::string>> PartFileNames::earlierParts() const {
   std::vector<std::string> parts;
   const int dirFd =

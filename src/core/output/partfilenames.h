@@ -55,6 +55,7 @@ class PartFileNames final : public FileFolder {
   int descriptor() const noexcept override { return folder_; }
   // Records the part file closing (a file of another name is not recorded) in the manifest.
   void fileClosing(int fd, const std::string& path) noexcept override;
+  bool asClosed(int fd, const std::string& path) const noexcept override;
 
   // The paths of the part files an earlier split of the same name left, that a run removes: the
   // files named «<name>_<digits>.sql» or «<name>_<digits>.sql.gz», any number of digits, that
@@ -107,7 +108,7 @@ class PartFileNames final : public FileFolder {
   int padding_ = 1;
   int folder_ = -1;  // the target folder, once openFolder has opened it
 
-  std::mutex mu_;              // the writers close parts side by side
+  mutable std::mutex mu_;      // the writers close parts side by side
   int manifestFd_ = -1;        // the manifest of the run writing, for appending; -1 when none
   std::vector<Stamp> stamps_;  // by number: the part files as they were closed
 };
