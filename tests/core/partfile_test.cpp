@@ -168,7 +168,7 @@ TEST_F(PartFileTest, RemovingUnfinishedFilesKeepsTheClosedOnes) {
   ASSERT_FALSE(reopened.write(textOf(2 * PartFile::writeBufferSize, 1)));  // on disk
   ASSERT_FALSE(current.create(path(2)));
   ASSERT_FALSE(current.write(textOf(3 * PartFile::writeBufferSize, 2)));  // partly on disk
-  ASSERT_FALSE(readme.create(dir + "/README.md", false));
+  ASSERT_FALSE(readme.create(dir + "/README.md", nullptr, false));
   ASSERT_FALSE(readme.write(textOf(2 * PartFile::writeBufferSize, 3)));
   const PartFile::Unfinished done = PartFile::removeUnfinished();
   EXPECT_EQ(done.parts, 1);
