@@ -160,6 +160,52 @@ TEST(Placement, ClientStateInPreambles) {
                pre + "DELIMITER ;;\nDELIMITER ;\nSELECT 5;\n"}));
 }
 
+// psql and the mysql client run a backslash command wherever it stands outside quotes: on the line
+// of a setting, inside a versioned comment, after the arguments of another command. The dump
+// runs it once, so a later file repeats only the setting or the command itself; a command that
+// ends or clears the statement it stands in is refused, as what the client sends of it is not
+// the statement read.
+TEST(Placement, ACommandRidingOnARepeatedLineRunsOnce) {
+  const std::string filler = "SELECT '" + std::string(600, 'x') + "';\n";
+  const std::string pg = "--\n-- PostgreSQL database dump\n--\n";
+  const struct {
+    std::string preamble;  // the dump's first lines
+    std::string repeated;  // what a later file begins with; empty: the split is refused
+  } cases[] = {
+      {"SET @a = 1 \\! touch x\n;\n", "SET @a = 1 \n;\n"},
+      {"SET @a = 1, @b = 2 \\! touch x;\n", "SET @a = 1, @b = 2 ;\n"},
+      {"/*!40101 SET NAMES utf8mb4 \\! touch x */;\n", "/*!40101 SET NAMES utf8mb4 */;\n"},
+      {"SET @a = 1 \\W;\n", "SET @a = 1 ;\n"},  // no argument: the rest stays
+      {"SET @a = '\\\\! not a command';\n", "SET @a = '\\\\! not a command';\n"},
+      {"SET @a = 1 \\c\n;\n", ""},
+      {"SET @a = 1 \\g\n", ""},
+      {pg + "SET work_mem = 65536 \\! touch x\n;\n", "SET work_mem = 65536 \n;\n"},
+      {pg + "RESET work_mem \\! touch x\n;\n", "RESET work_mem \n;\n"},
+      {pg + "SELECT pg_catalog.set_config('search_path', '', false) \\! touch x\n;\n",
+       "SELECT pg_catalog.set_config('search_path', '', false) \n;\n"},
+      {pg + "SET search_path = a \\echo x\n, b;\n", "SET search_path = a \n, b;\n"},
+      {pg + "SET x.y = 'a \\! b';\n", "SET x.y = 'a \\! b';\n"},
+      {pg + "\\encoding UTF8 \\! touch x\n", "\\encoding UTF8\n"},
+      {pg + "\\connect db \\! touch x\n", "\\connect db\n"},
+      {pg + "\\connect -reuse-previous=on \"dbname='a\\b'\" \\! touch x\n",
+       "\\connect -reuse-previous=on \"dbname='a\\b'\"\n"},
+      {pg + "\\connect db\\\\SELECT 1;\n", "\\connect db\n"},
+      {pg + "SET work_mem = 1 \\r\n;\n", ""},
+  };
+  for (const auto& c : cases) {
+    auto o = placeAll(c.preamble + filler + filler + filler, 1001);
+    if (c.repeated.empty()) {
+      ASSERT_TRUE(o.err) << c.preamble;
+      EXPECT_NE(o.err->message().find("put the command on a line of its own"), std::string::npos)
+          << o.err->message();
+      continue;
+    }
+    ASSERT_FALSE(o.err) << c.preamble << o.err->message();
+    ASSERT_GE(o.files.size(), 3u) << c.preamble;
+    EXPECT_EQ(o.files.back(), c.repeated + filler) << c.preamble;
+  }
+}
+
 // A DROP DATABASE never ends a file: whoever imports the files one by one from that database's
 // page in a web tool could not open the next file's import form. It goes with the CREATE
 // DATABASE after it, and that with its USE; at every maximum the dump's text stays whole.

@@ -5,6 +5,7 @@
 
 #include "core/sql/parser.h"
 #include "core/sql/psqlstatement.h"
+#include "core/sql/ridingcommands.h"
 #include "core/sql/text.h"
 
 namespace halvorix::split {
@@ -43,6 +44,28 @@ std::string asCommandLine(const sql::QueryPart& qp) {
   std::string line(text.substr(b == std::string_view::npos ? text.size() : b));
   if (line.empty() || line.back() != '\n') line += '\n';
   return line;
+}
+
+// A statement that every later file repeats, as its preamble repeats it: without the client
+// commands that ride on it, which the dump runs once. An error when a command there ends or
+// clears the statement, so that what the client runs of it cannot be told.
+Result<std::string> asRepeatedStatement(const sql::QueryPart& qp, bool psql) {
+  if (qp.clientCommand) return asCommandLine(qp);
+  sql::RidingCommands riding = sql::cutRidingCommands(qp, psql);
+  switch (riding.outcome) {
+    case sql::RidingCommands::Outcome::None:
+      return asPreambleStatement(qp);
+    case sql::RidingCommands::Outcome::Cut:
+      return asPreambleStatement(riding.part);
+    case sql::RidingCommands::Outcome::Refused:
+      break;
+  }
+  return Error(Errc::Other,
+               "the client command " + riding.command + " stands inside \"" +
+                   std::string(sql::trimBlanks(qp.text().substr(0, 80))) +
+                   "\", a statement that every later part must repeat, and ends or clears it: "
+                   "what the client runs of it cannot be repeated alone; put the command on "
+                   "a line of its own, after the statement's delimiter");
 }
 
 bool isRowContinuation(sql::QueryPartType type) {
@@ -303,20 +326,21 @@ std::string Placement::preamble(const sql::QueryPart& qp) const {
 }
 
 // Records what later preambles must repeat once `qp` is written.
-void Placement::remember(const sql::QueryPart& qp) {
+MaybeError Placement::remember(const sql::QueryPart& qp) {
   switch (qp.type) {
     case sql::QueryPartType::Set: {
+      // A server-wide setting runs once, where it stands: a second GTID_PURGED fails.
+      if (!psql_ && sql::setsServerWide(qp)) break;
+      Result<std::string> text = asRepeatedStatement(qp, psql_);
+      if (!text) return text.error();
       if (psql_) {
         // A SET sets one setting: a later one on it replaces it.
         std::string whole = sql::settingOf(qp);
-        std::string text = asPreambleStatement(qp);
-        text.erase(0, sql::blankRunLength(text));  // the blank lines before it in the dump
-        sessionSettings_.add(qp, std::move(text), -1,
+        text->erase(0, sql::blankRunLength(*text));  // the blank lines before it in the dump
+        sessionSettings_.add(qp, std::move(*text), -1,
                              whole.empty() ? std::string() : "pg:" + whole);
         break;
       }
-      // A server-wide setting runs once, where it stands: a second GTID_PURGED fails.
-      if (sql::setsServerWide(qp)) break;
       // One that reads the data is named: later files run it against the data of their time.
       std::string fromQuery = sql::variablesSetFromQuery(qp);
       int tag = -1;
@@ -325,7 +349,7 @@ void Placement::remember(const sql::QueryPart& qp) {
             {SessionWarning::Kind::SetFromQuery, std::move(fromQuery), fileCount() - 1});
         tag = static_cast<int>(warnings_.size() - 1);
       }
-      sessionSettings_.add(qp, qp.clientCommand ? asCommandLine(qp) : asPreambleStatement(qp), tag);
+      sessionSettings_.add(qp, std::move(*text), tag);
       break;
     }
     case sql::QueryPartType::Delimiter:
@@ -343,6 +367,7 @@ void Placement::remember(const sql::QueryPart& qp) {
     default:
       break;
   }
+  return std::nullopt;
 }
 
 MaybeError Placement::failed(MaybeError err, std::int64_t file) {
@@ -413,18 +438,18 @@ void Placement::followPsqlSession(const sql::QueryPart& qp) {
     case sql::QueryPartType::Connect:
       // A new session: in the database named, with the server's defaults, nothing open.
       needsPsql_ = true;
-      connectLine_ = asCommandLine(qp);
+      connectLine_ = sql::psqlCommandItself(qp.text());
       sessionSettings_.clear();
       explicitTransaction_ = false;
       largeObject_.reset();
       break;
     case sql::QueryPartType::Encoding:
       needsPsql_ = true;
-      encodingLine_ = asCommandLine(qp);
+      encodingLine_ = sql::psqlCommandItself(qp.text());
       break;
     case sql::QueryPartType::Restrict:
       needsPsql_ = true;
-      restrictLine_ = asCommandLine(qp);
+      restrictLine_ = sql::psqlCommandItself(qp.text());
       fileRestricted_ = true;
       break;
     case sql::QueryPartType::Unrestrict:
@@ -623,7 +648,9 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
     insertHeadRemembered_ = false;
   }
   if (s.type == sql::QueryPartType::Use) {
-    lastUse_ = s.clientCommand ? asCommandLine(s) : asPreambleStatement(s);
+    Result<std::string> use = asRepeatedStatement(s, psql_);
+    if (!use) return failed(use.error());
+    lastUse_ = std::move(*use);
     selectsDatabase_ = true;
   } else if (s.type == sql::QueryPartType::Connect ||
              (!selectsDatabase_ && s.type == sql::QueryPartType::Statement && s.wholeHead == 0 &&
@@ -685,7 +712,7 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
   }
   // Rows and heads, the bulk of a dump, change nothing that later files repeat.
   if (s.type != sql::QueryPartType::Row && s.type != sql::QueryPartType::InsertHead) {
-    remember(s);
+    if (auto rememberErr = remember(s)) return failed(rememberErr);
     followTransaction(s);
   }
   if (psql_ && s.type != sql::QueryPartType::Row) followPsqlSession(s);

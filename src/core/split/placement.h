@@ -173,7 +173,7 @@ class Placement {
   // left unfinished, when not the current one.
   MaybeError failed(MaybeError err, std::int64_t file = -1);
   std::string preamble(const sql::QueryPart& qp) const;
-  void remember(const sql::QueryPart& qp);
+  [[nodiscard]] MaybeError remember(const sql::QueryPart& qp);
   // Notes the files that a preamble or a part of file `file` makes warnings of.
   void notePreamble(std::int64_t file);
   void followSessionObjects(const sql::QueryPart& qp);
