@@ -321,6 +321,40 @@ TEST(Placement, SetStatementsDoNotPileUp) {
   for (std::size_t i = 1; i < o.files.size(); ++i) EXPECT_LT(o.files[i].find("SET @v = "), 2u);
 }
 
+// Settings that are all distinct and never replaced: every file would repeat all those before
+// it. Once that leaves less than a quarter of the maximum for the dump's statements, nothing more
+// is written, and the error gives a maximum that leaves that quarter to the most the dump ever
+// makes a file repeat; with it, the split goes through.
+TEST(Placement, WhatEveryFileRepeatsLeavesAQuarterOfTheMaximum) {
+  std::string dump;
+  std::uint64_t sets = 0;  // the bytes of the SET statements
+  for (int i = 0; i < 3000; ++i) {
+    const std::string set = "SET @v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    sets += set.size();
+    dump += set;
+    if (i % 10 == 0) dump += "INSERT INTO t VALUES ('" + std::string(300, 'r') + "');\n";
+  }
+  dump += "SELECT 'end';\n";
+  const std::uint64_t max = 16 * 1024;
+  auto o = placeAll(dump, max);
+  ASSERT_TRUE(o.err);
+  EXPECT_EQ(o.err->code(), Errc::Usage);
+  EXPECT_LT(o.files.size(), 5u);  // not the hundreds of files of growing preambles
+  for (const std::string& f : o.files) EXPECT_LE(f.size(), max);
+  const std::string& m = o.err->message();
+  const std::string at = "split with a maximum of ";
+  ASSERT_NE(m.find(at), std::string::npos) << m;
+  const std::uint64_t smallest = std::stoull(m.substr(m.find(at) + at.size()));
+  // The end of the dump repeats every SET.
+  EXPECT_GE(smallest, (sets * 4 + 2) / 3) << m;
+  EXPECT_LT(smallest, (sets * 4 + 2) / 3 + 1000) << m;
+
+  auto fits = placeAll(dump, smallest);
+  ASSERT_FALSE(fits.err) << fits.err->message();
+  ASSERT_GE(fits.files.size(), 2u);
+  EXPECT_TRUE(fits.files.back().ends_with("SELECT 'end';\n"));
+}
+
 // A dump cut short inside an INSERT (a broken download) still leaves files that end soundly.
 TEST(Placement, ACutDumpEndsItsLastFileSoundly) {
   const struct {

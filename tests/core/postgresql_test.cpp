@@ -116,6 +116,11 @@ TEST(PostgreSQLReading, CopyDataComesLineByLine) {
       // Cut short inside the data: the rows before stay rows, a line cut short is none.
       {"COPY t (a) FROM stdin;\n1\n2",
        {"InsertStart:COPY t (a) FROM stdin;\n", "InsertValue:1\n", "Query:2"}},
+      // psql's commands that send the statement end it, with the rest of their line.
+      {"SELECT 42 AS answer \\gset p_\nSELECT 1;",
+       {"Query:SELECT 42 AS answer \\gset p_\n", "Query:SELECT 1;"}},
+      {"SELECT 1 \\g /tmp/x;\nSELECT (2 \\gx\n);",
+       {"Query:SELECT 1 \\g /tmp/x;\n", "Query:SELECT (2 \\gx\n", "Query:);"}},
   };
   for (const auto& c : cases) EXPECT_EQ(psqlParts(c.input), c.parts) << c.input;
 }
@@ -243,6 +248,29 @@ TEST_F(PostgreSQLSplit, LargeObjectsConnectAndAclsRunAlone) {
   }
   EXPECT_TRUE(sawReopen);
   EXPECT_EQ(offset, 12u * 100u);
+}
+
+// psql's variables are the client's session: every later file sets them as the dump has them
+// there, the latest \set of each, also after a \connect; a \gset sets them from a query, which a
+// later file runs again against the data as it stands then, and that is a warning.
+TEST_F(PostgreSQLSplit, PsqlVariablesGoOnInEveryFile) {
+  const std::string filler = "SELECT '" + std::string(600, 'x') + "';\n";
+  const std::string dump =
+      "--\n-- PostgreSQL database dump\n--\n\\set tag 'first'\n"
+      "\\set n 1\n\\set gone 1\n\\set tag 'second' \\! touch x\n"
+      "\\unset gone\nSELECT count(*) AS total FROM t \\gset\n"
+      "\\connect db\nSET search_path = s;\n" +
+      filler + filler + filler + "INSERT INTO t VALUES (:n, :'tag', :total);\n";
+  auto o = split(dump, 1001);
+  ASSERT_FALSE(o.doneErr) << o.doneErr->message();
+  ASSERT_GE(o.files.size(), 3u);
+  EXPECT_EQ(o.files.back(),
+            "\\connect db\n\\set n 1\n\\set tag 'second'\n"
+            "SELECT count(*) AS total FROM t \\gset\nSET search_path = s;\n" +
+                filler + "INSERT INTO t VALUES (:n, :'tag', :total);\n");
+  const std::vector<std::string>& warnings = o.run->summary().sessionWarnings;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].substr(0, 38), "dump_0.sql sets :total from a query; d") << warnings[0];
 }
 
 // A dump cut short inside COPY data is an error after the sound parts, whose block is ended; so

@@ -232,11 +232,15 @@ std::vector<SessionWarning> Placement::sessionWarnings() const {
 }
 
 void Placement::notePreamble(std::int64_t file) {
-  sessionSettings_.forEachTag([&](int tag) {
+  auto note = [&](int tag) {
     SessionWarning& w = warnings_[static_cast<std::size_t>(tag)];
     if (w.first < 0) w.first = file;
     w.last = file;
-  });
+  };
+  sessionSettings_.forEachTag(note);
+  for (const PsqlVariable& v : psqlVariables_) {
+    if (v.tag >= 0) note(v.tag);
+  }
 }
 
 // Follows the temporary tables and prepared statements of the dump's session: which part makes
@@ -299,30 +303,93 @@ void Placement::followSessionObjects(const sql::QueryPart& qp) {
   }
 }
 
-std::string Placement::preamble(const sql::QueryPart& qp) const {
+namespace {
+
+// Takes the preamble's pieces as its text.
+struct PreambleText {
   std::string text;
-  if (sandboxLine_) text += *sandboxLine_;
+  void add(std::string_view piece) { text += piece; }
+  void addSettings(const sql::SessionSettings& settings) {
+    for (const std::string& set : settings.statements()) text += set;
+  }
+};
+
+// Takes the preamble's pieces only as their size: the settings of a dump that sets a million
+// variables are not joined once more for every statement.
+struct PreambleSize {
+  std::uint64_t size = 0;
+  void add(std::string_view piece) { size += piece.size(); }
+  void addSettings(const sql::SessionSettings& settings) { size += settings.textBytes(); }
+};
+
+}  // namespace
+
+template <class Out>
+void Placement::buildPreamble(Out& out, bool head) const {
+  if (sandboxLine_) out.add(*sandboxLine_);
   // psql's commands first: restricted mode refuses them, and a \connect begins a new session.
-  if (psql_) text += encodingLine_ + connectLine_ + restrictLine_;
-  for (const std::string& set : sessionSettings_.statements()) text += set;
-  if (lastUse_) text += *lastUse_;
+  if (psql_) {
+    out.add(encodingLine_);
+    out.add(connectLine_);
+    for (const PsqlVariable& v : psqlVariables_) out.add(v.line);
+    out.add(restrictLine_);
+  }
+  out.addSettings(sessionSettings_);
+  if (lastUse_) out.add(*lastUse_);
   // The dump's transaction goes on where the last file committed it.
   if (explicitTransaction_) {
-    text += dialect_ == sql::Dialect::SQLite       ? "BEGIN TRANSACTION;\n"
+    out.add(dialect_ == sql::Dialect::SQLite       ? "BEGIN TRANSACTION;\n"
             : dialect_ == sql::Dialect::PostgreSQL ? "BEGIN;\n"
-                                                   : "START TRANSACTION;\n";
+                                                   : "START TRANSACTION;\n");
     // A large object being written is open again, at the end of what was written of it.
     if (largeObject_) {
-      text += "SELECT pg_catalog.lo_open('" + largeObject_->oid + "', 131072);\n" +
+      out.add("SELECT pg_catalog.lo_open('" + largeObject_->oid + "', 131072);\n" +
               "SELECT pg_catalog.lo_lseek64(0, " + std::to_string(largeObject_->written) +
-              ", 0);\n";
+              ", 0);\n");
     }
   }
-  if (delimiterCommand_) text += *delimiterCommand_;
-  if (insertHeadRemembered_ && qp.type != sql::QueryPartType::InsertHead) {
-    text += lastInsertHead_;
+  if (delimiterCommand_) out.add(*delimiterCommand_);
+  if (head && insertHeadRemembered_) out.add(lastInsertHead_);
+}
+
+std::string Placement::preamble(const sql::QueryPart& qp) const {
+  PreambleText out;
+  buildPreamble(out, qp.type != sql::QueryPartType::InsertHead);
+  return std::move(out.text);
+}
+
+std::uint64_t Placement::repeatedSize() const {
+  PreambleSize out;
+  buildPreamble(out, false);
+  return out.size;
+}
+
+// Follows what a part changes of what later files repeat, writing nothing: once the files would
+// repeat too much, the rest of the dump is read only for the most they would repeat.
+void Placement::followWithoutWriting(const sql::QueryPart& qp) {
+  if (qp.type == sql::QueryPartType::Use) {
+    if (Result<std::string> use = asRepeatedStatement(qp, psql_)) lastUse_ = std::move(*use);
   }
-  return text;
+  if (qp.type != sql::QueryPartType::Row && qp.type != sql::QueryPartType::InsertHead) {
+    (void)remember(qp);  // the run fails already
+    followTransaction(qp);
+  }
+  if (psql_ && qp.type != sql::QueryPartType::Row) followPsqlSession(qp);
+  repeatedPeak_ = std::max(repeatedPeak_.value_or(0), repeatedSize());
+}
+
+Error Placement::repeatedTooLarge() const {
+  const std::uint64_t peak = *repeatedPeak_;
+  const std::uint64_t smallest = (peak * 4 + 2) / 3;
+  return Error(Errc::Usage,
+               "what every part must repeat before its own statements (the session's settings, "
+               "the database in use, the client's state) grows to " +
+                   std::to_string(peak) +
+                   " bytes in this dump, which leaves less than a quarter of the maximum part "
+                   "size of " +
+                   std::to_string(maxFileSize_) +
+                   " bytes for the dump's own statements: split with a maximum of " +
+                   std::to_string(smallest) + " bytes or more, which leaves them that quarter");
 }
 
 // Records what later preambles must repeat once `qp` is written.
@@ -461,6 +528,7 @@ void Placement::followPsqlSession(const sql::QueryPart& qp) {
       return;
     case sql::QueryPartType::Statement: {
       if (qp.clientCommand) needsPsql_ = true;
+      followPsqlVariables(qp);
       const sql::LargeObjectCall call = sql::largeObjectCallOf(qp);
       switch (call.kind) {
         case sql::LargeObjectCall::Kind::Open:
@@ -486,6 +554,37 @@ void Placement::followPsqlSession(const sql::QueryPart& qp) {
   updateThreshold();
 }
 
+// Follows psql's variables: «\set» and «\unset» lines, and statements that «\gset» ends.
+void Placement::followPsqlVariables(const sql::QueryPart& qp) {
+  std::string key;
+  std::string line;
+  int tag = -1;
+  if (qp.clientCommand) {
+    const sql::PsqlVariableCommand command = sql::psqlVariableCommandOf(qp.text());
+    if (command.name.empty()) return;
+    key = command.name;
+    std::erase_if(psqlVariables_, [&](const PsqlVariable& v) { return v.key == key; });
+    if (command.unset) return;
+    line = sql::psqlCommandItself(qp.text());
+  } else {
+    if (qp.tokens.empty() || qp.tokens.back().type == sql::TokenType::Terminator) return;
+    std::string names = sql::gsetVariablesOf(qp);
+    if (names.empty()) {
+      if (qp.text().find("\\gset") == std::string::npos) return;
+      names = "psql's variables";
+    }
+    needsPsql_ = true;
+    line = qp.text().substr(sql::blankRunLength(qp.text()));
+    if (line.empty() || line.back() != '\n') line += '\n';
+    key = "\\gset " + line;
+    std::erase_if(psqlVariables_, [&](const PsqlVariable& v) { return v.key == key; });
+    // Set from the data: later files set them from the data as it stands then.
+    warnings_.push_back({SessionWarning::Kind::SetFromQuery, std::move(names), fileCount() - 1});
+    tag = static_cast<int>(warnings_.size() - 1);
+  }
+  psqlVariables_.push_back({std::move(key), std::move(line), tag});
+}
+
 MaybeError Placement::write(std::string_view text) {
   if (failure_) return failure_;
   if (!text.empty()) lastEndsLine_ = text.back() == '\n';
@@ -496,6 +595,14 @@ MaybeError Placement::write(std::string_view text) {
 
 MaybeError Placement::addQueryPart(sql::QueryPart& qp) {
   if (failure_) return failure_;
+  if (repeatedPeak_) {
+    if (staged_) {
+      followWithoutWriting(*staged_);
+      staged_.reset();
+    }
+    followWithoutWriting(qp);
+    return std::nullopt;
+  }
   if (!staged_) {
     staged_.emplace();
     swap(*staged_, qp);
@@ -508,6 +615,15 @@ MaybeError Placement::addQueryPart(sql::QueryPart& qp) {
 
 MaybeError Placement::addLastQueryPart(bool inputEndedInsideStatement, bool stopped,
                                        std::string_view after) {
+  if (repeatedPeak_ && !failure_) {
+    if (staged_) followWithoutWriting(*staged_);
+    staged_.reset();
+    // The last file written ends as a stopped run's does.
+    (void)endFile();
+    (void)releaseHeldFiles();
+    MaybeError err = sink_.finish();
+    return failure_ ? failure_ : err ? err : repeatedTooLarge();
+  }
   if (staged_ && !failure_) {
     const sql::QueryPart& s = *staged_;
     // Unfinished remains, and a head whose rows never came, would end the last file broken.
@@ -558,6 +674,9 @@ MaybeError Placement::addRun(const sql::QueryPart& s, following next, bool last)
   const bool rows = s.type == sql::QueryPartType::Row;
   sql::QueryPart::RunEnd from{0, 0};
   for (std::size_t i = 0; i < ends.size(); ++i) {
+    // Nothing more is written: the rows and one-row statements of a run change nothing that
+    // later files repeat.
+    if (repeatedPeak_) return std::nullopt;
     if (i > 0 && i + 1 < ends.size() && lastInFile_ == LastPart::Other &&
         !(rowDecidedNext_ && *rowDecidedNext_)) {
       std::uint64_t size = files_.back().size;
@@ -640,6 +759,10 @@ bool Placement::cutLargeObjectWrite(const sql::QueryPart& s, following next, boo
 
 // Writes part S; `next` is what follows it.
 MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
+  if (repeatedPeak_) {
+    followWithoutWriting(s);
+    return std::nullopt;
+  }
   if (MaybeError err; cutLargeObjectWrite(s, next, last, err)) return err;
   if (s.type == sql::QueryPartType::InsertHead) {
     lastInsertHead_.assign(s.text());
@@ -681,6 +804,13 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
   // row there ends the statement in this file. A row that nothing of its statement follows (the
   // last part, or remains that are no row) ends it too. Only a row's «,» turns into «;»: a head
   // that a broken dump goes on from with a comma («VALUES,») stays as the dump wrote it.
+  // A file that would leave less than a quarter of the maximum for the dump's own statements is
+  // not begun: files would grow with the square of the dump, each repeating what every one
+  // before it set, until the disk is full.
+  if (newFile && repeatedSize() * 4 > maxFileSize_ * 3) {
+    followWithoutWriting(s);
+    return std::nullopt;
+  }
   const std::string preambleText = newFile ? preamble(s) : std::string();
   const std::uint64_t sizeAfterS = (newFile ? preambleText.size() : size) + s.size();
   const bool nextBeginsNewFile =

@@ -173,6 +173,15 @@ class Placement {
   // left unfinished, when not the current one.
   MaybeError failed(MaybeError err, std::int64_t file = -1);
   std::string preamble(const sql::QueryPart& qp) const;
+  // Hands the preamble to `out` piece by piece (`out.add(text)`, `out.addSettings(settings)`);
+  // `head`: with the head of the INSERT statement going on.
+  template <class Out>
+  void buildPreamble(Out& out, bool head) const;
+  // The size of what every file repeats: the preamble without the head of a statement.
+  std::uint64_t repeatedSize() const;
+  void followWithoutWriting(const sql::QueryPart& qp);
+  // The error of a dump whose files would repeat too much, with the smallest maximum that works.
+  Error repeatedTooLarge() const;
   [[nodiscard]] MaybeError remember(const sql::QueryPart& qp);
   // Notes the files that a preamble or a part of file `file` makes warnings of.
   void notePreamble(std::int64_t file);
@@ -194,6 +203,9 @@ class Placement {
   std::uint64_t reserve_ = clauseReserve;
   std::uint64_t threshold_ = 0;
   std::optional<sql::QueryPart> staged_;
+  // Once a file would have to repeat more than three quarters of the maximum: nothing more is
+  // written, and this is the most that a file would repeat in the dump read so far.
+  std::optional<std::uint64_t> repeatedPeak_;
   // A part of a run, taken out to be placed on its own; its storage is kept for the next.
   sql::QueryPart runPart_;
   // A piece of a large object's write being cut (cutLargeObjectWrite).
@@ -234,7 +246,17 @@ class Placement {
   bool psql_ = false;
   bool needsPsql_ = false;
   bool selectsDatabase_ = false;
-  std::string encodingLine_;     // the last «\encoding» line
+  std::string encodingLine_;  // the last «\encoding» line
+  // psql's variables, which every file sets again as the dump's session holds them (a
+  // \connect keeps them): the latest «\set» line of each, and the statements that «\gset»
+  // ends, which set them from a query. `tag`: the warning of a \gset, or -1.
+  struct PsqlVariable {
+    std::string key;  // the variable's name; of a \gset, its statement
+    std::string line;
+    int tag = -1;
+  };
+  std::vector<PsqlVariable> psqlVariables_;
+  void followPsqlVariables(const sql::QueryPart& qp);
   std::string connectLine_;      // the last «\connect» line: later files begin in its database
   std::string restrictLine_;     // «\restrict KEY» while the dump is in restricted mode
   bool fileRestricted_ = false;  // the current file is in restricted mode

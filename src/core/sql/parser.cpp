@@ -350,6 +350,20 @@ MaybeError Parser::parseQueryPart(QueryPart& part, bool versionedComment) {
         continue;
       }
       depth.take(t, part.textFrom(begin));
+      // «\g», «\gset» and the like send the statement: it ends with their line.
+      if (t == TokenType::Word && endsPsqlStatement(part.textFrom(begin))) {
+        if (withoutClient_) {
+          return Error(Errc::ToolCannotRun, "holds psql's command «" +
+                                                std::string(part.textFrom(begin)) +
+                                                "», which only psql runs: split it for psql");
+        }
+        keep(part, t, begin);
+        begin = part.size();
+        if (auto err = scanner_.scanRestOfLine(part.text())) return err;
+        if (part.size() > begin) keep(part, TokenType::Word, begin);
+        place_ = Place::BetweenStatements;
+        break;
+      }
     }
     if (sqlite != SqliteState::Normal && t != TokenType::Eof) {
       sqlite = nextSqliteState(sqlite, t, part.textFrom(begin));

@@ -316,4 +316,56 @@ bool grantsOrRevokes(const QueryPart& part) {
   return lead.count > 0 && (is(lead.words[0], "grant") || is(lead.words[0], "revoke"));
 }
 
+bool endsPsqlStatement(std::string_view word) {
+  if (word.size() < 2 || word[0] != '\\') return false;
+  const std::string_view name = word.substr(1);
+  return name == "g" || name == "gx" || name == "gset" || name == "gexec" || name == "gdesc" ||
+         name == "crosstabview" || name == "watch";
+}
+
+PsqlVariableCommand psqlVariableCommandOf(std::string_view line) {
+  PsqlVariableCommand command;
+  std::string_view s = trimBlanks(line);
+  // The command's name runs to a blank or to the backslash of the next command.
+  std::size_t n = 1;
+  while (n < s.size() && !isBlank(s[n]) && s[n] != '\\') ++n;
+  const std::string_view word = s.substr(0, n);
+  if (word != "\\set" && word != "\\unset") return command;
+  s = trimBlanks(s.substr(n));
+  std::size_t e = 0;
+  while (e < s.size() && !isBlank(s[e]) && s[e] != '\\') ++e;
+  command.name = s.substr(0, e);
+  command.unset = word == "\\unset";
+  return command;
+}
+
+std::string gsetVariablesOf(const QueryPart& part) {
+  std::string names;
+  const std::size_t n = part.tokens.size();
+  std::size_t gset = n;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (part.tokens[i].type == TokenType::Word && part.literal(i) == "\\gset") gset = i;
+  }
+  if (gset == n) return names;
+  // The prefix: the word after \gset on its line.
+  std::string_view prefix;
+  if (gset + 1 < n) {
+    prefix = trimBlanks(part.literal(gset + 1));
+    prefix = prefix.substr(0, std::min(prefix.find_first_of(" \t\\"), prefix.size()));
+  }
+  std::int64_t depth = 0;
+  for (std::size_t i = 0; i + 1 < gset; ++i) {
+    const TokenType t = part.tokens[i].type;
+    if (t == TokenType::OpenParen) ++depth;
+    if (t == TokenType::CloseParen) --depth;
+    if (depth != 0 || t != TokenType::Word || !is(part.literal(i), "as")) continue;
+    std::size_t k = i + 1;
+    while (k < gset && part.tokens[k].type == TokenType::Whitespace) ++k;
+    if (k >= gset) break;
+    if (!names.empty()) names += ", ";
+    names += ":" + std::string(prefix) + std::string(part.literal(k));
+  }
+  return names;
+}
+
 }  // namespace halvorix::sql

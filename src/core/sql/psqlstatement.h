@@ -28,6 +28,23 @@ class PsqlStatementDepth {
   std::size_t identifiers_ = 0;
 };
 
+// Whether a word of a statement is a psql command that sends the statement to the server and so
+// ends it, with its arguments to the end of the line: «\g», «\gx», «\gset», «\gexec», «\gdesc»,
+// «\crosstabview», «\watch».
+bool endsPsqlStatement(std::string_view word);
+
+// Of a psql command line «\set NAME VALUE» or «\unset NAME»: the variable's name; empty for
+// another line (and for «\set» alone, which lists the variables).
+struct PsqlVariableCommand {
+  std::string_view name;
+  bool unset = false;
+};
+PsqlVariableCommand psqlVariableCommandOf(std::string_view line);
+
+// Of a statement that «\gset» ends: the variables it sets, as «:answer, :total» (the names after
+// AS outside parentheses, with the prefix \gset gives); empty when it does not end with \gset.
+std::string gsetVariablesOf(const QueryPart& part);
+
 // How the data of a COPY statement follows it in the dump.
 enum class CopyData : std::uint8_t {
   None,   // no COPY … FROM stdin

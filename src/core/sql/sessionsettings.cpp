@@ -95,6 +95,7 @@ bool SessionSettings::collapseRepeatedBlock() {
     twice = once;
     for (auto it = first; it != entries_.end(); ++it) run(*it, twice);
     if (once != twice) continue;
+    for (std::size_t i = n - k; i < n; ++i) textBytes_ -= texts_[i].size();
     texts_.resize(n - k);
     entries_.resize(n - k);
     return true;
@@ -135,6 +136,7 @@ void SessionSettings::dropOverwritten() {
     }
   }
   for (std::size_t i : drop) {  // from the back, so the indexes stay right
+    textBytes_ -= texts_[i].size();
     texts_.erase(texts_.begin() + static_cast<std::ptrdiff_t>(i));
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
   }
@@ -146,6 +148,7 @@ void SessionSettings::dropReplaced() {
   if (whole.empty()) return;
   for (std::size_t i = entries_.size() - 1; i-- > 0;) {
     if (entries_[i].whole != whole) continue;
+    textBytes_ -= texts_[i].size();
     texts_.erase(texts_.begin() + static_cast<std::ptrdiff_t>(i));
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
   }
@@ -156,6 +159,7 @@ void SessionSettings::add(const QueryPart& part, std::string statement, int tag,
   entries_.push_back(whole.empty() ? parse(part) : Entry{});
   if (!whole.empty()) entries_.back().whole = std::move(whole);
   entries_.back().tag = tag;
+  textBytes_ += statement.size();
   texts_.push_back(std::move(statement));
   dropReplaced();
   while (collapseRepeatedBlock()) {

@@ -35,6 +35,8 @@ class SessionSettings {
   // statement on it replaces.
   void add(const QueryPart& part, std::string statement, int tag = -1, std::string whole = {});
   const std::vector<std::string>& statements() const noexcept { return texts_; }
+  // The bytes of the statements kept, together.
+  std::size_t textBytes() const noexcept { return textBytes_; }
   // Calls `f` with the tag of every statement kept that was added with one.
   template <class F>
   void forEachTag(F&& f) const {
@@ -45,6 +47,7 @@ class SessionSettings {
   void clear() {
     texts_.clear();
     entries_.clear();
+    textBytes_ = 0;
   }
 
  private:
@@ -69,6 +72,7 @@ class SessionSettings {
   void dropOverwritten();
 
   std::vector<std::string> texts_;
+  std::size_t textBytes_ = 0;  // of texts_
   std::vector<Entry> entries_;
 };
 
