@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,6 +68,31 @@ inline int syncFully(int fd) noexcept {
     return errno;
   }
   return 0;
+}
+
+// Starts the writeback of what was written to `fd` without waiting for it (Linux's
+// sync_file_range); elsewhere nothing. Only a head start: syncFilesystem makes it durable.
+inline void startWriteback(int fd) noexcept {
+#ifdef __linux__
+  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+#endif
+}
+
+// Makes everything written to the filesystem that holds `fd` durable (Linux's syncfs: one
+// flush, not one per file), and reports a writeback error of that filesystem since `fd` was
+// opened; returns 0 or the errno. Where there is no syncfs, fsync of `fd` alone.
+inline int syncFilesystem(int fd) noexcept {
+#ifdef __linux__
+  while (::syncfs(fd) != 0) {
+    if (errno == EINTR) continue;
+    return errno;
+  }
+  return 0;
+#else
+  return syncFully(fd);
+#endif
 }
 
 inline MaybeError writeAll(int fd, std::string_view data, const std::string& path) {

@@ -297,10 +297,10 @@ class PartFile::Writer {
       MaybeError err;
       if (!skip) err = writePart(j.fd, std::string_view(j.data.get(), j.n), j.path);
       if (j.closeAfter) {
-        // Synced here, beside the scan: at the end of a run it would be waited for.
-        if (!skip && !err) {
-          if (const int e = syncFully(j.fd)) err = fileError("write", j.path, e);
-        }
+        // Its writeback begins here, beside the scan; the run makes the whole set durable once,
+        // at its end (PartFileNames::syncTarget): an fsync per part would cost more than the
+        // split itself when the parts are small.
+        if (!skip && !err) startWriteback(j.fd);
         if (closeTold(j.fd, j.path, j.folder) != 0 && !skip && !err) {
           err = fileError("write", j.path);
         }
@@ -493,9 +493,7 @@ MaybeError PartFile::close() {
     err = err_ = failed(writePart(fd_, std::string_view(buf_.get(), used_), path_));
   }
   used_ = 0;
-  if (fd_ >= 0 && !err) {
-    if (const int e = syncFully(fd_)) err = err_ = failed(fileError("write", path_, e));
-  }
+  if (fd_ >= 0 && !err) startWriteback(fd_);
   if (fd_ >= 0 && closeFile(fd_) != 0 && !err) err = failed(fileError("write", path_));
   fd_ = -1;
   unlistOpenFile(std::exchange(listed_, -1));

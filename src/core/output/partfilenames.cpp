@@ -399,11 +399,12 @@ MaybeError PartFileNames::replaceManifest(std::string_view text, bool keepOpen) 
   return std::nullopt;
 }
 
-MaybeError PartFileNames::syncFolder() const {
+MaybeError PartFileNames::syncTarget() const {
   const int fd =
       folder_ >= 0 ? folder_ : ::open(targetPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return targetFolderError("write to", targetPath_);
-  const int e = syncFully(fd);
+  int e = syncFilesystem(fd);
+  if (e == 0) e = syncFully(fd);
   if (fd != folder_) ::close(fd);
   if (e != 0) return targetFolderError("write to", targetPath_, e);
   return std::nullopt;

@@ -78,9 +78,10 @@ class PartFileNames final : public FileFolder {
 
   // The manifest's path.
   std::string manifestPath() const { return targetPath_ + "/" + manifestName(); }
-  // Makes the target folder's entries durable as they stand (fsync): the names of the files the
-  // run made there. (Each file, the manifest too, is synced as it is closed.)
-  [[nodiscard]] MaybeError syncFolder() const;
+  // Makes what the run wrote into the target folder durable: the bytes of every file (one syncfs
+  // of the folder's filesystem, which also reports a writeback error since the folder was opened
+  // at the run's start) and the folder's entries (fsync).
+  [[nodiscard]] MaybeError syncTarget() const;
 
  private:
   // What tells a file as the run left it from one changed since.

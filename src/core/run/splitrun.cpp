@@ -456,10 +456,10 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
       outcome = readme.error();
     }
   }
-  // The parts, the readme and the manifest were synced as they were closed; the folder's entries
-  // follow, before the run says that it is done.
+  // The parts, the readme and the manifest made durable, and the folder's entries, before the
+  // run says that it is done.
   if (files > 0) {
-    MaybeError syncErr = names_.syncFolder();
+    MaybeError syncErr = names_.syncTarget();
     if (!outcome) outcome = std::move(syncErr);
   }
   lock_.reset();
