@@ -1465,6 +1465,9 @@ class GuiTest : public QObject {
     split(path("dump.sql"), path("out"));
     QTRY_COMPARE(dialogs->errors.size(), 1);
     QVERIFY(!dialogs->errors[0].isEmpty());
+    // The message's paragraphs stay paragraphs: only the dump's own text is escaped.
+    QVERIFY2(!dialogs->errors[0].contains(QStringLiteral("\\x0A")), qPrintable(dialogs->errors[0]));
+    QVERIFY(dialogs->errors[0].contains(QStringLiteral("\n\n")));
     QVERIFY(dialogs->infos.empty());
     QVERIFY(inControlsView());
     QVERIFY(fs::exists(dir() / "out" / "dump_0.sql"));

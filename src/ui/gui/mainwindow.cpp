@@ -424,9 +424,10 @@ void MainWindow::runEnded(const MaybeError& err) {
   if (err && (parts > 0 || !removed.empty())) {
     // What the folder holds, as it is. A message may name what the dump holds: its control bytes
     // are shown, not passed on.
-    std::string text = err->message() + "\n\n";
+    // Each text made printable apart, so that the line breaks between them stay breaks.
+    std::string text = output::printableText(err->message()) + "\n\n";
     if (!removed.empty()) {
-      text += removed + ".\n\n";
+      text += output::printableText(removed) + ".\n\n";
     }
     if (summary.complete) {
       text += parts == 1
@@ -438,7 +439,7 @@ void MainWindow::runEnded(const MaybeError& err) {
     } else {
       text += "No part file was kept: the folder holds no set.";
     }
-    dialogs_->showError(Error(err->code(), output::printableText(text)), this);
+    dialogs_->showError(Error(err->code(), text), this);
   } else if (err && latestRun().summary().removedUntrustedParts > 0) {
     std::string untrusted = output::removedUntrustedText(
         latestRun().summary().removedUntrustedParts, latestRun().request().targetDir);
