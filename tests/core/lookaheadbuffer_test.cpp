@@ -115,6 +115,44 @@ TEST(LookAheadBuffer, ReadsLentBlocks) {
   EXPECT_FALSE(e.error());
 }
 
+// A long look-ahead shows the bytes after the read position however far it reaches, over the
+// reader's own buffer (small and grown) and over lent blocks, and the bytes go on in order after
+// it.
+TEST(LookAheadBuffer, LooksFarAhead) {
+  std::string input(3 * LookAheadBuffer::growAfter, ' ');
+  for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<char>((i * 131) >> 3);
+  const auto readAll = [&](LookAheadBuffer& b, const std::string& what) {
+    std::size_t pos = 0;
+    for (std::size_t step = 0; pos < input.size(); ++step) {
+      // Now and then a look far ahead: past a read, past the buffer, past the input's end.
+      if (step % 3 == 0) {
+        const std::size_t n = std::size_t{1} << (6 + step % 15);
+        const std::string_view ahead = b.lookAhead(n);
+        ASSERT_EQ(ahead.size() >= n || pos + ahead.size() == input.size(), true) << what << pos;
+        ASSERT_TRUE(ahead == std::string_view(input).substr(pos, ahead.size())) << what << pos;
+      }
+      const std::string_view avail = b.available();
+      ASSERT_TRUE(avail == std::string_view(input).substr(pos, avail.size())) << what << pos;
+      const std::size_t take = std::min(avail.size(), 1 + (step * 7919) % 70000);
+      b.consume(take);
+      pos += take;
+      const int want = pos + 5 < input.size() ? static_cast<unsigned char>(input[pos + 5]) : -1;
+      ASSERT_EQ(b.peekByte(5), want) << what << pos;
+    }
+    EXPECT_TRUE(b.available().empty()) << what;
+  };
+  for (std::size_t piece : {std::size_t{1000}, std::size_t{1} << 30}) {
+    testing::PiecewiseByteSource src(input, piece);
+    LookAheadBuffer b(src);
+    readAll(b, "pieces of " + std::to_string(piece) + " at ");
+  }
+  for (std::size_t block : {std::size_t{100}, LendingSource::maxBlock}) {
+    LendingSource src(input, {block, 1, 63}, false);
+    LookAheadBuffer b(src);
+    readAll(b, "blocks of " + std::to_string(block) + " at ");
+  }
+}
+
 TEST(LookAheadBuffer, FailureEndsTheInputAndIsKept) {
   testing::PiecewiseByteSource src = failingSource("ab", 1);
   LookAheadBuffer r(src);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "piecewisesource.h"
 #include "testhelpers.h"
 #include "tests/core/rooms.h"
 
@@ -483,6 +484,56 @@ TEST(Parser, AStatementReadsTheSameAfterTheSameHead) {
             describe(testing::readParts(bytes, &byteErr)));
   EXPECT_FALSE(err);
   EXPECT_FALSE(byteErr);
+}
+
+// Every rule that looks ahead (a client command line to its end, «\.» after COPY data, a dollar
+// quote's tag, a delimiter, a comment's opener) reads the same bytes wherever a read of the input
+// ends: the parts of each input are the same with the end of the first read at every byte, and
+// with reads of one byte each.
+TEST(Parser, PartsDoNotDependOnWhereReadsEnd) {
+  const std::string longName = "`shop_archive_of_the_year_2026_with_a_name_of_sixty_four_chars`";
+  const struct {
+    std::string input;
+    Dialect dialect;
+  } cases[] = {
+      // Command lines longer than a few bytes of look-ahead, with a statement after them.
+      {"USE " + longName + "\nINSERT INTO log VALUES (1);\nSELECT 2;\n", Dialect::MySQL},
+      {"SELECT 1;\ncharset utf8mb4 -- and a remark long enough to pass sixty-four bytes\n"
+       "INSERT INTO log VALUES (1);\n",
+       Dialect::MySQL},
+      {"\\u " + longName + " \\# and more\nINSERT INTO log VALUES (1);\n", Dialect::MySQL},
+      // A delimiter (or «\g») far along the line sends it to the server.
+      {"USE " + longName + " ; SELECT 1;\nINSERT INTO log VALUES (1);\n", Dialect::MySQL},
+      {"use " + longName + longName + "\\g\nSELECT 1;\n", Dialect::MySQL},
+      {"DELIMITER ;;\nuse " + longName + " ;;\nSELECT 1;;\n", Dialect::MySQL},
+      {"DELIMITER " + longName + "\nSELECT 1;\n", Dialect::MySQL},
+      {"SELECT $" + std::string(70, 'a') + "$ 1;\n", Dialect::PostgreSQL},
+      {"COPY t (a) FROM stdin;\n\\.x" + std::string(70, 'b') + "\n\\.\nSELECT 1;\n",
+       Dialect::PostgreSQL},
+  };
+  const auto describe = [](const std::vector<QueryPart>& parts) {
+    V out;
+    for (const QueryPart& p : parts) out.push_back(testing::typeName(p.type) + (":" + p.text()));
+    return out;
+  };
+  for (const auto& c : cases) {
+    MaybeError wholeErr;
+    input::StringByteSource whole(c.input);
+    const V want = describe(testing::readParts(whole, &wholeErr, c.dialect));
+    ASSERT_FALSE(wholeErr) << c.input;
+    for (std::size_t cut = 0; cut <= c.input.size(); ++cut) {
+      MaybeError err;
+      testing::CutByteSource src(c.input, cut);
+      ASSERT_EQ(describe(testing::readParts(src, &err, c.dialect)), want)
+          << "read to byte " << cut << " first, of:\n"
+          << c.input;
+    }
+    testing::PiecewiseByteSource bytes(c.input, 1);
+    EXPECT_EQ(describe(testing::readParts(bytes, nullptr, c.dialect)), want) << c.input;
+  }
+  // The first of them reads as the mysql client reads it.
+  EXPECT_EQ(parseAll(cases[0].input)[0], "Use:USE " + longName + "\n");
+  EXPECT_EQ(parseAll(cases[3].input)[0], "Use:USE " + longName + " ; ");
 }
 
 // With runs, the parser gives in one part what the read buffer holds whole: rows after a row's

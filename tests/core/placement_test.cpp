@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/input/lookaheadbuffer.h"
+#include "piecewisesource.h"
 #include "recordingsink.h"
 #include "tests/core/rooms.h"
 
@@ -203,6 +204,42 @@ TEST(Placement, ACommandRidingOnARepeatedLineRunsOnce) {
     ASSERT_FALSE(o.err) << c.preamble << o.err->message();
     ASSERT_GE(o.files.size(), 3u) << c.preamble;
     EXPECT_EQ(o.files.back(), c.repeated + filler) << c.preamble;
+  }
+}
+
+// A mysql client's command line without a delimiter («USE db») is the command alone, also where
+// it is long and a read ends inside it, as a pipe's writes of 1,000 bytes end: the statement
+// after it is not taken into the USE that every later file repeats (a `log` table got one row
+// per file).
+TEST(Placement, ACommandLineAcrossTheEndOfAReadIsTheCommandAlone) {
+  std::string dump =
+      "-- MariaDB dump 10.19  Distrib 10.11.6-MariaDB\n"
+      "/*!40101 SET NAMES utf8mb4 */;\n";
+  dump += "-- " + std::string(950 - dump.size(), '-') + "\n";
+  dump +=
+      "USE `shop_archive_of_the_year_2026_with_a_name_of_sixty_four_chars`\n"
+      "INSERT INTO `log` VALUES (1,'restored');\n"
+      "INSERT INTO `t` VALUES ";
+  for (int i = 0; i < 200; ++i) dump += (i > 0 ? ",(" : "(") + std::to_string(i) + ",'row')";
+  dump += ";\n";
+  for (const std::size_t piece : {std::size_t{1000}, std::size_t{1} << 20}) {
+    testing::PiecewiseByteSource src(dump, piece);
+    testing::RecordingSink sink;
+    ASSERT_FALSE(testing::placeFrom(src, 1001, sink));
+    ASSERT_GE(sink.files.size(), 4u);
+    std::size_t logRows = 0;
+    for (const std::string& f : sink.files) {
+      for (std::size_t at = f.find("INTO `log`"); at != std::string::npos;
+           at = f.find("INTO `log`", at + 1)) {
+        ++logRows;
+      }
+      if (&f != &sink.files[0]) {
+        EXPECT_NE(f.find("USE `shop_archive_of_the_year_2026_with_a_name_of_sixty_four_chars`\n"),
+                  std::string::npos)
+            << f;
+      }
+    }
+    EXPECT_EQ(logRows, 1u) << "reads of " << piece << " bytes";
   }
 }
 

@@ -74,15 +74,15 @@ struct placed {
   std::vector<OversizedFile> oversized;
 };
 
-// Reads `dump` and places its parts with the maximum `max` into `sink`, as a split run does.
+// Reads what `src` gives and places its parts with the maximum `max` into `sink`, as a split run
+// does.
 // Returns the first error of the placement or of the reading; the files over the maximum go to
 // `oversized`.
 // `wholeRuns` as the parser's option; `partCount`, if given, gets the parts placed.
-inline MaybeError placeInto(const std::string& dump, std::uint64_t max, PartSink& sink,
+inline MaybeError placeFrom(input::ByteSource& src, std::uint64_t max, PartSink& sink,
                             std::vector<OversizedFile>* oversized = nullptr, bool wholeRuns = false,
                             std::size_t* partCount = nullptr) {
   Placement place(max, sink);
-  input::StringByteSource src(dump);
   Scanner sc(src);
   const Dialect dialect = dialectOf(sc.bufferedInput());
   Parser p(sc, dialect);
@@ -101,6 +101,13 @@ inline MaybeError placeInto(const std::string& dump, std::uint64_t max, PartSink
   if (!err) err = lastErr;
   if (oversized != nullptr) *oversized = place.oversizedFiles();
   return err;
+}
+
+inline MaybeError placeInto(const std::string& dump, std::uint64_t max, PartSink& sink,
+                            std::vector<OversizedFile>* oversized = nullptr, bool wholeRuns = false,
+                            std::size_t* partCount = nullptr) {
+  input::StringByteSource src(dump);
+  return placeFrom(src, max, sink, oversized, wholeRuns, partCount);
 }
 
 // Reads `dump` and places its parts with the maximum `max`, all in memory, as a split run does.

@@ -112,9 +112,16 @@ inline std::string describePart(QueryPartType type, std::string_view text,
 // Whether the parts read with runs (`withRuns`) stand for the parts read without them (`apart`):
 // each part of a run, cut out by its RunEnds, is the part read apart — text, type and tokens —
 // or, for a one-row statement taken whole, its head and row read apart, joined (and the first of
-// them tells its head's size). Gives what differs first, or an empty text.
+// them tells its head's size). Gives what differs first, or an empty text. Without `withTokens` the
+// tokens are not compared: a row's runs of bytes without tokens of their own end where a read ends,
+// which differs when the two were read in other pieces.
 inline std::string runsProblem(const std::vector<QueryPart>& withRuns,
-                               const std::vector<QueryPart>& apart) {
+                               const std::vector<QueryPart>& apart, bool withTokens = true) {
+  const auto describePart = [withTokens](QueryPartType type, std::string_view text,
+                                         const std::vector<QueryPart::TokenSpan>& spans) {
+    return testing::describePart(type, text,
+                                 withTokens ? spans : std::vector<QueryPart::TokenSpan>{});
+  };
   std::size_t j = 0;
   for (std::size_t i = 0; i < withRuns.size(); ++i) {
     const QueryPart& p = withRuns[i];
@@ -259,7 +266,9 @@ inline bool sqliteComplete(std::string_view z) {
 // (its text, lower-cased, after blanks and a versioned comment's opener) that begins with SET
 // assigns, piece by piece between its commas, sql_mode (in any scope but GLOBAL) a text of mode
 // names, DEFAULT, 0, or a variable that saved the mode before («@old = @@sql_mode»); other values
-// change nothing.
+// change nothing, nor does a SET that the server rejects: one with an empty piece, a piece with
+// nothing before or after its «=», parentheses that do not pair, or for sql_mode a value of more
+// than one text.
 struct ReferenceSqlMode {
   bool noBackslashEscapes = false;
   bool ansiQuotes = false;
@@ -288,8 +297,11 @@ struct ReferenceSqlMode {
     if (s.compare(i, 3, "set") != 0 || i + 3 >= s.size() || !blank(s[i + 3])) return;
     i += 4;
     std::vector<std::string> pieces(1);
+    int depth = 0;
     for (char quote = 0; i < s.size(); ++i) {
       const char c = s[i];
+      if (quote == 0 && c == '(') ++depth;
+      if (quote == 0 && c == ')' && --depth < 0) return;
       if (quote != 0) {
         pieces.back() += c;
         if (c == '\\' && quote != '`' && !noBackslashEscapes && i + 1 < s.size()) {
@@ -306,6 +318,34 @@ struct ReferenceSqlMode {
         pieces.back() += c;
       }
     }
+    if (depth != 0) return;
+    const auto trimmed = [&](std::string v) {
+      while (!v.empty() && blank(v.back())) v.pop_back();
+      while (!v.empty() && blank(v[0])) v.erase(0, 1);
+      return v;
+    };
+    for (const std::string& piece : pieces) {
+      const std::size_t eq = piece.find('=');
+      if (trimmed(piece).empty()) return;
+      if (eq == std::string::npos) continue;
+      std::string left = piece.substr(0, eq);
+      if (!left.empty() && left.back() == ':') left.pop_back();
+      if (trimmed(left).empty() || trimmed(piece.substr(eq + 1)).empty()) return;
+    }
+    // One text: its quotes at both ends, and none inside but doubled or escaped ones.
+    const auto oneText = [&](const std::string& v) {
+      if (v.size() < 2 || (v[0] != '\'' && v[0] != '"')) return false;
+      for (std::size_t k = 1; k < v.size(); ++k) {
+        if (v[k] == '\\' && !noBackslashEscapes) {
+          ++k;
+        } else if (v[k] == v[0] && k + 1 < v.size() && v[k + 1] == v[0]) {
+          ++k;
+        } else if (v[k] == v[0]) {
+          return k + 1 == v.size();
+        }
+      }
+      return false;
+    };
     for (std::string& piece : pieces) {
       const std::size_t eq = piece.find('=');
       if (eq == std::string::npos) continue;
@@ -315,8 +355,7 @@ struct ReferenceSqlMode {
       while (!right.empty() && blank(right.back())) right.pop_back();
       left = scopeless(left);
       if (left == "sql_mode") {
-        if (right.size() >= 2 && (right[0] == '\'' || right[0] == '"') &&
-            right.back() == right[0]) {
+        if (oneText(right)) {
           std::string names = "," + right.substr(1, right.size() - 2) + ",";
           std::erase_if(names, blank);
           noBackslashEscapes = names.find(",no_backslash_escapes,") != std::string::npos;

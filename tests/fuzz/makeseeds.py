@@ -44,6 +44,12 @@ reading = {
     "invalid-utf8.sql": b"SELECT 1;\nSELECT '\xff\xc3', \xe9t\xe9, caf\xc3\xa9, \xf0\x9f\x98\x80, \xed\xa0\x80 "
     b"FROM t\xc3;\nINSERT INTO t VALUES ('\xc0\xaf'),(\xff);\n",
     "nul.sql": b"SELECT 1;\x00SELECT '\x00';\nINSERT INTO t VALUES ('a\x00b'),(\x00);\n\x00",
+    # Client command lines without a delimiter, longer than a few bytes of look-ahead: where a read
+    # ends inside one must not make it the start of a statement that takes in the next one.
+    "command-line-across-a-read.sql": b"USE `shop_archive_of_the_year_2026_with_a_name_of_sixty_four_chars`\n"
+    b"INSERT INTO log VALUES (1);\ncharset utf8mb4 -- and a remark long enough to pass sixty-four bytes\n"
+    b"SELECT 2;\n\\u `shop_archive_of_the_year_2026_with_a_name_of_sixty_four_chars` \\# more\n"
+    b"SELECT 3;\nuse `shop_archive_of_the_year_2026_with_a_name_of_sixty_four_chars` ; SELECT 4;\n",
     # A delimiter that begins with «/» before a block comment once made the scanner stand still.
     "delimiter-slash-block-comment.sql": b"DELIMITER //\nCREATE PROCEDURE p() BEGIN "
     b"/* say hello */ SELECT 1; END//\n",

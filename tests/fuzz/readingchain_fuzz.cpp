@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../core/piecewisesource.h"
 #include "../core/testhelpers.h"
 #include "core/sql/dialect.h"
 #include "fuzzcheck.h"
@@ -73,6 +74,56 @@ bool sameHeadTokens(const std::vector<QueryPart>& parts, const std::vector<Query
   return true;
 }
 
+// Where the first read ends, for a source whose first read ends there (CutByteSource): every byte
+// of a short input; of a longer one, the bytes around every line's start (where the rules that look
+// ahead, to a line's end or a few bytes, meet the end of a read) and every 61st, as many of them
+// as keep the bytes read near 256 KiB, a different choice for every input.
+std::vector<std::size_t> cutsOf(std::string_view input) {
+  std::vector<std::size_t> cuts;
+  if (input.size() <= 512) {
+    for (std::size_t i = 0; i <= input.size(); ++i) cuts.push_back(i);
+    return cuts;
+  }
+  for (std::size_t line = 0; line < input.size();) {
+    for (const std::size_t k : {0, 1, 2, 3, 62, 63, 64, 65}) {
+      if (line + k <= input.size()) cuts.push_back(line + k);
+    }
+    const std::size_t nl = input.find('\n', line);
+    line = nl == std::string_view::npos ? input.size() : nl + 1;
+  }
+  for (std::size_t i = 0; i <= input.size(); i += 61) cuts.push_back(i);
+  const std::size_t most = std::max<std::size_t>(8, 256 * 1024 / input.size());
+  if (cuts.size() <= most) return cuts;
+  std::vector<std::size_t> chosen;
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  for (const unsigned char c : input) h = (h ^ c) * 0x100000001B3ull;  // FNV-1a
+  for (std::size_t k = 0; k < most; ++k)
+    chosen.push_back(cuts[(h + k * cuts.size() / most) % cuts.size()]);
+  return chosen;
+}
+
+// Fails when `others`, read from the same input another way (`how`), are not `parts`, or end in
+// another error.
+void compareReads(const std::vector<QueryPart>& parts, const MaybeError& err,
+                  const std::vector<QueryPart>& others, const MaybeError& othersErr,
+                  const std::string& how, std::string_view input) {
+  for (std::size_t i = 0; i < std::max(parts.size(), others.size()); ++i) {
+    if (i >= parts.size() || i >= others.size() || parts[i].type != others[i].type ||
+        parts[i].text() != others[i].text() || !sameHeadTokens(parts, others, i)) {
+      fuzz::fail(
+          "read whole and " + how + ", part " + std::to_string(i) +
+              " differs:\n    whole:  " + (i < parts.size() ? describe(parts[i]) : "(none)") +
+              "\n    " + how + ": " + (i < others.size() ? describe(others[i]) : "(none)"),
+          input);
+    }
+  }
+  if (err != othersErr) {
+    fuzz::fail("read whole and " + how + ", the errors differ: «" + (err ? err->message() : "") +
+                   "» and «" + (othersErr ? othersErr->message() : "") + "»",
+               input);
+  }
+}
+
 }  // namespace
 }  // namespace halvorix
 
@@ -80,26 +131,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace halvorix;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  // The dialect is decided as a split decides it, by the first block read whole; SQLite's string
-  // rules and PostgreSQL's are left to their own tests and the split target, the reference below
-  // knowing MySQL's rules only.
-  if (sql::dialectOf(input.substr(0, 64 * 1024)) != sql::Dialect::MySQL) return 0;
-  MaybeError wholeErr, piecesErr;
+  // The dialect is decided as a split decides it, by the first block read whole. However the
+  // input comes in pieces, every dialect reads the same parts from it.
+  const sql::Dialect dialect = sql::dialectOf(input.substr(0, 64 * 1024));
+  MaybeError wholeErr;
   input::StringByteSource whole(input);
-  const auto parts = test::testing::readParts(whole, &wholeErr, sql::Dialect::MySQL);
-  PiecewiseSource pieces(input);
-  const auto pieceParts = test::testing::readParts(pieces, &piecesErr, sql::Dialect::MySQL);
-
-  for (std::size_t i = 0; i < std::max(parts.size(), pieceParts.size()); ++i) {
-    if (i >= parts.size() || i >= pieceParts.size() || parts[i].type != pieceParts[i].type ||
-        parts[i].text() != pieceParts[i].text() || !sameHeadTokens(parts, pieceParts, i)) {
-      fuzz::fail(
-          "read whole and read in small pieces, part " + std::to_string(i) +
-              " differs:\n    whole:  " + (i < parts.size() ? describe(parts[i]) : "(none)") +
-              "\n    pieces: " + (i < pieceParts.size() ? describe(pieceParts[i]) : "(none)"),
-          input);
+  const auto parts = test::testing::readParts(whole, &wholeErr, dialect);
+  {
+    MaybeError piecesErr;
+    PiecewiseSource pieces(input);
+    compareReads(parts, wholeErr, test::testing::readParts(pieces, &piecesErr, dialect), piecesErr,
+                 "read in small pieces", input);
+  }
+  for (const std::size_t pieceSize : {1, 61, 64, 65, 1000}) {
+    MaybeError piecesErr;
+    test::testing::PiecewiseByteSource pieces(std::string(input), pieceSize);
+    compareReads(parts, wholeErr, test::testing::readParts(pieces, &piecesErr, dialect), piecesErr,
+                 "read in pieces of " + std::to_string(pieceSize), input);
+  }
+  const std::vector<std::size_t> cuts = cutsOf(input);
+  for (std::size_t k = 0; k < cuts.size(); ++k) {
+    const std::size_t cut = cuts[k];
+    MaybeError cutErr;
+    test::testing::CutByteSource src(input, cut);
+    const std::string how = "read to byte " + std::to_string(cut) + " first";
+    compareReads(parts, wholeErr, test::testing::readParts(src, &cutErr, dialect), cutErr, how,
+                 input);
+    // With runs, which take what a read holds whole, the same parts come too (at every fourth).
+    if (k % 4 != 0) continue;
+    MaybeError runsErr;
+    test::testing::CutByteSource runsSrc(input, cut);
+    const auto runParts = test::testing::readParts(runsSrc, &runsErr, dialect, true);
+    const std::string problem = test::testing::runsProblem(runParts, parts, /*tokens=*/false);
+    if (!problem.empty() || runsErr != wholeErr) {
+      fuzz::fail(how + " with runs and read whole apart, " +
+                     (problem.empty() ? "the errors differ" : problem),
+                 input);
     }
   }
+  // SQLite's string rules and PostgreSQL's are left to their own tests and the split target, the
+  // reference below knowing MySQL's rules only.
+  if (dialect != sql::Dialect::MySQL) return 0;
+
   // Read with runs, the same parts come, some of them together.
   MaybeError runsErr;
   input::StringByteSource withRuns(input);
@@ -110,12 +183,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!problem.empty()) fuzz::fail("read with runs and read apart, " + problem, input);
   } else {
     fuzz::fail("read with runs and read apart, the errors differ", input);
-  }
-  if (wholeErr != piecesErr) {
-    fuzz::fail("read whole and read in small pieces, the errors differ: «" +
-                   (wholeErr ? wholeErr->message() : "") + "» and «" +
-                   (piecesErr ? piecesErr->message() : "") + "»",
-               input);
   }
 
   const auto want =

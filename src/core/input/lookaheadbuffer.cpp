@@ -1,5 +1,6 @@
 #include "core/input/lookaheadbuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace halvorix::input {
@@ -66,6 +67,46 @@ bool LookAheadBuffer::fill(std::size_t want) {
     noteEnd(r.n, r.err);
   }
   return end_ - pos_ >= want;
+}
+
+void LookAheadBuffer::fillLong(std::size_t want) {
+  if (want <= maxByteLookAhead) {
+    fill(want);
+    return;
+  }
+  const std::size_t unread = end_ - pos_;
+  if (buf_ == nullptr || base_ != buf_.get() || want > capacity_) {
+    // A buffer of our own that holds `want` bytes, with the unread ones at its front.
+    const std::size_t capacity = std::max(want, lends_ ? 0 : capacity_) + maxByteLookAhead;
+    std::unique_ptr<char[]> own(new char[capacity]);
+    std::memcpy(own.get(), base_ + pos_, unread);
+    buf_ = std::move(own);
+    capacity_ = capacity;
+  } else if (pos_ > 0) {
+    std::memmove(buf_.get(), base_ + pos_, unread);
+  }
+  base_ = buf_.get();
+  pos_ = 0;
+  end_ = unread;
+  if (!lends_) {
+    fill(want);
+    return;
+  }
+  // Lent blocks are copied behind the bytes held, the buffer growing as they come.
+  while (end_ < want && !atEnd_) {
+    LentBlock b = source_.lendBlock();
+    if (end_ + b.n > capacity_) {
+      const std::size_t capacity = std::max(2 * capacity_, end_ + b.n + maxByteLookAhead);
+      std::unique_ptr<char[]> larger(new char[capacity]);
+      std::memcpy(larger.get(), buf_.get(), end_);
+      buf_ = std::move(larger);
+      base_ = buf_.get();
+      capacity_ = capacity;
+    }
+    if (b.n > 0) std::memcpy(base_ + end_, b.data, b.n);
+    end_ += b.n;
+    noteEnd(b.n, b.err);
+  }
 }
 
 }  // namespace halvorix::input

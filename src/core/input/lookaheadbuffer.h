@@ -53,6 +53,14 @@ class LookAheadBuffer {
     if (pos_ + k >= end_ && !fill(k + 1)) return -1;
     return static_cast<unsigned char>(base_[pos_ + k]);
   }
+  // The bytes after the read position, at least `n` of them unless the input ends first, however
+  // large `n` is: past what a read holds, the buffer grows (and a lent block is copied) to hold
+  // them, so that a rule that must see a whole line sees the same bytes however the input comes
+  // in pieces. For the rare long look; `peekByte` stays the way to look a few bytes ahead.
+  std::string_view lookAhead(std::size_t n) {
+    if (end_ - pos_ < n) fillLong(n);
+    return {base_ + pos_, end_ - pos_};
+  }
 
  private:
   // Makes at least `want` bytes available after the read position, unless the input ends first.
@@ -60,13 +68,15 @@ class LookAheadBuffer {
   bool fill(std::size_t want);
   // The same from a source that lends its blocks.
   bool fillLent(std::size_t want);
+  // `fill` for any `want`: grows buf_ to hold it, and copies lent blocks into it.
+  void fillLong(std::size_t want);
   // After a read of `n` bytes that came with `err`: a failure, or nothing, ends the input.
   void noteEnd(std::size_t n, MaybeError& err);
 
   ByteSource& source_;
-  const bool lends_;             // the source lends its blocks: buf_ is not used
+  const bool lends_;             // the source lends its blocks: buf_ holds only a long look-ahead
   std::unique_ptr<char[]> buf_;  // capacity_ bytes
-  std::size_t capacity_;         // a read buffer size + maxByteLookAhead
+  std::size_t capacity_;         // a read buffer size + maxByteLookAhead, or a long look-ahead's
   char* base_;                   // buf_, or the block lent last (less the bytes put before it)
   std::size_t pos_ = 0;          // read position in base_
   std::size_t end_ = 0;          // end of the valid bytes in base_

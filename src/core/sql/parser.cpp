@@ -528,11 +528,16 @@ bool Parser::takeCommandLine(QueryPart& part, TokenType type, std::size_t begin,
     }
   }
   if (command == nullptr) return false;
+  // A line that holds a delimiter or «\\g» is none, whatever else it holds: what is read already
+  // may tell.
+  const auto sendsToServer = [&](std::string_view text) {
+    return text.find(scanner_.delimiter()) != std::string_view::npos ||
+           text.find("\\g") != std::string_view::npos;
+  };
+  const std::string_view buffered = scanner_.bufferedInput();
+  if (sendsToServer(buffered.substr(0, buffered.find('\n')))) return false;
   std::string_view line;
-  if (!scanner_.peekRestOfLine(line) || line.find(scanner_.delimiter()) != std::string_view::npos ||
-      line.find("\\g") != std::string_view::npos) {
-    return false;
-  }
+  if (!scanner_.peekRestOfLine(line, maxCommandLine) || sendsToServer(line)) return false;
   if (!command->takesArgument && word[0] != '\\' && !trimBlanks(line).empty()) return false;
   keep(part, type, begin);
   part.clientCommand = true;
@@ -622,7 +627,8 @@ MaybeError Parser::readCopyLine(QueryPart& part) {
 std::size_t Parser::endOfDataNext() {
   if (!scanner_.nextBytesAre("\\.")) return 0;
   std::string_view line;
-  if (!scanner_.peekRestOfLine(line) || (line != "\\.\n" && line != "\\.\r\n" && line != "\\.")) {
+  if (!scanner_.peekRestOfLine(line, 4) ||
+      (line != "\\.\n" && line != "\\.\r\n" && line != "\\.")) {
     return 0;
   }
   return line.size();

@@ -218,6 +218,10 @@ class Parser {
   // The large object being written (lo_open … lo_close) and the bytes written of it.
   std::string largeObjectOid_;
   std::uint64_t largeObjectOffset_ = 0;
+  // The longest line the parser looks at whole to tell a client command line from a statement
+  // (the command's argument is a name or a path); a longer one begins a statement. Where the
+  // reads of the input end has no say in it.
+  static constexpr std::size_t maxCommandLine = 64 * 1024;
   static constexpr std::size_t maxHeldHead = 512;
   static_assert(maxHeldHead < heldTextLimit, "a held head is never moved out of memory");
 };

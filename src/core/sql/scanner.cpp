@@ -1,5 +1,6 @@
 #include "core/sql/scanner.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/sql/rowrun.h"
@@ -583,23 +584,25 @@ MaybeError Scanner::scanRestOfLine(std::string& out) {
   }
 }
 
-bool Scanner::peekRestOfLine(std::string_view& line) {
-  const std::string_view avail = buffer_.available();
-  const void* nl = std::memchr(avail.data(), '\n', avail.size());
-  if (nl != nullptr) {
-    line =
-        avail.substr(0, static_cast<std::size_t>(static_cast<const char*>(nl) - avail.data()) + 1);
-    return true;
-  }
-  // The read buffer ends before the line does: look across its end.
-  for (std::size_t k = 0; k + 1 < input::LookAheadBuffer::maxByteLookAhead; ++k) {
-    const int b = buffer_.peekByte(k);
-    if (b < 0 || b == '\n') {
-      line = buffer_.available().substr(0, b < 0 ? k : k + 1);
+bool Scanner::peekRestOfLine(std::string_view& line, std::size_t limit) {
+  // What is read ahead first, then twice as far each time, up to `limit` bytes: however the input
+  // came in pieces, the same line is seen.
+  std::size_t want = 0;
+  for (;;) {
+    const std::string_view ahead = want == 0 ? buffer_.available() : buffer_.lookAhead(want);
+    const std::string_view within = ahead.substr(0, limit);
+    if (const void* nl = std::memchr(within.data(), '\n', within.size()); nl != nullptr) {
+      const auto n = static_cast<std::size_t>(static_cast<const char*>(nl) - ahead.data());
+      line = ahead.substr(0, n + 1);
       return true;
     }
+    if (within.size() == limit) return false;
+    if (want > 0 && ahead.size() < want) {  // the input ends within the line
+      line = ahead;
+      return true;
+    }
+    want = std::min(std::max(2 * ahead.size(), input::LookAheadBuffer::maxByteLookAhead), limit);
   }
-  return false;
 }
 
 std::pair<Token, MaybeError> Scanner::scan() {

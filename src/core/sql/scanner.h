@@ -73,9 +73,9 @@ class Scanner {
   // Appends the rest of the current line, through its line feed, to `out`, as it stands.
   MaybeError scanRestOfLine(std::string& out);
   // The rest of the current line, through its line feed (or the end of the input), without
-  // consuming it; false when neither the read buffer nor the look-ahead holds its end (a line of
-  // more than 63 bytes across the end of a read).
-  bool peekRestOfLine(std::string_view& line);
+  // consuming it; false when it is longer than `limit` bytes. The answer never depends on where
+  // the reads of the input end: the look-ahead grows as far as the line needs.
+  bool peekRestOfLine(std::string_view& line, std::size_t limit);
   // Whether the token scanned last began a line: only blanks stand between it and the line feed
   // before it (or the start of the input), dropped line comments included. A block comment before
   // it on its line counts as text, as it does for the mysql client's commands.
