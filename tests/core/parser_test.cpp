@@ -349,6 +349,20 @@ TEST(Parser, SqlModeSetsTheQuoteRules) {
         "EOFParse:"}},
   };
   for (const auto& c : cases) EXPECT_EQ(parseAll(c.input), c.want) << c.input;
+  // A SET that the server rejects changes no mode: the statement after it keeps its escapes.
+  for (const std::string set : {
+           "SET,SQL_MODE='NO_BACKSLASH_ESCAPES';\n",
+           "SET SQL_MODE='NO_BACKSLASH_ESCAPES',;\n",
+           "SET NAMES utf8,,SQL_MODE='NO_BACKSLASH_ESCAPES';\n",
+           "SET = 1, SQL_MODE='NO_BACKSLASH_ESCAPES';\n",
+           "SET @a = , SQL_MODE='NO_BACKSLASH_ESCAPES';\n",
+           "SET @a = (1)), SQL_MODE='NO_BACKSLASH_ESCAPES';\n",
+           "SET SQL_MODE='NO_BACKSLASH_ESCAPES' 'ANSI_QUOTES';\n",
+           "SET SQL_MODE='NO_BACKSLASH_ESCAPES' + 0;\n",
+       }) {
+    EXPECT_EQ(parseAll(set + "SELECT 'a\\';';\n"),
+              (V{"Set:" + set, "Query:SELECT 'a\\';';\n", "EOFParse:"}));
+  }
   // Rows read with runs read by the same rules.
   const std::string dump =
       "SET sql_mode='NO_BACKSLASH_ESCAPES';\nINSERT INTO t VALUES ('a\\'),('b\\'),('c');\n";

@@ -50,6 +50,10 @@ reading = {
     b"INSERT INTO log VALUES (1);\ncharset utf8mb4 -- and a remark long enough to pass sixty-four bytes\n"
     b"SELECT 2;\n\\u `shop_archive_of_the_year_2026_with_a_name_of_sixty_four_chars` \\# more\n"
     b"SELECT 3;\nuse `shop_archive_of_the_year_2026_with_a_name_of_sixty_four_chars` ; SELECT 4;\n",
+    # SET statements that the server rejects change no sql_mode.
+    "sql-mode-rejected-set.sql": b"SET,SQL_MODE='NO_BACKSLASH_ESCAPES';\nSELECT 'a\\';';\n"
+    b"SET SQL_MODE='NO_BACKSLASH_ESCAPES' 'ANSI';\nSELECT 'b\\';';\n"
+    b"SET @a = , SQL_MODE='NO_BACKSLASH_ESCAPES';\nSELECT 'c\\';';\n",
     # A delimiter that begins with «/» before a block comment once made the scanner stand still.
     "delimiter-slash-block-comment.sql": b"DELIMITER //\nCREATE PROCEDURE p() BEGIN "
     b"/* say hello */ SELECT 1; END//\n",

@@ -17,15 +17,22 @@ bool isVersionMark(std::string_view s) {
 }
 
 // Records the assignments of a SET statement: the pieces between its top-level commas, after the
-// keyword SET and up to its terminator or the «*/» that closes a versioned comment.
-void recordAssignments(QueryPart& part) {
+// keyword SET and up to its terminator or the «*/» that closes a versioned comment. Returns whether
+// the statement has the shape of a SET that the server runs: a list of pieces, none of them
+// empty, in parentheses that pair, each with something before and after its «=» (or without one:
+// NAMES …). «SET ,sql_mode = …» and «SET a = 1,,b = 2» are rejected whole.
+bool recordAssignments(QueryPart& part) {
   std::size_t i = 0;
   while (i < part.tokens.size() && part.tokens[i].type != TokenType::Set) ++i;
   std::size_t begin = std::string::npos;  // of the piece being read
   std::size_t end = 0;
   int depth = 0;
+  bool wellFormed = i < part.tokens.size();
   auto close = [&] {
-    if (begin == std::string::npos) return;
+    if (begin == std::string::npos) {
+      wellFormed = false;  // «SET ,a = 1», «SET a = 1,,b = 2», «SET a = 1,»
+      return;
+    }
     const std::string_view piece = std::string_view(part.text()).substr(begin, end - begin);
     // The first «=» outside quoted names and texts.
     std::size_t eq = std::string_view::npos;
@@ -47,6 +54,7 @@ void recordAssignments(QueryPart& part) {
       const std::string_view right = trimBlanks(piece.substr(eq + 1));
       a = {begin + static_cast<std::size_t>(left.data() - piece.data()), left.size(),
            begin + static_cast<std::size_t>(right.data() - piece.data()), right.size(), true};
+      if (left.empty() || right.empty()) wellFormed = false;
     }
     part.assignments.push_back(a);
     begin = std::string::npos;
@@ -72,7 +80,7 @@ void recordAssignments(QueryPart& part) {
       if (innerComments > 0) --innerComments;
     }
     if (t.type == TokenType::OpenParen) ++depth;
-    if (t.type == TokenType::CloseParen) --depth;
+    if (t.type == TokenType::CloseParen && --depth < 0) wellFormed = false;
     if (t.type == TokenType::Comma && depth == 0) {
       close();
       continue;
@@ -82,6 +90,7 @@ void recordAssignments(QueryPart& part) {
     end = t.begin + t.size;
   }
   close();
+  return wellFormed && depth == 0;
 }
 
 // Recognises «/*!40101 SET ...» (or «/*M!...»): a SET statement inside a versioned comment, from
@@ -441,7 +450,7 @@ MaybeError Parser::parseQueryPart(QueryPart& part, bool versionedComment) {
 }
 
 void Parser::followSet(QueryPart& part) {
-  recordAssignments(part);
+  const bool wellFormed = recordAssignments(part);
   if (rules_.psqlStatements) {
     if (const std::optional<bool> escapes = backslashEscapesAfter(part)) {
       scanner_.setBackslashEscapes(*escapes);
@@ -450,8 +459,9 @@ void Parser::followSet(QueryPart& part) {
     }
     return;
   }
-  // The quote rules of sql_mode hold from the token after the statement on.
-  if (rules_.followsSqlMode && sqlMode_.follow(part)) {
+  // The quote rules of sql_mode hold from the token after the statement on, unless the server
+  // rejects the statement.
+  if (rules_.followsSqlMode && wellFormed && sqlMode_.follow(part)) {
     scanner_.setBackslashEscapes(!sqlMode_.rules().noBackslashEscapes);
     scanner_.setAnsiQuotes(sqlMode_.rules().ansiQuotes);
     lastHeadHeld_ = false;  // its tokens were read by the rules before

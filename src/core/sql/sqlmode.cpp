@@ -30,6 +30,26 @@ std::string sessionName(std::string_view v) {
   return asciiLower(v);
 }
 
+// Whether `v` is one quoted text, «'…'» or «"…"», and nothing after it: «'A' 'B'» is two texts
+// that the server joins into a name it does not know. Inside, a doubled quote stands for one, and
+// a backslash escapes the byte after it unless `noBackslashEscapes`.
+bool isOneQuotedText(std::string_view v, bool noBackslashEscapes) {
+  if (v.size() < 2 || (v[0] != '\'' && v[0] != '"')) return false;
+  const char quote = v[0];
+  for (std::size_t k = 1; k < v.size(); ++k) {
+    if (v[k] == '\\' && !noBackslashEscapes) {
+      ++k;
+    } else if (v[k] == quote) {
+      if (k + 1 < v.size() && v[k + 1] == quote) {
+        ++k;
+      } else {
+        return k + 1 == v.size();
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 SqlModeRules sqlModeRulesOf(std::string_view quotedNames) {
@@ -59,7 +79,7 @@ bool SqlModeFollower::follow(const QueryPart& part) {
     auto saved = std::find_if(saved_.begin(), saved_.end(),
                               [&](const auto& s) { return s.first == variable; });
     if (variable == "sql_mode") {
-      if (value.size() >= 2 && (value[0] == '\'' || value[0] == '"') && value.back() == value[0]) {
+      if (isOneQuotedText(value, rules_.noBackslashEscapes)) {
         rules_ = sqlModeRulesOf(value);
       } else if (equalsIgnoringCase(value, "default") || value == "0") {
         rules_ = {};

@@ -21,9 +21,10 @@ struct SqlModeRules {
 
 // Follows the SET statements of a dump that change sql_mode, in every form: SET sql_mode, SET
 // SESSION or LOCAL sql_mode, SET @@sql_mode, @@SESSION. and @@LOCAL., in a versioned comment, with
-// «=» or «:=». The value is a text of mode names, DEFAULT, or a user variable that saved the mode
-// before («SET @OLD_SQL_MODE=@@SQL_MODE» … «SET SQL_MODE=@OLD_SQL_MODE»); any other value
-// (a function of the mode) leaves the rules as they were.
+// «=» or «:=». The value is one text of mode names, DEFAULT, or a user variable that saved the
+// mode before («SET @OLD_SQL_MODE=@@SQL_MODE» … «SET SQL_MODE=@OLD_SQL_MODE»); any other value
+// (a function of the mode, two texts in a row) leaves the rules as they were. The parser hands
+// it only SET statements that the server would run.
 class SqlModeFollower {
  public:
   // Takes a part of type QueryPartType::Set; whether the rules changed.
