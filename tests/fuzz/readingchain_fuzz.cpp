@@ -77,10 +77,11 @@ bool sameHeadTokens(const std::vector<QueryPart>& parts, const std::vector<Query
 // Where the first read ends, for a source whose first read ends there (CutByteSource): every byte
 // of a short input; of a longer one, the bytes around every line's start (where the rules that look
 // ahead, to a line's end or a few bytes, meet the end of a read) and every 61st, as many of them
-// as keep the bytes read near 256 KiB, a different choice for every input.
+// as keep the bytes read near 32 KiB (a fuzzing run of the target stays at hundreds of inputs a
+// second), a different choice for every input.
 std::vector<std::size_t> cutsOf(std::string_view input) {
   std::vector<std::size_t> cuts;
-  if (input.size() <= 512) {
+  if (input.size() <= 160) {
     for (std::size_t i = 0; i <= input.size(); ++i) cuts.push_back(i);
     return cuts;
   }
@@ -92,7 +93,7 @@ std::vector<std::size_t> cutsOf(std::string_view input) {
     line = nl == std::string_view::npos ? input.size() : nl + 1;
   }
   for (std::size_t i = 0; i <= input.size(); i += 61) cuts.push_back(i);
-  const std::size_t most = std::max<std::size_t>(8, 256 * 1024 / input.size());
+  const std::size_t most = std::max<std::size_t>(8, 32 * 1024 / input.size());
   if (cuts.size() <= most) return cuts;
   std::vector<std::size_t> chosen;
   std::uint64_t h = 0xCBF29CE484222325ull;
