@@ -243,6 +243,47 @@ TEST(Placement, ACommandLineAcrossTheEndOfAReadIsTheCommandAlone) {
   }
 }
 
+// An INSERT whose values do not read as rows (a quote left open by a name like O'Donnell, a word
+// between rows, a parenthesis too many) fails whole on the server: it is never cut into files
+// nor ended otherwise, but written as it stands, over the maximum if it must, and said to be why.
+TEST(Placement, AStatementWhoseRowsDoNotReadAsRowsStaysWhole) {
+  std::string rows;
+  for (int i = 0; i < 60; ++i) rows += "(" + std::to_string(i) + ",'a name of some length'),";
+  const std::string tails[] = {"(60,'O'Donnell'), ';", "(60,'x') x (61,'y');", "60, (61,'y');",
+                               "(60,'x'));"};
+  for (const std::string& tail : tails) {
+    const std::string bad = "INSERT INTO t VALUES " + rows + tail;
+    const std::string dump = "SET NAMES utf8mb4;\nINSERT INTO t VALUES (1,'a'),(2,'b');\n" + bad +
+                             "\nINSERT INTO t VALUES (3,'c');\n";
+    ASSERT_GT(bad.size(), 1001u);
+    for (const bool wholeRuns : {false, true}) {
+      testing::RecordingSink sink;
+      std::vector<OversizedFile> oversized;
+      ASSERT_FALSE(testing::placeInto(dump, 1001, sink, &oversized, wholeRuns));
+      std::size_t holding = 0;
+      for (std::size_t i = 0; i < sink.files.size(); ++i) {
+        if (sink.files[i].find(bad) != std::string::npos) {
+          ++holding;
+          ASSERT_EQ(oversized.size(), 1u) << tail;
+          EXPECT_EQ(oversized[0].number, static_cast<std::int64_t>(i));
+          EXPECT_TRUE(oversized[0].notRows);
+          EXPECT_FALSE(oversized[0].becauseOfClause);
+        } else {
+          EXPECT_EQ(sink.files[i].find("(59,"), std::string::npos) << tail << sink.files[i];
+        }
+      }
+      EXPECT_EQ(holding, 1u) << tail;
+    }
+  }
+  // Well-formed rows of the same length are cut as ever.
+  testing::RecordingSink sink;
+  std::vector<OversizedFile> oversized;
+  ASSERT_FALSE(
+      testing::placeInto("INSERT INTO t VALUES " + rows + "(60,'x');\n", 1001, sink, &oversized));
+  EXPECT_GT(sink.files.size(), 1u);
+  EXPECT_TRUE(oversized.empty());
+}
+
 // A DROP DATABASE never ends a file: whoever imports the files one by one from that database's
 // page in a web tool could not open the next file's import form. It goes with the CREATE
 // DATABASE after it, and that with its USE; at every maximum the dump's text stays whole.
@@ -412,9 +453,9 @@ TEST(Placement, ACutDumpEndsItsLastFileSoundly) {
       // A head after a head stays with it: leaving the second out, or moving it on to the next
       // file, would leave the first bare (found by fuzzing).
       {"INSERT VALUES INSERT vALUES", {"INSERT VALUES INSERT vALUES"}},
+      // Its rows do not read as rows: the statement stays whole, as the dump has it.
       {"INSERT INTO t VALUES INSERT INTO t VALUES (1,'xxxxxxxxxx'),(2,'yyyyyyyyyy');",
-       {"INSERT INTO t VALUES INSERT INTO t VALUES (1,'xxxxxxxxxx');",
-        "INSERT INTO t VALUES (2,'yyyyyyyyyy');"},
+       {"INSERT INTO t VALUES INSERT INTO t VALUES (1,'xxxxxxxxxx'),(2,'yyyyyyyyyy');"},
        1050},
   };
   for (const auto& c : cases) EXPECT_EQ(placeAll(c.dump, c.max).files, c.files) << c.dump;

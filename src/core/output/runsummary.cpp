@@ -31,6 +31,9 @@ std::string oversizedText(const OversizedPart& part, std::uint64_t maxPartSize,
          std::to_string(maxPartSize) + ": " +
          (part.becauseOfClause ? "the ON DUPLICATE KEY UPDATE clause appended to it is longer "
                                  "than the room kept for it"
+          : part.notRows       ? "an INSERT statement in it whose values do not read as rows (a "
+                                 "quote left open, say) stays whole, as the dump has it, and the "
+                                 "server rejects it as it rejects the dump's"
                                : "a single statement or row, with the statements that must "
                                  "precede it in every part, is larger than that");
 }

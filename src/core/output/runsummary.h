@@ -18,6 +18,8 @@ struct OversizedPart {
   bool becauseOfClause = false;
   std::optional<std::uint64_t> gzipSize;  // plain parts only: its size gzip-compressed, when that
                                           // is within the maximum
+  // It holds an INSERT statement whose rows do not read as rows, written whole as it stands.
+  bool notRows = false;
 };
 
 // What a split run wrote: what the command line, the window and the readme tell the user.

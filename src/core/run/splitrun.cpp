@@ -320,7 +320,7 @@ void SplitRun::summarize(std::int64_t parts) {
   summary_.oversized.clear();
   for (const split::OversizedFile& f : place_.oversizedFiles()) {
     summary_.oversized.push_back(
-        {names_.baseFileName(f.number), f.size, f.becauseOfClause, f.gzipSize});
+        {names_.baseFileName(f.number), f.size, f.becauseOfClause, f.gzipSize, f.notRows});
   }
   summary_.postgresql = dialect_ == sql::Dialect::PostgreSQL;
   summary_.needsPsql = place_.needsPsql();

@@ -149,7 +149,8 @@ std::vector<OversizedFile> Placement::oversizedFiles() const {
     const FileRecord& f = files_[i];
     if (f.size <= maxFileSize_) continue;
     out.push_back({static_cast<std::int64_t>(i), f.size,
-                   f.clauseBytes > 0 && f.size - f.clauseBytes <= maxFileSize_, std::nullopt});
+                   f.clauseBytes > 0 && f.size - f.clauseBytes <= maxFileSize_, std::nullopt,
+                   f.notRows});
   }
   return out;
 }
@@ -660,7 +661,10 @@ MaybeError Placement::addStaged(const sql::QueryPart& next, bool last) {
   const following after = next.wholeHead > 0
                               ? following{sql::QueryPartType::InsertHead, next.wholeHead}
                               : following{next.type, next.firstSize()};
-  return s.runEnds.empty() ? addPart(s, after, last) : addRun(s, after, last);
+  if (!s.runEnds.empty()) return addRun(s, after, last);
+  MaybeError err = addPart(s, after, last);
+  if (s.notRows && !files_.empty()) files_.back().notRows = true;
+  return err;
 }
 
 // Places a run part by part, each where it would have gone apart. Those inside the run after

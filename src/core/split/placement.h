@@ -36,6 +36,8 @@ struct OversizedFile {
   // Of a plain part file, once the split has ended: its size gzip-compressed, when that is within
   // the maximum (written with --gzip, it would be taken by an upload limit that refuses it now).
   std::optional<std::uint64_t> gzipSize;
+  // It holds an INSERT statement whose rows do not read as rows, written whole as it stands.
+  bool notRows = false;
 };
 
 // What a part file runs otherwise than the dump's one session would: a variable set from a query
@@ -127,6 +129,7 @@ class Placement {
   struct FileRecord {
     std::uint64_t size = 0;
     std::uint64_t clauseBytes = 0;  // bytes of a finishing clause appended later
+    bool notRows = false;           // holds an INSERT whose rows do not read as rows
   };
 
   // What follows a part, as far as the part's placement is concerned: its type and size (of a

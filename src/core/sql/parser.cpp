@@ -167,6 +167,17 @@ void Parser::unscan(QueryPart& part, TokenType type, std::size_t begin) {
 }
 
 MaybeError Parser::parseNext(QueryPart& part) {
+  if (aheadNext_ < aheadCount_) return handOutAhead(part);
+  MaybeError err = parseOne(part);
+  // The rows of an INSERT are read to the statement's end before its head is handed out.
+  if (!err && part.type == QueryPartType::InsertHead && !part.copy &&
+      place_ == Place::AwaitingRow) {
+    readRowsAhead(part);
+  }
+  return err;
+}
+
+MaybeError Parser::parseOne(QueryPart& part) {
   MaybeError err;
   do {
     leftOut_ = false;
@@ -179,6 +190,64 @@ MaybeError Parser::parseNext(QueryPart& part) {
     if (part.size() > 0) scanner_.setByteBefore(static_cast<unsigned char>(part.text().back()));
   } while (!err && leftOut_);
   return err;
+}
+
+MaybeError Parser::handOutAhead(QueryPart& part) {
+  swap(part, ahead_[aheadNext_]);
+  if (++aheadNext_ < aheadCount_) return std::nullopt;
+  aheadCount_ = aheadNext_ = 0;  // the parts keep their storage for the next statement
+  return std::exchange(aheadErr_, std::nullopt);
+}
+
+namespace {
+
+// Whether a part read inside a VALUES list is what such a list holds: a row («(…)», with what
+// trails it), a finishing clause, or a client's command line between rows. Anything else (a
+// statement that began in a row and ended there, a row after a word) shows that the rows do not
+// read as rows.
+bool readsAsRows(const QueryPart& part) {
+  if (part.clientCommand || part.type == QueryPartType::FinishingClause ||
+      part.type == QueryPartType::Delimiter || part.type == QueryPartType::End) {
+    return true;
+  }
+  if (part.type != QueryPartType::Row) return false;
+  for (const QueryPart::TokenSpan& t : part.tokens) {
+    if (t.type != TokenType::Whitespace) return t.type == TokenType::OpenParen;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Parser::readRowsAhead(QueryPart& head) {
+  std::size_t bytes = head.size();
+  bool rows = true;
+  while ((inValues() || place_ == Place::FinishingClause) && bytes <= maxRowsAhead) {
+    if (aheadCount_ == ahead_.size()) ahead_.emplace_back();
+    QueryPart& next = ahead_[aheadCount_++];
+    aheadErr_ = parseOne(next);
+    if (aheadErr_ || next.type == QueryPartType::End) return;  // a dump cut short: as it comes
+    rows = rows && readsAsRows(next);
+    bytes += next.size();
+  }
+  // A dump cut short inside the rows keeps the parts it has, as it comes.
+  if (rows || bytes > maxRowsAhead || endedInsideInsert_) return;
+  // The statement goes on as it stood, one part that nothing cuts or ends otherwise.
+  for (std::size_t i = 0; i < aheadCount_; ++i) {
+    if (ahead_[i].spilled()) return;
+  }
+  head.type = QueryPartType::Statement;
+  head.notRows = true;
+  for (std::size_t i = 0; i < aheadCount_; ++i) {
+    const QueryPart& p = ahead_[i];
+    const std::size_t offset = head.size();
+    for (QueryPart::TokenSpan t : p.tokens) {
+      t.begin += offset;
+      head.tokens.push_back(t);
+    }
+    head.text() += p.text();
+  }
+  aheadCount_ = 0;
 }
 
 std::pair<QueryPart, MaybeError> Parser::parseNext() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,7 +102,12 @@ class Parser {
   };
 
   // The readers of a part, in the order they come (parser.cpp).
+  MaybeError parseOne(QueryPart& part);
   MaybeError parseNextPart(QueryPart& part);
+  // After the head of an INSERT: reads its rows to the statement's end (or `maxRowsAhead` bytes)
+  // into ahead_, and when they do not read as rows, makes `head` the whole statement.
+  void readRowsAhead(QueryPart& head);
+  MaybeError handOutAhead(QueryPart& part);
   MaybeError readFirstToken(QueryPart& part, TokenType& type, std::size_t& begin);
   bool readOpening(QueryPart& part, TokenType type, std::size_t begin, bool statementBegins,
                    Opening& opening, MaybeError& err);
@@ -218,6 +224,18 @@ class Parser {
   // The large object being written (lo_open … lo_close) and the bytes written of it.
   std::string largeObjectOid_;
   std::uint64_t largeObjectOffset_ = 0;
+
+  // The parts of an INSERT's VALUES list read ahead of its head: ahead_[aheadNext_] up to
+  // ahead_[aheadCount_] are still to be handed out, then aheadErr_ (the error the last of them
+  // came with). The parts past aheadCount_ only keep their storage.
+  std::deque<QueryPart> ahead_;
+  std::size_t aheadCount_ = 0;
+  std::size_t aheadNext_ = 0;
+  MaybeError aheadErr_;
+  // How far the rows of a statement are read ahead of its head, to see that they read as rows:
+  // 1 MiB holds the INSERT statements that mysqldump and mariadb-dump write (their net buffer),
+  // and a statement longer than it is handed out as it comes, its rows unchecked.
+  static constexpr std::size_t maxRowsAhead = 1024 * 1024;
   // The longest line the parser looks at whole to tell a client command line from a statement
   // (the command's argument is a name or a path); a longer one begins a statement. Where the
   // reads of the input end has no say in it.

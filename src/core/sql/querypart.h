@@ -88,6 +88,9 @@ class QueryPart {
   // type QueryPartType::InsertHead), or a line of the data (QueryPartType::Row); the last line
   // has the end-of-data line «\.» after it, as a TokenType::Terminator.
   bool copy = false;
+  // An INSERT (or REPLACE) statement whose VALUES list does not read as rows («(2,'O'Donnell')»):
+  // one part of type QueryPartType::Statement, to be written as it stands.
+  bool notRows = false;
   // The size of the first part of a run; of a part that is no run, its size.
   std::size_t firstSize() const noexcept { return runEnds.empty() ? size() : runEnds[0].text; }
   // Of a one-row INSERT statement read whole (of type QueryPartType::Statement, alone or first of a
@@ -130,6 +133,7 @@ class QueryPart {
     std::swap(a.type, b.type);
     std::swap(a.clientCommand, b.clientCommand);
     std::swap(a.copy, b.copy);
+    std::swap(a.notRows, b.notRows);
     a.tokens.swap(b.tokens);
     // Only DELIMITER and SET parts fill these: most swaps have nothing to exchange there.
     if (!a.delimiter.empty() || !b.delimiter.empty()) a.delimiter.swap(b.delimiter);
@@ -147,6 +151,7 @@ class QueryPart {
     type = QueryPartType::Statement;
     clientCommand = false;
     copy = false;
+    notRows = false;
     tokens.clear();
     delimiter.clear();
     assignments.clear();
