@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -330,7 +331,25 @@ struct ReferenceSqlMode {
       if (eq == std::string::npos) continue;
       std::string left = piece.substr(0, eq);
       if (!left.empty() && left.back() == ':') left.pop_back();
-      if (trimmed(left).empty() || trimmed(piece.substr(eq + 1)).empty()) return;
+      if (trimmed(piece.substr(eq + 1)).empty()) return;
+      // One name on the left, after a scope word: no blank in it outside quotes.
+      std::string name = trimmed(left);
+      for (const char* scope : {"global ", "session ", "local ", "persist ", "persist_only "}) {
+        if (name.rfind(scope, 0) == 0) {
+          name = trimmed(name.substr(std::string(scope).size()));
+          break;
+        }
+      }
+      if (name.empty()) return;
+      for (std::size_t k = 0; k < name.size(); ++k) {
+        const auto c = static_cast<unsigned char>(name[k]);
+        if (c == '`' || c == '\'' || c == '"') {
+          k = name.find(static_cast<char>(c), k + 1);
+          if (k == std::string::npos) return;
+        } else if (!std::isalnum(c) && c != '_' && c != '$' && c != '.' && c != '@' && c < 0x80) {
+          return;
+        }
+      }
     }
     // One text: its quotes at both ends, and none inside but doubled or escaped ones.
     const auto oneText = [&](const std::string& v) {

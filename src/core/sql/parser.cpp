@@ -16,11 +16,37 @@ bool isVersionMark(std::string_view s) {
   return versionMarkLength(s) == s.size() && !s.empty() && s.back() >= '0' && s.back() <= '9';
 }
 
+// Whether `v` (without blanks around it) names one variable, as the left of a SET's «=»: a
+// scope word and blanks before it («SESSION sql_mode»), then letters, digits, «_», «$», «.», «@»
+// and bytes of multi-byte characters, or quoted parts («@`a b`», «@'x'»), and no blank.
+bool isVariableName(std::string_view v) {
+  for (std::string_view scope : {"global", "session", "local", "persist", "persist_only"}) {
+    if (startsWithIgnoringCase(v, scope) && v.size() > scope.size() && isBlank(v[scope.size()])) {
+      v = trimBlanks(v.substr(scope.size()));
+      break;
+    }
+  }
+  if (v.empty()) return false;
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    const auto c = static_cast<unsigned char>(v[k]);
+    if (c == '`' || c == '\'' || c == '"') {
+      const std::size_t close = v.find(static_cast<char>(c), k + 1);
+      if (close == std::string_view::npos) return false;
+      k = close;
+    } else if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '_' || c == '$' || c == '.' || c == '@' || c >= 0x80)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Records the assignments of a SET statement: the pieces between its top-level commas, after the
 // keyword SET and up to its terminator or the «*/» that closes a versioned comment. Returns whether
 // the statement has the shape of a SET that the server runs: a list of pieces, none of them
-// empty, in parentheses that pair, each with something before and after its «=» (or without one:
-// NAMES …). «SET ,sql_mode = …» and «SET a = 1,,b = 2» are rejected whole.
+// empty, in parentheses that pair, each with a variable's name before its «=» and something after
+// it (or without one: NAMES …). «SET ,sql_mode = …», «SET a = 1,,b = 2» and «SET s SET a = 1» are
+// rejected whole.
 bool recordAssignments(QueryPart& part) {
   std::size_t i = 0;
   while (i < part.tokens.size() && part.tokens[i].type != TokenType::Set) ++i;
@@ -54,7 +80,7 @@ bool recordAssignments(QueryPart& part) {
       const std::string_view right = trimBlanks(piece.substr(eq + 1));
       a = {begin + static_cast<std::size_t>(left.data() - piece.data()), left.size(),
            begin + static_cast<std::size_t>(right.data() - piece.data()), right.size(), true};
-      if (left.empty() || right.empty()) wellFormed = false;
+      if (!isVariableName(left) || right.empty()) wellFormed = false;
     }
     part.assignments.push_back(a);
     begin = std::string::npos;
