@@ -358,6 +358,7 @@ TEST(Parser, SqlModeSetsTheQuoteRules) {
            "SET SQL_MODE='NO_BACKSLASH_ESCAPES' 'ANSI_QUOTES';\n",
            "SET SQL_MODE='NO_BACKSLASH_ESCAPES' + 0;\n",
            "SET s/*!40101 SET @a=1, SQL_MODE='NO_BACKSLASH_ESCAPES' */;\n",
+           "SET x, SQL_MODE='NO_BACKSLASH_ESCAPES';\n",
        }) {
     EXPECT_EQ(parseAll(set + "SELECT 'a\\';';\n"),
               (V{"Set:" + set, "Query:SELECT 'a\\';';\n", "EOFParse:"}));

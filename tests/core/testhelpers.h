@@ -289,8 +289,12 @@ struct ReferenceSqlMode {
     for (char c : statement) s += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     std::size_t i = 0;
-    while (i < s.size() && blank(s[i])) ++i;
-    if (s.compare(i, 3, "/*!") == 0 || s.compare(i, 4, "/*m!") == 0) {
+    // Blanks and byte-order marks.
+    while (i < s.size() && (blank(s[i]) || s.compare(i, 3, "\xEF\xBB\xBF") == 0)) {
+      i += blank(s[i]) ? 1 : 3;
+    }
+    const bool versioned = s.compare(i, 3, "/*!") == 0 || s.compare(i, 4, "/*m!") == 0;
+    if (versioned) {
       i += s[i + 2] == 'm' ? 4 : 3;
       while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
       while (i < s.size() && blank(s[i])) ++i;
@@ -310,7 +314,7 @@ struct ReferenceSqlMode {
         } else if (c == quote) {
           quote = 0;
         }
-      } else if (c == ';' || s.compare(i, 2, "*/") == 0) {
+      } else if (c == ';' || (versioned && s.compare(i, 2, "*/") == 0)) {
         break;
       } else if (c == ',') {
         pieces.emplace_back();
@@ -328,6 +332,12 @@ struct ReferenceSqlMode {
     for (const std::string& piece : pieces) {
       const std::size_t eq = piece.find('=');
       if (trimmed(piece).empty()) return;
+      // Without «=», only the character set's forms.
+      const std::string bare = trimmed(piece);
+      if (eq == std::string::npos && bare.rfind("names", 0) != 0 && bare.rfind("charset", 0) != 0 &&
+          bare.rfind("character set", 0) != 0) {
+        return;
+      }
       if (eq == std::string::npos) continue;
       std::string left = piece.substr(0, eq);
       if (!left.empty() && left.back() == ':') left.pop_back();

@@ -53,7 +53,11 @@ reading = {
     # SET statements that the server rejects change no sql_mode.
     "sql-mode-rejected-set.sql": b"SET,SQL_MODE='NO_BACKSLASH_ESCAPES';\nSELECT 'a\\';';\n"
     b"SET SQL_MODE='NO_BACKSLASH_ESCAPES' 'ANSI';\nSELECT 'b\\';';\n"
-    b"SET @a = , SQL_MODE='NO_BACKSLASH_ESCAPES';\nSELECT 'c\\';';\n",
+    b"SET @a = , SQL_MODE='NO_BACKSLASH_ESCAPES';\nSELECT 'c\\';';\n"
+    b"SET s/*!40101 SET @a = 1, SQL_MODE='NO_BACKSLASH_ESCAPES' */;\nSELECT 'd\\';';\n"
+    b"SET x, SQL_MODE='NO_BACKSLASH_ESCAPES';\nSELECT 'e\\';';\n"
+    # After a byte-order mark a SET still counts.
+    b"\xef\xbb\xbf/*!40101 SET SQL_MODE='NO_BACKSLASH_ESCAPES' */;\nSELECT 'f\\';\n",
     # A delimiter that begins with «/» before a block comment once made the scanner stand still.
     "delimiter-slash-block-comment.sql": b"DELIMITER //\nCREATE PROCEDURE p() BEGIN "
     b"/* say hello */ SELECT 1; END//\n",

@@ -45,8 +45,8 @@ bool isVariableName(std::string_view v) {
 // keyword SET and up to its terminator or the «*/» that closes a versioned comment. Returns whether
 // the statement has the shape of a SET that the server runs: a list of pieces, none of them
 // empty, in parentheses that pair, each with a variable's name before its «=» and something after
-// it (or without one: NAMES …). «SET ,sql_mode = …», «SET a = 1,,b = 2» and «SET s SET a = 1» are
-// rejected whole.
+// it (or without one: NAMES …, CHARSET …, CHARACTER SET …). «SET ,sql_mode = …», «SET a = 1,,b = 2»
+// and «SET s SET a = 1» are rejected whole.
 bool recordAssignments(QueryPart& part) {
   std::size_t i = 0;
   while (i < part.tokens.size() && part.tokens[i].type != TokenType::Set) ++i;
@@ -73,6 +73,12 @@ bool recordAssignments(QueryPart& part) {
       }
     }
     QueryPart::Assignment a{begin, piece.size(), 0, 0, false};
+    // Without «=», only the character set's forms.
+    if (eq == std::string_view::npos && !startsWithIgnoringCase(piece, "names") &&
+        !startsWithIgnoringCase(piece, "charset") &&
+        !startsWithIgnoringCase(piece, "character set")) {
+      wellFormed = false;
+    }
     if (eq != std::string_view::npos) {
       std::string_view left = piece.substr(0, eq);
       if (!left.empty() && left.back() == ':') left.remove_suffix(1);
