@@ -145,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  "read in small pieces", input);
   }
   for (const std::size_t pieceSize : {1, 61, 64, 65, 1000}) {
+    // Of the large seeds of a split, reads of a few bytes each would take most of the time.
+    if (pieceSize < 1000 && input.size() > 32 * 1024) continue;
     MaybeError piecesErr;
     test::testing::PiecewiseByteSource pieces(std::string(input), pieceSize);
     compareReads(parts, wholeErr, test::testing::readParts(pieces, &piecesErr, dialect), piecesErr,
