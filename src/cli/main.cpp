@@ -229,6 +229,11 @@ int splitFromCommandLine(int argc, char** argv) {
   running.store(&run);
   handleInterrupts();
 
+  // Told, not refused: the estimate may be wrong, and a full disk ends the run soundly anyway.
+  const std::string space = run.spaceWarning();
+  if (!space.empty()) {
+    std::fprintf(stderr, "halvorix-split: warning: %s\n", printableText(space).c_str());
+  }
   MaybeError err = run.start();
   const bool started = !err;
   if (started) {

@@ -507,10 +507,13 @@ TEST_F(HalvorixSplit, AFullDiskLeavesWholePartsAndSaysWhatIsThere) {
     const char* what;
     const std::string& dump;
     std::string options;
+    // Warned before it begins: the dump plainly cannot fit (gzip parts of it might, at a good
+    // ratio).
+    bool warned;
   } cases[] = {
-      {"plain parts", rows, "-s 64KB"},
-      {"gzip parts", noise, "-z -s 64KB"},
-      {"a row too long to hold in memory", longRow, "-s 64KB"},
+      {"plain parts", rows, "-s 64KB", true},
+      {"gzip parts", noise, "-z -s 64KB", false},
+      {"a row too long to hold in memory", longRow, "-s 64KB", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -525,6 +528,14 @@ TEST_F(HalvorixSplit, AFullDiskLeavesWholePartsAndSaysWhatIsThere) {
     ASSERT_NE(r.out.find("rc=1\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("No space left on device"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" removed"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.starts_with("halvorix-split: warning: the parts need about "), c.warned)
+        << r.out;
+    if (c.warned) {
+      EXPECT_NE(r.out.find("/mnt/out has 3.0 MB free: the split will likely stop on a full disk; "
+                           "free some room or choose another target folder\n"),
+                std::string::npos)
+          << r.out;
+    }
     EXPECT_FALSE(std::filesystem::exists(dir + "/left/README.md"));
 
     // Every part left is whole, and the manifest lists them all. A run that kept none leaves no

@@ -49,6 +49,13 @@ std::string keptReadmeText(const RunSummary& summary) {
          ": the README.md there is not from a split and was kept";
 }
 
+std::string lowSpaceText(std::uint64_t needed, std::uint64_t free, const std::string& targetDir) {
+  return "the parts need about " + sizeText(needed) + ", and " + targetDir + " has " +
+         sizeText(free) +
+         " free: the split will likely stop on a full disk; free some room or choose another "
+         "target folder";
+}
+
 std::string stoppedText(const RunSummary& summary) {
   const std::int64_t n = summary.partCount;
   if (summary.complete) {

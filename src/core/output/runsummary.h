@@ -93,6 +93,10 @@ std::string gzipHintText(const OversizedPart& part);
 // when the readme is the folder's README.md.
 std::string keptReadmeText(const RunSummary& summary);
 
+// «the parts need about 5.0 MB, and DIR has 2.9 MB free: the split will likely stop on a full
+// disk; free some room or choose another target folder».
+std::string lowSpaceText(std::uint64_t needed, std::uint64_t free, const std::string& targetDir);
+
 // What a run that failed or was stopped left: «stopped after 3 parts: the set is incomplete»,
 // «stopped after 1 part: the set is incomplete», «no part file was kept: the set is incomplete»;
 // of a complete set, «the 3 part files in DIR are whole: the set is complete».

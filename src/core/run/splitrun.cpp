@@ -1,6 +1,7 @@
 #include "core/run/splitrun.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cmath>
@@ -210,6 +211,34 @@ MaybeError SplitRun::prepareAndStart() {
     removeCreatedDirs();
   }
   return err;
+}
+
+std::string SplitRun::spaceWarning() const {
+  struct stat st {};
+  if (request_.dump == "-" || ::stat(request_.dump.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return {};
+  }
+  auto dump = input::DumpInput::open(request_.dump);
+  if (!dump) return {};
+  // Gzip parts of SQL come to a third or a quarter of the text (GzipPartSink's measurements),
+  // and compressed dumps as much; reckoned here at a fifth, and at three times a compressed
+  // dump's size.
+  const bool compressed = (*dump)->compression() != input::DumpInput::Compression::None;
+  const auto size = static_cast<double>(st.st_size);
+  const double needed = compressed ? (request_.gzipParts ? 0.8 * size : 3.0 * size)
+                                   : (request_.gzipParts ? size / 5.0 : size);
+  // The target, or the nearest folder above it that exists.
+  std::string folder = request_.targetDir.empty() ? "." : request_.targetDir;
+  struct statvfs fs {};
+  while (::statvfs(folder.c_str(), &fs) != 0) {
+    const std::size_t slash = folder.find_last_of('/');
+    if (folder == "/" || folder == ".") return {};
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+  }
+  const double free = static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize);
+  if (needed <= free) return {};
+  return output::lowSpaceText(static_cast<std::uint64_t>(needed), static_cast<std::uint64_t>(free),
+                              request_.targetDir);
 }
 
 Result<std::int64_t> SplitRun::earlierPartsToRemove() const {

@@ -64,6 +64,11 @@ class SplitRun {
   // since), the run would be refused: an error of kind Errc::NotWrittenBySplit that names it. A
   // target that is a file, or cannot be read, gives the error the run would give.
   [[nodiscard]] Result<std::int64_t> earlierPartsToRemove() const;
+  // Before a run, without writing anything: a warning when the dump plainly cannot fit into the
+  // free space of the target's filesystem, empty when it may (or nothing can be told: a pipe).
+  // The parts are reckoned at the dump's size, or, compressed on one side, at a ratio better
+  // than dumps of SQL commonly have, so that a warning means a shortfall, not a guess.
+  std::string spaceWarning() const;
   // Opens and checks the dump, prepares the target folder and starts the run's thread. On an
   // error nothing runs and nothing is reported; after a cancel the error is canceledError,
   // whatever else went wrong at the same moment.

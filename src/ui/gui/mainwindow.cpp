@@ -262,6 +262,19 @@ void MainWindow::split() {
     controls_->sizeEntry()->setFocus();
     return;
   }
+  // A warning the user may go past: the estimate may be wrong, and a full disk ends the run
+  // soundly anyway.
+  const std::string space = splitRun->spaceWarning();
+  if (!space.empty()) {
+    QString text = QString::fromStdString(output::printableText(space));
+    text[0] = text[0].toUpper();
+    if (!dialogs_->confirm(QStringLiteral("Not enough free space?"),
+                           text + QStringLiteral(".\n\nSplit anyway?"),
+                           QStringLiteral("Split Anyway"), QStringLiteral("Don't Split"), this)) {
+      controls_->targetEntry()->setFocus();
+      return;
+    }
+  }
   if (*earlierParts > 0 &&
       !dialogs_->confirm(
           QStringLiteral("Remove the earlier split?"),
