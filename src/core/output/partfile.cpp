@@ -24,6 +24,14 @@ namespace halvorix::output {
 
 namespace {
 
+// A file's writeback is begun as it closes only when it is large: for small parts the call costs
+// more than the one flush at the run's end that makes them durable anyway.
+constexpr off_t writebackFrom = 1 << 20;
+
+void startWritebackOfLarge(int fd) noexcept {
+  if (::lseek(fd, 0, SEEK_CUR) >= writebackFrom) startWriteback(fd);
+}
+
 // The files being written, by path, for removeUnfinished: a fixed table that a signal handler
 // reads without a lock or an allocation. A run has at most two part files being written (the
 // current one and the one before it, on their two writers), an earlier one reopened for its
@@ -300,7 +308,7 @@ class PartFile::Writer {
         // Its writeback begins here, beside the scan; the run makes the whole set durable once,
         // at its end (PartFileNames::syncTarget): an fsync per part would cost more than the
         // split itself when the parts are small.
-        if (!skip && !err) startWriteback(j.fd);
+        if (!skip && !err) startWritebackOfLarge(j.fd);
         if (closeTold(j.fd, j.path, j.folder) != 0 && !skip && !err) {
           err = fileError("write", j.path);
         }
@@ -493,7 +501,7 @@ MaybeError PartFile::close() {
     err = err_ = failed(writePart(fd_, std::string_view(buf_.get(), used_), path_));
   }
   used_ = 0;
-  if (fd_ >= 0 && !err) startWriteback(fd_);
+  if (fd_ >= 0 && !err) startWritebackOfLarge(fd_);
   if (fd_ >= 0 && closeFile(fd_) != 0 && !err) err = failed(fileError("write", path_));
   fd_ = -1;
   unlistOpenFile(std::exchange(listed_, -1));
