@@ -82,11 +82,10 @@ struct placed {
 inline MaybeError placeFrom(input::ByteSource& src, std::uint64_t max, PartSink& sink,
                             std::vector<OversizedFile>* oversized = nullptr, bool wholeRuns = false,
                             std::size_t* partCount = nullptr) {
-  Placement place(max, sink);
   Scanner sc(src);
-  const Dialect dialect = dialectOf(sc.bufferedInput());
+  const DialectRules& dialect = rulesOf(dialectOf(sc.bufferedInput()));
   Parser p(sc, dialect);
-  place.setDialect(dialect);
+  Placement place(max, sink, dialect);
   p.setWholeRuns(wholeRuns);
   QueryPart part;
   MaybeError err;

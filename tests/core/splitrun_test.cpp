@@ -816,6 +816,41 @@ TEST_F(SplitRunTest, Readme) {
   EXPECT_FALSE(o.run->writeReadme("2000 bytes", "1.1.0"));
 }
 
+// The readme and the window's closing note name the client that imports the parts of the dump's
+// dialect, and no other.
+TEST_F(SplitRunTest, TheImportIsToldForTheDumpsDialect) {
+  struct Case {
+    std::string dump;
+    std::string command;  // in the readme
+    std::string hint;     // in the closing note
+    std::string absent;   // in neither
+  };
+  const Case cases[] = {
+      {"CREATE TABLE t (a INT);\nINSERT INTO t VALUES (1);\n",
+       "for f in dump_*.sql; do mariadb YOUR_DATABASE < \"$f\" || break; done", "phpMyAdmin",
+       "sqlite3"},
+      {"PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nCREATE TABLE t(a);\nINSERT INTO t "
+       "VALUES(1);\nCOMMIT;\n",
+       "for f in dump_*.sql; do sqlite3 -bail YOUR_DATABASE.db < \"$f\" || break; done",
+       "Import the parts with sqlite3", "mariadb"},
+      {"-- PostgreSQL database dump\nCREATE TABLE t (a int);\nINSERT INTO t VALUES (1);\n",
+       "for f in dump_*.sql; do psql -X -v ON_ERROR_STOP=1 -d YOUR_DATABASE -f \"$f\"", "psql",
+       "mariadb"},
+  };
+  for (const Case& c : cases) {
+    auto o = split(c.dump, 2000);
+    ASSERT_FALSE(o.doneErr) << c.dump;
+    auto readme = o.run->writeReadme("2000 bytes", "1.1.0");
+    ASSERT_TRUE(readme);
+    const std::string text = readFile(*readme);
+    EXPECT_NE(text.find(c.command), std::string::npos) << text;
+    EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+    const std::string hint = output::importHintText(o.run->summary());
+    EXPECT_NE(hint.find(c.hint), std::string::npos) << hint;
+    EXPECT_EQ(hint.find(c.absent), std::string::npos) << hint;
+  }
+}
+
 }  // namespace
 }  // namespace halvorix::test
 

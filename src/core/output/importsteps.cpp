@@ -1,8 +1,16 @@
 #include "core/output/importsteps.h"
 
+#include "core/sql/dialectrules.h"
+
 namespace halvorix::output {
 
 namespace {
+
+// Whether the dump's client is psql: a PostgreSQL dump, whose web and query tools speak of its
+// server so.
+bool forPsql(const RunSummary& summary) {
+  return sql::rulesOf(summary.dialect).importClient == sql::ImportClient::Psql;
+}
 
 // Where the parts are imported into, for the mysql client and the web tools.
 std::string mysqlTarget(const RunSummary& summary) {
@@ -43,7 +51,7 @@ std::string mysqlSteps(const RunSummary& summary, const std::string& pattern) {
 std::string webSteps(const RunSummary& summary, const std::string& tool) {
   const bool phpMyAdmin = tool == "phpMyAdmin";
   std::string text = "\n## Importing with " + tool + "\n\n1. ";
-  if (summary.postgresql) {
+  if (forPsql(summary)) {
     text +=
         "Log in to the server (for Adminer: System «PostgreSQL») and open the database to "
         "import into: create an empty one first.";
@@ -121,7 +129,7 @@ std::string importStepsText(const RunSummary& summary, const std::string& patter
     case sql::ImportTool::QueryTool:
       return queryToolSteps(summary);
   }
-  if (!summary.postgresql) return mysqlSteps(summary, pattern);
+  if (!forPsql(summary)) return mysqlSteps(summary, pattern);
   std::string text =
       "\n## Importing with psql\n\n1. " +
       std::string(summary.selectsDatabase

@@ -10,6 +10,7 @@
 #include "core/output/importsteps.h"
 #include "core/output/partfile.h"
 #include "core/output/readme.h"
+#include "core/sql/dialectrules.h"
 #include "errors/systemerror.h"
 
 namespace halvorix::output {
@@ -59,6 +60,7 @@ ReadmeName lookAtReadme(int at, const std::string& name, std::string* text = nul
 // The readme's «Importing» section, for the dump's dialect.
 std::string mysqlImport(const RunSummary& summary, const std::string& pattern);
 std::string postgresqlImport(const RunSummary& summary, const std::string& pattern);
+std::string sqliteImport(const RunSummary& summary, const std::string& pattern);
 
 }  // namespace
 
@@ -132,10 +134,18 @@ Result<std::string> writeReadme(const RunSummary& summary, const std::string& ma
   const std::string pattern = summary.partName + "_*" + summary.extension;
   if (summary.toolChosen) {
     text += importStepsText(summary, pattern);
-  } else if (summary.postgresql) {
-    text += postgresqlImport(summary, pattern);
   } else {
-    text += mysqlImport(summary, pattern);
+    switch (sql::rulesOf(summary.dialect).importClient) {
+      case sql::ImportClient::Mariadb:
+        text += mysqlImport(summary, pattern);
+        break;
+      case sql::ImportClient::Psql:
+        text += postgresqlImport(summary, pattern);
+        break;
+      case sql::ImportClient::Sqlite3:
+        text += sqliteImport(summary, pattern);
+        break;
+    }
   }
   text +=
       "\nVisit [the homepage](" + std::string(config::homepageURL) + ") for more information.\n";
@@ -195,7 +205,7 @@ std::string postgresqlImport(const RunSummary& summary, const std::string& patte
       psqlLoopText(summary, pattern, "YOUR_DATABASE", "    ") +
       "\nON_ERROR_STOP stops a part at its first error, and `|| break` the import there.\n";
   if (summary.clusterDump) text += "\n" + clusterNoteText();
-  if (summary.needsPsql) {
+  if (summary.needsClient) {
     text +=
         "\nThe parts hold what only psql runs: its own commands (such as \\connect and "
         "\\restrict) or the data of COPY … FROM stdin. Import them with psql, not with a web "
@@ -206,6 +216,23 @@ std::string postgresqlImport(const RunSummary& summary, const std::string& patte
         "one, in numerical order.\n";
   }
   return text;
+}
+
+std::string sqliteImport(const RunSummary& summary, const std::string& pattern) {
+  const std::string sqlite3 = "sqlite3 -bail YOUR_DATABASE.db";
+  const std::string import =
+      summary.gzipParts ? "gzip -dc \"$f\" | " + sqlite3 : sqlite3 + " < \"$f\"";
+  return "\n## Importing\n\n"
+         "Run the part files one after another, in numerical order, each in its own sqlite3 "
+         "process, into the same database file: every file begins with the settings and the "
+         "transaction its statements need. All numbers have the same count of digits, so the "
+         "names sort in that order.\n\n"
+         "With the sqlite3 shell, in this directory (YOUR_DATABASE.db: the database file to "
+         "import into):\n\n"
+         "    for f in " +
+         pattern + "; do " + import +
+         " || break; done\n\n"
+         "-bail stops a part at its first error, and `|| break` the import there.\n";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/output/runsummary.h"
 
+#include "core/sql/dialectrules.h"
+
 namespace halvorix::output {
 
 std::string partFilesText(std::int64_t count) {
@@ -74,6 +76,28 @@ std::string removedUnfinishedText(const RunSummary& summary) {
   }
   return summary.firstRemovedPart + " to " + summary.lastRemovedPart +
          " were removed: the first could not be written whole, and no part may follow a gap";
+}
+
+std::string importHintText(const RunSummary& summary) {
+  switch (sql::rulesOf(summary.dialect).importClient) {
+    case sql::ImportClient::Mariadb:
+      // The web tools' own defaults are what most often stops an import part by part.
+      return "Import the parts in numerical order, each on its own: from the server's page, with "
+             "no database selected, when the dump selects its own; in phpMyAdmin untick \"Enable "
+             "foreign key checks\". Both phpMyAdmin and Adminer take .sql.gz parts. The readme "
+             "tells more.";
+    case sql::ImportClient::Psql:
+      return summary.needsClient
+                 ? "Import the parts with psql, in numerical order, each in its own session: they "
+                   "hold psql's own commands or COPY data, which web tools cannot run. The readme "
+                   "gives the command."
+                 : "Import the parts in numerical order, each in its own session. The readme "
+                   "gives the psql command.";
+    case sql::ImportClient::Sqlite3:
+      return "Import the parts with sqlite3, in numerical order, each in its own process, into "
+             "the same database file. The readme gives the command.";
+  }
+  return {};
 }
 
 }  // namespace halvorix::output

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sql/dialect.h"
 #include "core/sql/importtool.h"
 
 namespace halvorix::output {
@@ -47,10 +48,11 @@ struct RunSummary {
   std::int64_t removedUntrustedParts = 0;
   std::vector<OversizedPart> oversized;
   std::vector<std::string> sessionWarnings;  // each a sentence that names the part files
-  bool postgresql = false;                   // a PostgreSQL dump: the parts are for psql
-  // The parts hold what only psql runs: its backslash commands (\connect, \restrict) or the data
-  // of COPY … FROM stdin.
-  bool needsPsql = false;
+  // What the dump was read as: the rules its parts follow, and the client that imports them.
+  sql::Dialect dialect = sql::Dialect::MySQL;
+  // The parts hold what only the dialect's own client runs: psql's backslash commands (\connect,
+  // \restrict) or the data of COPY … FROM stdin, the mysql client's commands.
+  bool needsClient = false;
   // The tool the parts were made for, and whether the user named it (--for); the readme then
   // speaks of that tool alone.
   sql::ImportTool importTool = sql::ImportTool::Client;
@@ -88,6 +90,10 @@ std::string oversizedText(const OversizedPart& part, std::uint64_t maxPartSize,
 // Why a run with gzip parts would take an oversized plain part, empty when it would not:
 // «this part compresses to 1.2 MB».
 std::string gzipHintText(const OversizedPart& part);
+
+// How to import the parts, in a few sentences for the dump's dialect and the client it needs: what
+// the window tells at the end of a run (the readme tells more).
+std::string importHintText(const RunSummary& summary);
 
 // «the readme is DIR/shop_README.md: the README.md there is not from a split and was kept»; empty
 // when the readme is the folder's README.md.

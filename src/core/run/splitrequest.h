@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/sql/dialect.h"
+#include "core/sql/dialectrules.h"
 #include "core/sql/importtool.h"
 
 namespace halvorix::run {
@@ -25,6 +25,8 @@ struct SplitRequest {
   // The dialect the tool was named for, when its name says one (the mysql client, psql): a dump
   // of another dialect is refused.
   std::optional<sql::Dialect> toolDialect = std::nullopt;
+  // The dialect to read the dump as; none: the dump's beginning tells it (sql::dialectOf).
+  const sql::DialectRules* dialect = nullptr;
 };
 
 }  // namespace halvorix::run

@@ -31,6 +31,10 @@ constexpr const char* standardInputPartName = "dump";
 std::unique_ptr<split::PartSink> makePartSink(output::PartFileNames& names,
                                               const SplitRequest& request) {
   if (!request.gzipParts) return std::make_unique<output::PartFileSink>(names);
+  // The largest reserve of any dialect, not the dump's own: the gzip sink settles its sizes once
+  // they come that close to the maximum, and with PostgreSQL's 128 bytes it settled too late to
+  // tell the placement exact sizes, which then cut parts of 4 KiB of pg_dump's COPY rows at half
+  // their size (2,537 parts of an 8 MiB dump instead of 1,222).
   return std::make_unique<output::GzipPartSink>(
       [&names](std::int64_t number) { return names.fileName(number); }, request.maxPartSize,
       split::clauseReserve, request.gzipLevel, &names);
@@ -106,9 +110,7 @@ std::string proposeTargetDirectory(const std::string& dump) {
 SplitRun::SplitRun(SplitRequest request, SplitReports& reports)
     : request_(std::move(request)),
       reports_(reports),
-      names_(request_.targetDir, partNameFor(request_), request_.gzipParts ? ".sql.gz" : ".sql"),
-      sink_(makePartSink(names_, request_)),
-      place_(request_.maxPartSize, *sink_) {
+      names_(request_.targetDir, partNameFor(request_), request_.gzipParts ? ".sql.gz" : ".sql") {
   summary_.dump = request_.dump;
   summary_.targetDir = request_.targetDir;
   summary_.maxPartSize = request_.maxPartSize;
@@ -160,16 +162,19 @@ MaybeError SplitRun::prepareAndStart() {
           input::checkDumpText((*dump)->firstBlock(), (*dump)->firstBlockIsAll(), request_.dump)) {
     return err;
   }
-  dialect_ = sql::dialectOf((*dump)->firstBlock());
+  dialect_ =
+      request_.dialect ? request_.dialect : &sql::rulesOf(sql::dialectOf((*dump)->firstBlock()));
   clusterDump_ =
-      dialect_ == sql::Dialect::PostgreSQL &&
+      dialect_->importClient == sql::ImportClient::Psql &&
       (*dump)->firstBlock().find("-- PostgreSQL database cluster dump") != std::string_view::npos;
-  if ((request_.toolDialect && *request_.toolDialect != dialect_) ||
-      !sql::importsDialect(request_.importTool, dialect_)) {
-    return Error(Errc::Usage, dumpText() + " is " + std::string(dialectText(dialect_)) +
+  if ((request_.toolDialect && *request_.toolDialect != dialect_->dialect) ||
+      !sql::importsDialect(request_.importTool, dialect_->dialect)) {
+    return Error(Errc::Usage, dumpText() + " is " + std::string(dialectText(dialect_->dialect)) +
                                   ", which " + std::string(toolText(request_)) +
                                   " does not import: choose the tool that imports it");
   }
+  sink_ = makePartSink(names_, request_);
+  place_.emplace(request_.maxPartSize, *sink_, *dialect_);
 
   // The estimate of the number of parts sets the digits of their numbers. Without a size, or with
   // only the compressed size, it can be short; the run then renames its parts at the end.
@@ -343,20 +348,21 @@ void SplitRun::noteClientCommand(const sql::QueryPart& part) {
 }
 
 void SplitRun::summarize(std::int64_t parts) {
+  const split::Placement& place = *place_;
   summary_.partCount = parts;
   summary_.firstPart = parts > 0 ? names_.baseFileName(0) : std::string();
   summary_.lastPart = parts > 0 ? names_.baseFileName(parts - 1) : std::string();
   summary_.oversized.clear();
-  for (const split::OversizedFile& f : place_.oversizedFiles()) {
+  for (const split::OversizedFile& f : place.oversizedFiles()) {
     summary_.oversized.push_back(
         {names_.baseFileName(f.number), f.size, f.becauseOfClause, f.gzipSize, f.notRows});
   }
-  summary_.postgresql = dialect_ == sql::Dialect::PostgreSQL;
-  summary_.needsPsql = place_.needsPsql();
-  summary_.selectsDatabase = place_.selectsDatabase();
+  summary_.dialect = dialect_->dialect;
+  summary_.needsClient = place.needsClient();
+  summary_.selectsDatabase = place.selectsDatabase();
   summary_.clusterDump = clusterDump_;
   summary_.sessionWarnings.clear();
-  for (const split::SessionWarning& w : place_.sessionWarnings()) {
+  for (const split::SessionWarning& w : place.sessionWarnings()) {
     summary_.sessionWarnings.push_back(sessionWarningText(w));
   }
 }
@@ -369,16 +375,16 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
   if (total > static_cast<std::int64_t>(4 * input::ReadAhead::blockSize)) {
     ahead = input::ReadAhead::start(*dump, &canceled_);
   }
-  sql::Scanner scanner(ahead ? static_cast<input::ByteSource&>(*ahead) : *dump);
+  sql::Scanner scanner(ahead ? static_cast<input::ByteSource&>(*ahead) : *dump, dialect_->lexicon);
   // A statement too long to hold in memory goes to disk beside its part, whose room it takes for
   // a while, not to a $TMPDIR that may be small (or memory, a tmpfs).
   scanner.setSpillFolder(request_.targetDir);
-  sql::Parser parser(scanner, dialect_);
+  sql::Parser parser(scanner, *dialect_);
+  split::Placement& place = *place_;
   // A sink whose sizes depend on how the text comes in pieces gets heads and rows apart.
   parser.setWholeRuns(!sink_->sizesDependOnPieces());
   parser.setWithoutClient(sql::withoutClient(request_.importTool));
   parser.setToolCutsStatements(request_.importTool == sql::ImportTool::Adminer);
-  place_.setDialect(dialect_);
   sql::QueryPart part;
   MaybeError outcome;
   bool writeFailed = false;
@@ -394,12 +400,12 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
     }
     if (part.type == sql::QueryPartType::End) break;
     if (part.clientCommand) noteClientCommand(part);
-    if (auto err = place_.addQueryPart(part)) {
+    if (auto err = place.addQueryPart(part)) {
       outcome = std::move(err);
       writeFailed = true;
       break;
     }
-    partsSoFar_.store(place_.fileCount(), std::memory_order_relaxed);
+    partsSoFar_.store(place.fileCount(), std::memory_order_relaxed);
     reports_.progress(dump->bytesRead(), total);
     if (canceled_.requested()) {
       outcome = canceledError;
@@ -414,8 +420,8 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
   const bool truncated = !outcome && (parser.endsInsideInsert() || parser.endsInsideCopy());
   // Whatever ended the run, the last file ends as a file end would, unless writing failed.
   // A run that stops before the dump's end commits what it wrote of an open transaction.
-  MaybeError lastErr = place_.addLastQueryPart(truncated, outcome.has_value() || truncated,
-                                               outcome ? std::string_view() : part.text());
+  MaybeError lastErr = place.addLastQueryPart(truncated, outcome.has_value() || truncated,
+                                              outcome ? std::string_view() : part.text());
   const bool writeBroke = writeFailed || lastErr.has_value();
   if (!outcome) outcome = std::move(lastErr);
   if (!outcome && truncated) {
@@ -435,9 +441,9 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
   }
   dump.reset();
   // A failed write leaves a part that is not whole: it goes, with every part begun after it.
-  std::int64_t files = place_.fileCount();
+  std::int64_t files = place.fileCount();
   if (writeBroke) {
-    const split::PartSink::Removed removed = sink_->removeFrom(place_.firstUnfinishedFile());
+    const split::PartSink::Removed removed = sink_->removeFrom(place.firstUnfinishedFile());
     files = removed.kept;
     if (removed.first >= 0) {
       summary_.firstRemovedPart = names_.baseFileName(removed.first);

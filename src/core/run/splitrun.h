@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,9 +14,8 @@
 #include "core/output/runsummary.h"
 #include "core/run/splitreports.h"
 #include "core/run/splitrequest.h"
-#include "core/split/partsink.h"
 #include "core/split/placement.h"
-#include "core/sql/dialect.h"
+#include "core/sql/dialectrules.h"
 #include "errors/error.h"
 
 namespace halvorix::input {
@@ -130,13 +130,15 @@ class SplitRun {
   SplitReports& reports_;
   input::CancelFlag canceled_;
   output::PartFileNames names_;
+  // The request's, or told by the dump's first block when it names none.
+  const sql::DialectRules* dialect_ = &sql::rulesOf(sql::Dialect::MySQL);
+  // Made for the dialect once it is known, before the run's thread starts.
   std::unique_ptr<split::PartSink> sink_;  // plain or gzip part files, as the request asks
-  split::Placement place_;
-  sql::Dialect dialect_ = sql::Dialect::MySQL;  // decided by the dump's first block
-  bool clusterDump_ = false;                    // pg_dumpall's, by its first block
-  std::unique_ptr<output::TargetLock> lock_;    // held from start until the run has ended
-  std::vector<std::string> createdDirs_;        // by createTargetDir, outermost first
-  std::string readmeMaxSize_;                   // the readme's words, once the set is complete
+  std::optional<split::Placement> place_;
+  bool clusterDump_ = false;                  // pg_dumpall's, by its first block
+  std::unique_ptr<output::TargetLock> lock_;  // held from start until the run has ended
+  std::vector<std::string> createdDirs_;      // by createTargetDir, outermost first
+  std::string readmeMaxSize_;                 // the readme's words, once the set is complete
   std::string version_;
   output::RunSummary summary_;
   std::atomic<std::int64_t> partsSoFar_{0};

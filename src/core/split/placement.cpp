@@ -127,8 +127,12 @@ bool namesTable(const sql::QueryPart& qp, std::string_view lowerName) {
 
 }  // namespace
 
-Placement::Placement(std::uint64_t maxFileSize, PartSink& sink)
-    : maxFileSize_(maxFileSize), sink_(sink) {
+Placement::Placement(std::uint64_t maxFileSize, PartSink& sink, const sql::DialectRules& dialect)
+    : maxFileSize_(maxFileSize),
+      sink_(sink),
+      rules_(dialect),
+      baseReserve_(dialect.clauseReserve),
+      reserve_(dialect.clauseReserve) {
   updateThreshold();
 }
 
@@ -160,7 +164,7 @@ bool Placement::willCreateNewFile(std::uint64_t sizeOfStaged, std::uint64_t next
   return size + sizeOfStaged < threshold() && size + sizeOfStaged + nextSize >= threshold();
 }
 
-Placement::LastPart Placement::lastPartAfter(const sql::QueryPart& qp, LastPart before, bool psql) {
+Placement::LastPart Placement::lastPartAfter(const sql::QueryPart& qp, LastPart before) const {
   if (qp.type == sql::QueryPartType::InsertHead) {
     if (qp.copy) return LastPart::InsertHead;  // a COPY's data lines follow it
     // A head followed by rows ends with VALUES (and whitespace); one that ends with «;» is a
@@ -187,7 +191,8 @@ Placement::LastPart Placement::lastPartAfter(const sql::QueryPart& qp, LastPart 
         break;
     }
   }
-  if (psql && (qp.type == sql::QueryPartType::Set || before == LastPart::Authorization)) {
+  if (rules_.authorizationBlocks &&
+      (qp.type == sql::QueryPartType::Set || before == LastPart::Authorization)) {
     // An ACL entry: SET SESSION AUTHORIZATION, GRANT or REVOKE statements, RESET.
     const sql::LeadingWords w = sql::leadingWordsOf(qp);
     if (qp.type == sql::QueryPartType::Set && w.count > 0 &&
@@ -329,19 +334,15 @@ template <class Out>
 void Placement::buildPreamble(Out& out, bool head) const {
   if (sandboxLine_) out.add(*sandboxLine_);
   // psql's commands first: restricted mode refuses them, and a \connect begins a new session.
-  if (psql_) {
-    out.add(encodingLine_);
-    out.add(connectLine_);
-    for (const PsqlVariable& v : psqlVariables_) out.add(v.line);
-    out.add(restrictLine_);
-  }
+  out.add(encodingLine_);
+  out.add(connectLine_);
+  for (const PsqlVariable& v : psqlVariables_) out.add(v.line);
+  out.add(restrictLine_);
   out.addSettings(sessionSettings_);
   if (lastUse_) out.add(*lastUse_);
   // The dump's transaction goes on where the last file committed it.
   if (explicitTransaction_) {
-    out.add(dialect_ == sql::Dialect::SQLite       ? "BEGIN TRANSACTION;\n"
-            : dialect_ == sql::Dialect::PostgreSQL ? "BEGIN;\n"
-                                                   : "START TRANSACTION;\n");
+    out.add(rules_.beginText);
     // A large object being written is open again, at the end of what was written of it.
     if (largeObject_) {
       out.add("SELECT pg_catalog.lo_open('" + largeObject_->oid + "', 131072);\n" +
@@ -369,13 +370,15 @@ std::uint64_t Placement::repeatedSize() const {
 // repeat too much, the rest of the dump is read only for the most they would repeat.
 void Placement::followWithoutWriting(const sql::QueryPart& qp) {
   if (qp.type == sql::QueryPartType::Use) {
-    if (Result<std::string> use = asRepeatedStatement(qp, psql_)) lastUse_ = std::move(*use);
+    if (Result<std::string> use =
+            asRepeatedStatement(qp, !rules_.lexicon.backslashCommands.empty()))
+      lastUse_ = std::move(*use);
   }
   if (qp.type != sql::QueryPartType::Row && qp.type != sql::QueryPartType::InsertHead) {
     (void)remember(qp);  // the run fails already
     followTransaction(qp);
   }
-  if (psql_ && qp.type != sql::QueryPartType::Row) followPsqlSession(qp);
+  if (qp.type != sql::QueryPartType::Row) followClientSession(qp);
   repeatedPeak_ = std::max(repeatedPeak_.value_or(0), repeatedSize());
 }
 
@@ -398,10 +401,10 @@ MaybeError Placement::remember(const sql::QueryPart& qp) {
   switch (qp.type) {
     case sql::QueryPartType::Set: {
       // A server-wide setting runs once, where it stands: a second GTID_PURGED fails.
-      if (!psql_ && sql::setsServerWide(qp)) break;
-      Result<std::string> text = asRepeatedStatement(qp, psql_);
+      if (!rules_.settingsByName && sql::setsServerWide(qp)) break;
+      Result<std::string> text = asRepeatedStatement(qp, rules_.settingsByName);
       if (!text) return text.error();
-      if (psql_) {
+      if (rules_.settingsByName) {
         // A SET sets one setting: a later one on it replaces it.
         std::string whole = sql::settingOf(qp);
         text->erase(0, sql::blankRunLength(*text));  // the blank lines before it in the dump
@@ -458,7 +461,7 @@ MaybeError Placement::beginFile(const std::string& preambleText) {
 
 void Placement::followTransaction(const sql::QueryPart& qp) {
   if (qp.type != sql::QueryPartType::Statement && qp.type != sql::QueryPartType::Set) return;
-  switch (sql::transactionEffectOf(qp, dialect_ == sql::Dialect::MySQL)) {
+  switch (sql::transactionEffectOf(qp, rules_.implicitCommits)) {
     case sql::TransactionEffect::Begin:
       explicitTransaction_ = true;
       break;
@@ -496,27 +499,26 @@ MaybeError Placement::endFile() {
     filesEndingWithInserts_.back().ending = ending;
     return std::nullopt;
   }
-  // Every part of a PostgreSQL dump ends with a line feed, as psql's commands need.
-  if (ending.empty() && !(psql_ && !lastEndsLine_)) return std::nullopt;
+  if (ending.empty() && !(rules_.partsEndWithLineFeed && !lastEndsLine_)) return std::nullopt;
   return write((lastEndsLine_ ? "" : "\n") + ending);
 }
 
-void Placement::followPsqlSession(const sql::QueryPart& qp) {
+void Placement::followClientSession(const sql::QueryPart& qp) {
   switch (qp.type) {
     case sql::QueryPartType::Connect:
       // A new session: in the database named, with the server's defaults, nothing open.
-      needsPsql_ = true;
+      needsClient_ = true;
       connectLine_ = sql::psqlCommandItself(qp.text());
       sessionSettings_.clear();
       explicitTransaction_ = false;
       largeObject_.reset();
       break;
     case sql::QueryPartType::Encoding:
-      needsPsql_ = true;
+      needsClient_ = true;
       encodingLine_ = sql::psqlCommandItself(qp.text());
       break;
     case sql::QueryPartType::Restrict:
-      needsPsql_ = true;
+      needsClient_ = true;
       restrictLine_ = sql::psqlCommandItself(qp.text());
       fileRestricted_ = true;
       break;
@@ -525,10 +527,11 @@ void Placement::followPsqlSession(const sql::QueryPart& qp) {
       fileRestricted_ = false;
       break;
     case sql::QueryPartType::InsertHead:
-      if (qp.copy) needsPsql_ = true;
+      if (qp.copy) needsClient_ = true;
       return;
     case sql::QueryPartType::Statement: {
-      if (qp.clientCommand) needsPsql_ = true;
+      if (qp.clientCommand) needsClient_ = true;
+      if (!rules_.largeObjects) return;
       followPsqlVariables(qp);
       const sql::LargeObjectCall call = sql::largeObjectCallOf(qp);
       switch (call.kind) {
@@ -574,7 +577,7 @@ void Placement::followPsqlVariables(const sql::QueryPart& qp) {
       if (qp.text().find("\\gset") == std::string::npos) return;
       names = "psql's variables";
     }
-    needsPsql_ = true;
+    needsClient_ = true;
     line = qp.text().substr(sql::blankRunLength(qp.text()));
     if (line.empty() || line.back() != '\n') line += '\n';
     key = "\\gset " + line;
@@ -632,7 +635,7 @@ MaybeError Placement::addLastQueryPart(bool inputEndedInsideStatement, bool stop
     // (a second head too: leaving it out would leave the first one bare).
     const bool leftOut = lastInFile_ != LastPart::InsertHead &&
                          ((inputEndedInsideStatement && s.type != sql::QueryPartType::Row) ||
-                          lastPartAfter(s, lastInFile_, psql_) == LastPart::InsertHead);
+                          lastPartAfter(s, lastInFile_) == LastPart::InsertHead);
     if (!leftOut) {
       (void)addStaged(s, true);
     } else {
@@ -641,7 +644,7 @@ MaybeError Placement::addLastQueryPart(bool inputEndedInsideStatement, bool stop
   }
   if (stopped && !failure_) {
     (void)endFile();
-  } else if (psql_ && !failure_ && !files_.empty() && !lastEndsLine_) {
+  } else if (rules_.partsEndWithLineFeed && !failure_ && !files_.empty() && !lastEndsLine_) {
     (void)write("\n");
   } else if (!failure_ && !files_.empty() && !lastEndsLine_ && !inputEndedInsideStatement) {
     const std::size_t lineFeed = after.find('\n');
@@ -715,7 +718,8 @@ MaybeError Placement::addRun(const sql::QueryPart& s, following next, bool last)
 
 bool Placement::cutLargeObjectWrite(const sql::QueryPart& s, following next, bool last,
                                     MaybeError& err) {
-  if (!psql_ || cuttingWrite_ || s.type != sql::QueryPartType::Statement || files_.empty()) {
+  if (!rules_.largeObjects || cuttingWrite_ || s.type != sql::QueryPartType::Statement ||
+      files_.empty()) {
     return false;
   }
   const std::uint64_t fresh = preamble(s).size();
@@ -775,7 +779,7 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
     insertHeadRemembered_ = false;
   }
   if (s.type == sql::QueryPartType::Use) {
-    Result<std::string> use = asRepeatedStatement(s, psql_);
+    Result<std::string> use = asRepeatedStatement(s, !rules_.lexicon.backslashCommands.empty());
     if (!use) return failed(use.error());
     lastUse_ = std::move(*use);
     selectsDatabase_ = true;
@@ -791,7 +795,7 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
   const std::uint64_t size = files_.empty() ? 0 : files_.back().size;
   bool newFile = !files_.empty() && beginsNewFile(s.type, s.size(), size, lastInFile_);
   if (rowDecidedNext_) newFile = *rowDecidedNext_;
-  const LastPart lastAfterS = lastPartAfter(s, lastInFile_, psql_);
+  const LastPart lastAfterS = lastPartAfter(s, lastInFile_);
   // A large object whose written bytes are not known cannot be reopened behind them.
   if (largeObject_ && !largeObject_->known) newFile = false;
   if (!newFile && s.type == sql::QueryPartType::InsertHead && lastInFile_ != LastPart::None &&
@@ -849,7 +853,7 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
     if (auto rememberErr = remember(s)) return failed(rememberErr);
     followTransaction(s);
   }
-  if (psql_ && s.type != sql::QueryPartType::Row) followPsqlSession(s);
+  if (s.type != sql::QueryPartType::Row) followClientSession(s);
   if (err) return err;
 
   // A COPY's data has no finishing clause: its file is ended.
@@ -872,7 +876,7 @@ MaybeError Placement::releaseHeldFiles() {
   if (filesEndingWithInserts_.empty()) return std::nullopt;
   // Their «;» stays; those that ended inside a transaction commit it after that «;».
   for (const HeldFile& f : filesEndingWithInserts_) {
-    if (f.ending.empty() && !psql_) continue;
+    if (f.ending.empty() && !rules_.partsEndWithLineFeed) continue;
     const std::string text = ";\n" + f.ending;
     if (auto err = failed(sink_.replaceHeldByte(f.number, text), f.number)) return err;
     files_[static_cast<std::size_t>(f.number)].size += text.size() - 1;
@@ -888,7 +892,8 @@ MaybeError Placement::finishInserts(const sql::QueryPart& qp) {
   while (!filesEndingWithInserts_.empty()) {
     const HeldFile held = filesEndingWithInserts_.front();
     std::string text = clause;
-    if (!held.ending.empty() || psql_) text += (text.back() == '\n' ? "" : "\n") + held.ending;
+    if (!held.ending.empty() || rules_.partsEndWithLineFeed)
+      text += (text.back() == '\n' ? "" : "\n") + held.ending;
     if (auto err = failed(sink_.replaceHeldByte(held.number, text), held.number)) return err;
     FileRecord& f = files_[static_cast<std::size_t>(held.number)];
     f.size += text.size() - 1;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/split/partsink.h"
-#include "core/sql/dialect.h"
+#include "core/sql/dialectrules.h"
 #include "core/sql/querypart.h"
 #include "core/sql/sessionsettings.h"
 #include "core/sql/statementkind.h"
@@ -15,16 +15,12 @@
 
 namespace halvorix::split {
 
-// Bytes below the maximum that a part file keeps free for an ON DUPLICATE KEY UPDATE clause that
-// is appended to it later; more when the dump has shown a longer clause.
-inline constexpr std::int64_t clauseReserve = 1000;
+// The most bytes below the maximum that a part file keeps free for a finishing clause appended
+// to it later (a dialect's own reserve, grown when the dump has shown a longer clause).
+inline constexpr std::int64_t clauseReserve = sql::largestClauseReserve;
 
 // The smallest maximum part size a split accepts: the reserve plus one byte.
 inline constexpr std::uint64_t minimumPartSize = clauseReserve + 1;
-
-// The same for a PostgreSQL dump, whose only finishing clause, pg_dump's «ON CONFLICT DO
-// NOTHING», is short: its parts are not to lose a kilobyte each.
-inline constexpr std::int64_t psqlClauseReserve = 128;
 
 // A part file that ended up larger than the maximum, and why.
 struct OversizedFile {
@@ -64,7 +60,11 @@ struct SessionWarning {
 // touches no file: everything goes to the sink.
 class Placement {
  public:
-  Placement(std::uint64_t maxFileSize_, PartSink& sink_);
+  // Places the parts of a dump of `dialect`, whose rules say what a part must begin and end with
+  // (which transaction statement, whether DDL commits, a line feed at the end, psql's session),
+  // and how much room it keeps for a finishing clause.
+  Placement(std::uint64_t maxFileSize, PartSink& sink,
+            const sql::DialectRules& dialect = sql::rulesOf(sql::Dialect::MySQL));
 
   // Takes the next part and writes the part staged before it. `qp` is swapped with the staged
   // part, so afterwards it holds storage the caller may reuse.
@@ -80,19 +80,9 @@ class Placement {
   // feed, as a row's «;» does, gets the first line ending found there, as the dump had it.
   [[nodiscard]] MaybeError addLastQueryPart(bool inputEndedInsideStatement = false,
                                             bool stopped = false, std::string_view after = {});
-  // The dump's dialect: MySQL and MariaDB commit an open transaction before DDL, SQLite and
-  // PostgreSQL do not, SQLite knows no START TRANSACTION, and PostgreSQL's parts replay what psql
-  // and pg_dump's session hold (the database connected to, restricted mode, an open large
-  // object).
-  void setDialect(sql::Dialect d) noexcept {
-    dialect_ = d;
-    psql_ = d == sql::Dialect::PostgreSQL;
-    baseReserve_ = psql_ ? psqlClauseReserve : clauseReserve;
-    reserve_ = baseReserve_;
-    updateThreshold();
-  }
-  // Whether a part holds what only psql runs: its backslash commands, or COPY data.
-  bool needsPsql() const noexcept { return needsPsql_; }
+  // Whether a part holds what only the dialect's own client runs: psql's backslash commands or
+  // COPY data, the mysql client's commands.
+  bool needsClient() const noexcept { return needsClient_; }
   // Whether the dump selects its database (USE, \connect) or creates one.
   bool selectsDatabase() const noexcept { return selectsDatabase_; }
 
@@ -123,8 +113,7 @@ class Placement {
     Authorization,
   };
   // What the file holds last once `qp` is written after a part that left it at `before`.
-  // `psql`: the dump is PostgreSQL's.
-  static LastPart lastPartAfter(const sql::QueryPart& qp, LastPart before, bool psql);
+  LastPart lastPartAfter(const sql::QueryPart& qp, LastPart before) const;
 
   struct FileRecord {
     std::uint64_t size = 0;
@@ -158,8 +147,9 @@ class Placement {
   // Ends the current file before the next begins: writes its ending, unless the file waits for a
   // finishing clause, which the ending must follow.
   [[nodiscard]] MaybeError endFile();
-  // Follows what psql's session holds: its database, restricted mode, a large object open.
-  void followPsqlSession(const sql::QueryPart& qp);
+  // Follows what the client's session holds beyond SQL: psql's database, restricted mode and
+  // encoding, a large object open.
+  void followClientSession(const sql::QueryPart& qp);
   void followTransaction(const sql::QueryPart& qp);
   [[nodiscard]] MaybeError releaseHeldFiles();
   [[nodiscard]] MaybeError finishInserts(const sql::QueryPart& qp);
@@ -192,6 +182,7 @@ class Placement {
 
   const std::uint64_t maxFileSize_;
   PartSink& sink_;
+  const sql::DialectRules& rules_;
   MaybeError failure_;
   std::int64_t unfinishedFile_ = 0;  // after a failure: the file it left unfinished
 
@@ -202,8 +193,8 @@ class Placement {
   // size of the file may differ from the estimate it took (a compressing sink reports what it
   // measured, not the bytes added).
   std::optional<bool> rowDecidedNext_;
-  std::uint64_t baseReserve_ = clauseReserve;  // the reserve before any clause was seen
-  std::uint64_t reserve_ = clauseReserve;
+  const std::uint64_t baseReserve_;  // the dialect's, before any clause was seen
+  std::uint64_t reserve_;
   std::uint64_t threshold_ = 0;
   std::optional<sql::QueryPart> staged_;
   // Once a file would have to repeat more than three quarters of the maximum: nothing more is
@@ -239,15 +230,13 @@ class Placement {
   std::vector<SessionObject> sessionObjects_;
   std::vector<SessionWarning> warnings_;
 
-  sql::Dialect dialect_ = sql::Dialect::MySQL;
   bool explicitTransaction_ = false;  // opened by START TRANSACTION or BEGIN, not yet ended
   bool autocommitOff_ = false;
   std::string delimiter_ = ";";
   bool lastEndsLine_ = true;  // the text written last ends with a line feed
 
+  bool needsClient_ = false;
   // PostgreSQL's session, as psql runs the dump.
-  bool psql_ = false;
-  bool needsPsql_ = false;
   bool selectsDatabase_ = false;
   std::string encodingLine_;  // the last «\encoding» line
   // psql's variables, which every file sets again as the dump's session holds them (a

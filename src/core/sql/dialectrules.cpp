@@ -32,6 +32,9 @@ constexpr ClientCommand mysqlClientCommands[] = {
 };
 
 constexpr DialectRules mysqlRules{
+    .dialect = Dialect::MySQL,
+    .name = "MySQL/MariaDB",
+    .optionName = "mysql",
     .lexicon =
         {
             .textQuotes = "'\"",
@@ -45,11 +48,15 @@ constexpr DialectRules mysqlRules{
     .followsSqlMode = true,
     .selectSetsVariables = true,
     .triggerBodies = false,
+    .implicitCommits = true,
 };
 
 // sqlite3's .dump. Its comments, quotes and DELIMITER lines are read as MySQL's are, so that a
 // dump holding them splits as it always has; only the backslash and the client's commands differ.
 constexpr DialectRules sqliteRules{
+    .dialect = Dialect::SQLite,
+    .name = "SQLite",
+    .optionName = "sqlite",
     .lexicon =
         {
             .textQuotes = "'\"",
@@ -63,13 +70,28 @@ constexpr DialectRules sqliteRules{
     .followsSqlMode = false,
     .selectSetsVariables = false,
     .triggerBodies = true,
+    // sqlite3 knows no START TRANSACTION.
+    .beginText = "BEGIN TRANSACTION;\n",
+    .importClient = ImportClient::Sqlite3,
 };
 
 // pg_dump's and pg_dumpall's plain output, as psql reads it: '…' with '' doubled and backslashes
 // plain while standard_conforming_strings is on (the default), "…" names, «--» and nesting «/* */»
 // comments, dollar quotes, psql's backslash commands; no «#» comments, no DELIMITER, no versioned
 // comments.
+// psql's commands that the split follows; any other is written where it stands.
+constexpr ClientCommand psqlBackslashCommands[] = {
+    {"\\connect", 0, true, QueryPartType::Connect},  // a new session, in another database
+    {"\\c", 0, true, QueryPartType::Connect},
+    {"\\restrict", 0, true, QueryPartType::Restrict},  // commands other than \unrestrict refused
+    {"\\unrestrict", 0, true, QueryPartType::Unrestrict},
+    {"\\encoding", 0, true, QueryPartType::Encoding},  // the client's encoding
+};
+
 constexpr DialectRules postgresqlRules{
+    .dialect = Dialect::PostgreSQL,
+    .name = "PostgreSQL",
+    .optionName = "postgresql",
     .lexicon =
         {
             .textQuotes = "'",
@@ -83,12 +105,21 @@ constexpr DialectRules postgresqlRules{
             .nestedComments = true,
             .dollarQuotes = true,
             .escapeStrings = true,
-            .backslashCommands = true,
+            .backslashCommands = psqlBackslashCommands,
         },
     .followsSqlMode = false,
     .selectSetsVariables = false,
     .triggerBodies = false,
     .psqlStatements = true,
+    .beginText = "BEGIN;\n",
+    // Its only finishing clause, pg_dump's «ON CONFLICT DO NOTHING», is short: its parts are not
+    // to lose a kilobyte each.
+    .clauseReserve = 128,
+    .partsEndWithLineFeed = true,
+    .settingsByName = true,
+    .authorizationBlocks = true,
+    .largeObjects = true,
+    .importClient = ImportClient::Psql,
 };
 
 }  // namespace
@@ -105,6 +136,13 @@ const DialectRules& rulesOf(Dialect dialect) noexcept {
       return postgresqlRules;
   }
   return mysqlRules;
+}
+
+const DialectRules* rulesNamed(std::string_view name) noexcept {
+  for (const DialectRules* rules : {&mysqlRules, &sqliteRules, &postgresqlRules}) {
+    if (rules->optionName == name) return rules;
+  }
+  return nullptr;
 }
 
 }  // namespace halvorix::sql

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -38,12 +39,31 @@ struct Lexicon {
   // «E'…'» (E beginning a token) is a quoted text where a backslash escapes, whatever
   // `backslashEscapes` says of the others.
   bool escapeStrings = false;
-  // A backslash that begins a statement opens a command of psql, which runs to the line's end.
-  bool backslashCommands = false;
+  // A backslash that begins a statement opens a command of psql, which runs to the line's end:
+  // one of `backslashCommands` is what the split makes of it, any other a Statement.
+  std::span<const ClientCommand> backslashCommands = {};
 };
 
-// What a dialect's statements need beyond their tokens.
+// The client that imports a dialect's parts, as the readme and the window name it.
+enum class ImportClient : std::uint8_t {
+  Mariadb,  // the mariadb (mysql) client, or a web tool: phpMyAdmin, Adminer
+  Psql,     // psql, one session per part
+  Sqlite3,  // the sqlite3 shell, into one database file
+};
+
+// The most a dialect keeps free below the maximum for a finishing clause: MySQL's ON DUPLICATE
+// KEY UPDATE, of any length. The smallest maximum a split accepts is one byte more.
+inline constexpr std::uint64_t largestClauseReserve = 1000;
+
+// All that the split's rooms know of a dialect, in one description: how its text cuts into tokens
+// (the scanner), how its statements end and what they set (the parser), what a part must begin and
+// end with and how much room it keeps for a finishing clause (the placement), and how its parts are
+// imported (the readme and the window). Handed to each room when it is built;
+// rooms read its fields and never ask which dialect it is.
 struct DialectRules {
+  Dialect dialect;
+  std::string_view name;        // for people: «MySQL/MariaDB», «PostgreSQL», «SQLite»
+  std::string_view optionName;  // as --dialect takes it: «mysql», «postgresql», «sqlite»
   Lexicon lexicon;
   // SET sql_mode changes the quote rules (NO_BACKSLASH_ESCAPES, ANSI_QUOTES) from the statement
   // after it on.
@@ -56,10 +76,37 @@ struct DialectRules {
   // FUNCTION or PROCEDURE ends nothing; «COPY … FROM stdin;» is followed by its data lines up to
   // a line «\.»; SET standard_conforming_strings says whether a backslash escapes in '…'.
   bool psqlStatements = false;
+
+  // What the placement needs:
+  // DDL and LOCK TABLES commit an open transaction (MySQL and MariaDB; SQLite and PostgreSQL
+  // keep DDL inside the transaction).
+  bool implicitCommits = false;
+  // What a later part opens the dump's open transaction again with, with its «;» and line feed.
+  std::string_view beginText = "START TRANSACTION;\n";
+  // Bytes below the maximum a part keeps free for a finishing clause appended to it later.
+  std::uint64_t clauseReserve = largestClauseReserve;
+  // Every part ends with a line feed: a client that reads commands to a line's end (psql) would
+  // take the next part's first line into the last one's command otherwise.
+  bool partsEndWithLineFeed = false;
+  // A SET sets one setting, and a later SET (or RESET) of the same setting replaces it in what
+  // later parts repeat (PostgreSQL). Otherwise the settings are MySQL's: statements that may set
+  // several variables, some of them server-wide, some from a query.
+  bool settingsByName = false;
+  // SET SESSION AUTHORIZATION, the GRANT and REVOKE statements after it and their RESET are one
+  // ACL entry (pg_dump), never cut.
+  bool authorizationBlocks = false;
+  // pg_dump's large objects (lo_open … lowrite … lo_close): a part cut inside one closes it, and
+  // the next opens it again behind the bytes written.
+  bool largeObjects = false;
+  // Who imports the parts.
+  ImportClient importClient = ImportClient::Mariadb;
 };
 
 // The rules of `dialect`.
 const DialectRules& rulesOf(Dialect dialect) noexcept;
+
+// The dialect whose optionName is `name`, or none.
+const DialectRules* rulesNamed(std::string_view name) noexcept;
 
 // MySQL's and MariaDB's lexicon, which a scanner reads by until it is told another.
 extern const Lexicon mysqlLexicon;

@@ -169,7 +169,7 @@ std::string_view delimiterOfCommand(std::string_view rest) {
   return rest.substr(b, e - b);
 }
 
-Parser::Parser(Scanner& scanner, Dialect dialect) : scanner_(scanner), rules_(rulesOf(dialect)) {
+Parser::Parser(Scanner& scanner, const DialectRules& dialect) : scanner_(scanner), rules_(dialect) {
   scanner_.setLexicon(rules_.lexicon);
 }
 
@@ -383,18 +383,12 @@ MaybeError Parser::parseNextPart(QueryPart& part) {
   const std::string_view word = part.textFrom(begin);
   if (statementBegins && tokenBeganLine_ && takeCommandLine(part, type, begin, err)) return true;
   const Lexicon& lexicon = rules_.lexicon;
-  if (lexicon.backslashCommands && statementBegins && word[0] == '\\') {
+  if (!lexicon.backslashCommands.empty() && statementBegins && word[0] == '\\') {
     keep(part, type, begin);
     part.clientCommand = true;
     QueryPartType commandType = QueryPartType::Statement;
-    if (word == "\\connect" || word == "\\c") {
-      commandType = QueryPartType::Connect;
-    } else if (word == "\\restrict") {
-      commandType = QueryPartType::Restrict;
-    } else if (word == "\\unrestrict") {
-      commandType = QueryPartType::Unrestrict;
-    } else if (word == "\\encoding") {
-      commandType = QueryPartType::Encoding;
+    for (const ClientCommand& c : lexicon.backslashCommands) {
+      if (word == c.name) commandType = c.type;
     }
     err = parseClientCommand(part, commandType);
     if (!err && withoutClient_) err = psqlCommandWithoutClient(part);

@@ -30,7 +30,8 @@ class Parser {
   // through the end of its line) and its data lines as rows (QueryPart::copy), the last with
   // the end-of-data line «\.»; a COPY without data lines, or with CSV or binary data, as one
   // statement with its data. psql's backslash commands are one line each.
-  Parser(Scanner& scanner, Dialect dialect);
+  Parser(Scanner& scanner, const DialectRules& dialect);
+  Parser(Scanner& scanner, Dialect dialect) : Parser(scanner, rulesOf(dialect)) {}
 
   // The next part; QueryPartType::End once the input is exhausted. The only errors are the
   // scanner's; the part returned with one is incomplete.

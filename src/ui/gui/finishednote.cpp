@@ -33,23 +33,7 @@ FinishedNote::FinishedNote(const output::RunSummary& summary)
                      summary.gzipParts ? QStringLiteral(" (.sql.gz)") : QString(),
                      summary.partCount == 1 ? QStringLiteral("was") : QStringLiteral("were"),
                      QString::fromStdString(summary.targetDir));
-    if (summary.postgresql) {
-      text_ += summary.needsPsql
-                   ? QStringLiteral(
-                         "\n\nImport the parts with psql, in numerical order, each in "
-                         "its own session: they hold psql's own commands or COPY data, "
-                         "which web tools cannot run. The readme gives the command.")
-                   : QStringLiteral(
-                         "\n\nImport the parts in numerical order, each in its own "
-                         "session. The readme gives the psql command.");
-    } else {
-      // The web tools' own defaults are what most often stops an import part by part.
-      text_ += QStringLiteral(
-          "\n\nImport the parts in numerical order, each on its own: from the server's page, "
-          "with no database selected, when the dump selects its own; in phpMyAdmin untick "
-          "\"Enable foreign key checks\". Both phpMyAdmin and Adminer take .sql.gz parts. The "
-          "readme tells more.");
-    }
+    text_ += QStringLiteral("\n\n") + QString::fromStdString(output::importHintText(summary));
   }
   if (summary.removedEarlierParts > 0) {
     text_ +=
