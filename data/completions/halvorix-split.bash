@@ -44,13 +44,17 @@ _halvorix_split() {
             COMPREPLY=($(compgen -W 'mysql phpmyadmin adminer psql query-tool' -- "$cur"))
             return
             ;;
+        --dialect)
+            COMPREPLY=($(compgen -W 'mysql postgresql sqlite' -- "$cur"))
+            return
+            ;;
         -h | --help | -V | --version | --name)
             return
             ;;
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-o --output -s --max-size --name -q --quiet -z --gzip --gzip-level --for --strict -h
+        COMPREPLY=($(compgen -W '-o --output -s --max-size --name -q --quiet -z --gzip --gzip-level --for --dialect --strict -h
             --help -V --version' -- "$cur"))
         return
     fi

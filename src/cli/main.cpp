@@ -112,6 +112,7 @@ struct options {
   bool gzip = false;
   int gzipLevel = 6;
   std::string tool;  // --for: the tool that will import the parts; the dialect's client by default
+  std::string dialect;  // empty: told by the dump's beginning
 };
 
 void addOptions(CLI::App& app, options& o) {
@@ -146,10 +147,20 @@ void addOptions(CLI::App& app, options& o) {
                  "file as SQL) (default: the dump's own client)")
       ->check(CLI::IsMember(tools).description(""))
       ->type_name("TOOL");
+  app.add_option("--dialect", o.dialect,
+                 "Read the dump as mysql (also MariaDB), postgresql or sqlite (default: as its "
+                 "beginning shows)")
+      ->check(CLI::Validator(
+          [](const std::string& name) {
+            return halvorix::sql::rulesNamed(name) != nullptr
+                       ? std::string()
+                       : name + " is no dialect: give mysql, postgresql or sqlite";
+          },
+          ""))
+      ->type_name("DIALECT");
   app.add_flag("--strict", o.strict,
-               "Exit with status 3 when a part file had to be larger than the maximum, or when "
-               "later parts run otherwise than the dump's one session would (a variable set from "
-               "a query, a temporary table or prepared statement used after a cut)");
+               "Exit with status 3 when a part file is over the maximum, or when later parts run "
+               "otherwise than the dump's one session would");
 }
 
 void printOversized(const halvorix::output::RunSummary& summary) {
@@ -224,6 +235,7 @@ int splitFromCommandLine(int argc, char** argv) {
     request.importTool = tool->tool;
     request.toolDialect = tool->dialect;
   }
+  request.dialect = halvorix::sql::rulesNamed(o.dialect);
   SplitRun run(std::move(request), reports);
   run.writeReadmeWhenDone(halvorix::cli::describeSize(o.size), halvorix::config::version);
   running.store(&run);
@@ -294,6 +306,7 @@ int splitFromCommandLine(int argc, char** argv) {
   if (!o.quiet && o.gzip) {
     std::printf("gzip-compressed: %s to %s\n", summary.firstPart.c_str(), summary.lastPart.c_str());
   }
+  if (!o.quiet) std::printf("%s\n", halvorix::output::dialectText(summary).c_str());
   const std::string kept = halvorix::output::keptReadmeText(summary);
   if (!o.quiet && !kept.empty()) std::printf("%s\n", kept.c_str());
   if (o.strict && !summary.oversized.empty()) {

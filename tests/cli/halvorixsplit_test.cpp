@@ -56,7 +56,9 @@ TEST_F(HalvorixSplit, SplitsWritesTheReadmeAndSaysWhere) {
             "(9) ON DUPLICATE KEY UPDATE a=a;\nSELECT 1;\n");
   const Exit r = run("-s 1085 " + dir + "/shop.sql");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "3 part files written to " + dir + "/shop_split\n");  // no bar off a terminal
+  EXPECT_EQ(r.out, "3 part files written to " + dir +
+                       "/shop_split\nthe dump was read as MySQL/MariaDB, as its beginning "
+                       "shows\n");  // no bar off a terminal
   EXPECT_EQ(readFile(dir + "/shop_split/shop_2.sql"), "SET NAMES utf8;\nUSE shop;\nSELECT 1;\n");
   EXPECT_NE(readFile(dir + "/shop_split/README.md").find("a maximum size of 1085 bytes."),
             std::string::npos);
@@ -85,10 +87,36 @@ TEST_F(HalvorixSplit, GzipPartsReplaceAnEarlierRunsPlainParts) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "removed 1 part file of an earlier run from " + out +
                        "\n1 part file written to " + out +
-                       "\ngzip-compressed: shop_0.sql.gz to shop_0.sql.gz\n");
+                       "\ngzip-compressed: shop_0.sql.gz to shop_0.sql.gz\nthe dump was read as "
+                       "MySQL/MariaDB, as its beginning shows\n");
   EXPECT_FALSE(std::filesystem::exists(out + "/shop_0.sql"));
   EXPECT_EQ(runShell("gzip -dc " + out + "/shop_0.sql.gz").out, dump);
   EXPECT_NE(readFile(out + "/README.md").find("gzip -dc"), std::string::npos);
+}
+
+// --dialect reads a dump by the rules named, whatever its beginning shows, and the closing lines
+// and the readme say so; a name that is no dialect is refused before anything is written.
+TEST_F(HalvorixSplit, TheDialectIsToldOrChosen) {
+  // MySQL's grave accents: read as MySQL's, the backslash escapes the quote.
+  writeFile(dir + "/paths.sql", "INSERT INTO `p` VALUES (1, 'x\\'), (2, 'it''s');\n");
+  const Exit asked = run("--dialect postgresql -s 2M " + dir + "/paths.sql");
+  EXPECT_EQ(asked.status, 0) << asked.out;
+  EXPECT_NE(asked.out.find("\nthe dump was read as PostgreSQL, as asked\n"), std::string::npos)
+      << asked.out;
+  const std::string readme = readFile(dir + "/paths_split/README.md");
+  EXPECT_NE(readme.find("The dump was read as PostgreSQL, as asked."), std::string::npos) << readme;
+  EXPECT_NE(readme.find("psql -X"), std::string::npos) << readme;
+
+  const Exit told = run("-s 2M " + dir + "/paths.sql");
+  EXPECT_EQ(told.status, 1) << told.out;  // a quoted text is never closed
+  EXPECT_EQ(run("-q --dialect sqlite -s 2M " + dir + "/paths.sql").status, 0);
+
+  const Exit wrong = run("--dialect oracle -o " + dir + "/none " + dir + "/paths.sql");
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out,
+            "halvorix-split: --dialect: oracle is no dialect: give mysql, postgresql or sqlite\n"
+            "Run with --help for more information.\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/none"));
 }
 
 // The level changes the compressed bytes, never the text; the readme names it; a level outside

@@ -778,7 +778,8 @@ TEST_F(SplitRunTest, Readme) {
   EXPECT_EQ(readFile(*path),
             "Split Dump Readme\n=================\n\nThese part files were split from " + dir +
                 "/shop.sql by Halvorix 1.1.0. Each part was to stay within a maximum size of 2000 "
-                "bytes.\n\nThe set holds 2 part files, from shop_0.sql to shop_1.sql.\n\nThese "
+                "bytes. The dump was read as MySQL/MariaDB, as its beginning shows.\n\nThe set "
+                "holds 2 part files, from shop_0.sql to shop_1.sql.\n\nThese "
                 "parts are larger than the maximum:\n\n- shop_0.sql holds 3011 bytes, more than "
                 "the maximum of 2000: a single statement or row, with the statements that must "
                 "precede it in every part, is larger than that; this part compresses to 52 bytes, "

@@ -189,6 +189,22 @@ TEST(StatementKind, DialectByTheFirstStatements) {
        "-- AS $$ DO $$\n",
        Dialect::MySQL},
       {"INSERT INTO t VALUES ('COPY t FROM stdin; \\connect x AS $$');\n", Dialect::MySQL},
+      // Published sample scripts: psql's short \c after CREATE DATABASE; one transaction around
+      // PostgreSQL's types; a Windows path in standard strings.
+      {"/*****\n  Creates the sample database.\n*****/\nDROP DATABASE IF EXISTS shop;\n\nCREATE "
+       "DATABASE shop;\n\n\n\\c shop;\n\nCREATE TABLE album (id INT NOT NULL);\n",
+       Dialect::PostgreSQL},
+      {"BEGIN;\n\nSET client_encoding = 'LATIN1';\n\nCREATE TABLE city (id integer NOT NULL);\n",
+       Dialect::PostgreSQL},
+      {"BEGIN;\nCREATE TABLE t (id serial PRIMARY KEY, at timestamp with time zone);\n",
+       Dialect::PostgreSQL},
+      {"CREATE TABLE p (path varchar(40));\nINSERT INTO p VALUES ('C:\\dir\\'), ('x''y\\');\n",
+       Dialect::PostgreSQL},
+      // MySQL's texts: an escaped quote, a doubled backslash at the end; beside MySQL's marks, a
+      // backslash before a quote and «,» is MySQL's escape.
+      {"INSERT INTO t VALUES ('it\\'s', 'C:\\\\dir\\\\');\n", Dialect::MySQL},
+      {"INSERT INTO `t` VALUES ('a\\', 'b');\n", Dialect::MySQL},
+      {"BEGIN;\nCREATE TABLE t (a int, b bytea) ENGINE=InnoDB;\n", Dialect::MySQL},
   };
   for (const auto& c : cases) EXPECT_EQ(dialectOf(c.beginning), c.want) << c.beginning;
 }

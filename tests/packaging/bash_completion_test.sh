@@ -43,11 +43,12 @@ expect_in_order() {
 }
 
 expect "halvorix-split|--ma" "--max-size"
-expect "halvorix-split|-" "--for|--gzip|--gzip-level|--help|--max-size|--name|--output|--quiet|--strict|--version|-V|-h|-o|-q|-s|-z"
+expect "halvorix-split|-" "--dialect|--for|--gzip|--gzip-level|--help|--max-size|--name|--output|--quiet|--strict|--version|-V|-h|-o|-q|-s|-z"
 expect "halvorix-split|-o|" "My Dumps|My Parts|parts"
 expect "halvorix-split|--max-size|5" "512K"
 expect "halvorix-split|--for|" "adminer|mysql|phpmyadmin|psql|query-tool"
 expect "halvorix-split|--for|p" "phpmyadmin|psql"
+expect "halvorix-split|--dialect|p" "postgresql"
 expect "halvorix-split|" "LEGACY.SQL|My Dumps|My Parts|old.sql.gz|parts|shop.sql"  # dumps and folders
 expect "halvorix-split|-q|n" "notes.txt"              # any file when no dump matches
 expect "halvorix-split|--version|" ""

@@ -108,7 +108,9 @@ Result<std::string> writeReadme(const RunSummary& summary, const std::string& ma
                      (sqlFile == "-" ? std::string("standard input") : sqlFile) + " by Halvorix " +
                      version + ". Each part was to stay within a maximum size of " + maxSize;
   if (!maxSize.ends_with(" bytes")) text += " (" + std::to_string(summary.maxPartSize) + " bytes)";
-  text += ".\n\n";
+  std::string dialect = dialectText(summary);
+  dialect[0] = 'T';
+  text += ". " + dialect + ".\n\n";
   if (summary.gzipParts) {
     text += "The parts are gzip-compressed at level " + std::to_string(summary.gzipLevel) +
             " of 9, and the maximum holds for the compressed files, as an upload counts them.\n\n";

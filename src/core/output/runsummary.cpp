@@ -78,6 +78,11 @@ std::string removedUnfinishedText(const RunSummary& summary) {
          " were removed: the first could not be written whole, and no part may follow a gap";
 }
 
+std::string dialectText(const RunSummary& summary) {
+  return "the dump was read as " + std::string(sql::rulesOf(summary.dialect).name) +
+         (summary.dialectAsked ? ", as asked" : ", as its beginning shows");
+}
+
 std::string importHintText(const RunSummary& summary) {
   switch (sql::rulesOf(summary.dialect).importClient) {
     case sql::ImportClient::Mariadb:

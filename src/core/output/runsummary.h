@@ -50,6 +50,7 @@ struct RunSummary {
   std::vector<std::string> sessionWarnings;  // each a sentence that names the part files
   // What the dump was read as: the rules its parts follow, and the client that imports them.
   sql::Dialect dialect = sql::Dialect::MySQL;
+  bool dialectAsked = false;  // the request named it; otherwise the dump's beginning told it
   // The parts hold what only the dialect's own client runs: psql's backslash commands (\connect,
   // \restrict) or the data of COPY … FROM stdin, the mysql client's commands.
   bool needsClient = false;
@@ -90,6 +91,9 @@ std::string oversizedText(const OversizedPart& part, std::uint64_t maxPartSize,
 // Why a run with gzip parts would take an oversized plain part, empty when it would not:
 // «this part compresses to 1.2 MB».
 std::string gzipHintText(const OversizedPart& part);
+
+// «the dump was read as PostgreSQL, as its beginning shows», «…, as asked».
+std::string dialectText(const RunSummary& summary);
 
 // How to import the parts, in a few sentences for the dump's dialect and the client it needs: what
 // the window tells at the end of a run (the readme tells more).

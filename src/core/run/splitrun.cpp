@@ -358,6 +358,7 @@ void SplitRun::summarize(std::int64_t parts) {
         {names_.baseFileName(f.number), f.size, f.becauseOfClause, f.gzipSize, f.notRows});
   }
   summary_.dialect = dialect_->dialect;
+  summary_.dialectAsked = request_.dialect != nullptr;
   summary_.needsClient = place.needsClient();
   summary_.selectsDatabase = place.selectsDatabase();
   summary_.clusterDump = clusterDump_;

@@ -1,5 +1,7 @@
 #include "core/sql/dialect.h"
 
+#include <cctype>
+
 #include "core/sql/text.h"
 
 namespace halvorix::sql {
@@ -31,7 +33,8 @@ bool looksLikePsqlScript(std::string_view s) {
       const std::string lower = asciiLower(line);
       if (lower.find(" from stdin") != std::string::npos) return true;
     }
-    for (std::string_view command : {"\\connect ", "\\restrict ", "\\set ", "\\encoding "}) {
+    for (std::string_view command :
+         {"\\connect ", "\\c ", "\\restrict ", "\\set ", "\\encoding "}) {
       if (line.starts_with(command)) return true;
     }
     if (startsWithIgnoringCase(line, "do $") || startsWithIgnoringCase(line, "create function ") ||
@@ -46,6 +49,81 @@ bool looksLikePsqlScript(std::string_view s) {
          (s.find(" AS $$") != std::string_view::npos ||
           s.find(" as $$") != std::string_view::npos || s.find("DO $$") != std::string_view::npos ||
           s.find("do $$") != std::string_view::npos);
+}
+
+// Whether the text shows what only MySQL and MariaDB write: quoted names in grave accents,
+// versioned comments, table options, LOCK TABLES.
+bool hasMysqlMarks(std::string_view s) {
+  if (s.find('`') != std::string_view::npos || s.find("/*!") != std::string_view::npos) return true;
+  const std::string lower = asciiLower(s);
+  for (std::string_view mark : {"engine=", "lock tables", "auto_increment", "unlock tables"}) {
+    if (lower.find(mark) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A script that begins with «BEGIN;» and speaks PostgreSQL's types and settings, such as a sample
+// database wrapped in one transaction. MySQL's dumps begin a transaction with START TRANSACTION,
+// SQLite's with BEGIN TRANSACTION.
+bool isPostgresqlTransactionScript(std::string_view s) {
+  const std::string_view first = firstStatement(s);
+  if (!startsWithIgnoringCase(first, "begin;") && !startsWithIgnoringCase(first, "begin work;")) {
+    return false;
+  }
+  const std::string lower = asciiLower(s);
+  for (std::string_view mark :
+       {"client_encoding", " serial", "bigserial", "bytea", " with time zone", " without time zone",
+        "character varying", "::", "nextval(", " boolean", "double precision"}) {
+    if (lower.find(mark) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Whether a backslash stands before a quote and a letter or digit, as in MySQL's «'it\\'s'»: in
+// standard strings that quote would end the text in the middle of a word.
+bool hasMysqlEscapedQuote(std::string_view s) {
+  for (std::size_t at = s.find("\\'"); at != std::string_view::npos; at = s.find("\\'", at + 2)) {
+    if (at + 2 < s.size() && std::isalnum(static_cast<unsigned char>(s[at + 2])) != 0) return true;
+  }
+  return false;
+}
+
+// Whether a text quoted by SQL's standard rules ('' doubled, a backslash an ordinary byte) ends
+// with an odd run of backslashes and is followed by what follows a value in a list («,», «)»), in
+// a text without MySQL's escaped quotes: in MySQL's reading the backslash would escape the closing
+// quote, and the text would run on. Backslashes that mysqldump writes come in pairs at a text's
+// end.
+bool hasStandardStringsEndingInBackslash(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+      i = s.find('\n', i);
+      if (i == std::string_view::npos) return false;
+    } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+      i = s.find("*/", i + 2);
+      if (i == std::string_view::npos) return false;
+      ++i;
+    } else if (c == '"') {
+      i = s.find('"', i + 1);
+      if (i == std::string_view::npos) return false;
+    } else if (c == '\'') {
+      std::size_t end = i + 1;
+      for (;; end += 2) {
+        end = s.find('\'', end);
+        if (end == std::string_view::npos) return false;
+        if (end + 1 >= s.size() || s[end + 1] != '\'') break;  // '' stands for one quote
+      }
+      std::size_t backslashes = 0;
+      while (end - backslashes > i + 1 && s[end - backslashes - 1] == '\\') ++backslashes;
+      std::size_t after = end + 1;
+      while (after < s.size() && (s[after] == ' ' || s[after] == '\t')) ++after;
+      if (backslashes % 2 == 1 && after < s.size() && (s[after] == ',' || s[after] == ')')) {
+        return !hasMysqlEscapedQuote(s);
+      }
+      i = end;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -65,6 +143,11 @@ Dialect dialectOf(std::string_view beginning) {
     return Dialect::SQLite;
   }
   if (looksLikePsqlScript(beginning)) return Dialect::PostgreSQL;
+  // A script that no dump tool wrote, with nothing of MySQL's own in it.
+  if (!hasMysqlMarks(beginning) && (isPostgresqlTransactionScript(beginning) ||
+                                    hasStandardStringsEndingInBackslash(beginning))) {
+    return Dialect::PostgreSQL;
+  }
   return Dialect::MySQL;
 }
 
