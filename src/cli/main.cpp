@@ -13,11 +13,11 @@
 
 #include "cli/helpformatter.h"
 #include "cli/progressbar.h"
-#include "cli/sizeargument.h"
 #include "configproduction.h"
 #include "core/output/partfilenames.h"
 #include "core/output/printabletext.h"
 #include "core/output/runsummary.h"
+#include "core/run/partsize.h"
 #include "core/run/splitrun.h"
 #include "errors/commonerrors.h"
 
@@ -197,15 +197,9 @@ int splitFromCommandLine(int argc, char** argv) {
     return app.exit(e) == 0 ? 0 : 2;
   }
 
-  const auto maxSize = halvorix::cli::parseSize(o.size);
+  const auto maxSize = halvorix::run::PartSize::parse(o.size);
   if (!maxSize) {
     std::fprintf(stderr, "halvorix-split: %s\n", maxSize.error().message().c_str());
-    return 2;
-  }
-  if (auto err = halvorix::run::checkMaxPartSize(*maxSize)) {
-    const std::string hint = halvorix::cli::bareNumberHint(o.size);
-    const std::string suffix = hint.empty() ? "" : ": " + hint;
-    std::fprintf(stderr, "halvorix-split: %s%s\n", err->message().c_str(), suffix.c_str());
     return 2;
   }
   if (!o.name.empty()) {
@@ -227,7 +221,7 @@ int splitFromCommandLine(int argc, char** argv) {
   Reports reports(!o.quiet && ::isatty(STDERR_FILENO));
   halvorix::run::SplitRequest request{.dump = o.dump,
                                       .targetDir = o.output,
-                                      .maxPartSize = *maxSize,
+                                      .maxPartSize = maxSize->bytes,
                                       .partName = o.name,
                                       .gzipParts = o.gzip,
                                       .gzipLevel = o.gzipLevel};
@@ -237,7 +231,7 @@ int splitFromCommandLine(int argc, char** argv) {
   }
   request.dialect = halvorix::sql::rulesNamed(o.dialect);
   SplitRun run(std::move(request), reports);
-  run.writeReadmeWhenDone(halvorix::cli::describeSize(o.size), halvorix::config::version);
+  run.writeReadmeWhenDone(maxSize->description, halvorix::config::version);
   running.store(&run);
   handleInterrupts();
 

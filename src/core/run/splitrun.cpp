@@ -4,7 +4,6 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 #include <system_error>
 
@@ -67,12 +66,6 @@ std::string partNameFor(const SplitRequest& request) {
 }
 
 }  // namespace
-
-MaybeError checkMaxPartSize(std::uint64_t maxPartSize) {
-  if (maxPartSize >= split::minimumPartSize) return std::nullopt;
-  return Error(Errc::Usage, "the maximum part size must be at least " +
-                                std::to_string(split::minimumPartSize) + " bytes");
-}
 
 std::string partNameOf(const std::string& dump) {
   std::string_view path = dump;
@@ -178,9 +171,8 @@ MaybeError SplitRun::prepareAndStart() {
 
   // The estimate of the number of parts sets the digits of their numbers. Without a size, or with
   // only the compressed size, it can be short; the run then renames its parts at the end.
-  const std::int64_t size = std::max<std::int64_t>((*dump)->size(), 0);
-  const auto amountOfParts = static_cast<std::int64_t>(
-      std::ceil(static_cast<double>(size) / static_cast<double>(request_.maxPartSize)));
+  const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>((*dump)->size(), 0));
+  const std::uint64_t amountOfParts = estimatedPartCount(size, request_.maxPartSize);
   names_.setPadding(static_cast<int>(std::to_string(amountOfParts).size()));
 
   if (auto err = createTargetDir()) return err;

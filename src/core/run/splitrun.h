@@ -12,6 +12,7 @@
 #include "core/output/partfile.h"
 #include "core/output/partfilenames.h"
 #include "core/output/runsummary.h"
+#include "core/run/partsize.h"
 #include "core/run/splitreports.h"
 #include "core/run/splitrequest.h"
 #include "core/split/placement.h"
@@ -26,9 +27,6 @@ class TargetLock;
 }
 
 namespace halvorix::run {
-
-// The error for a maximum part size below split::minimumPartSize (Errc::Usage), or none.
-[[nodiscard]] MaybeError checkMaxPartSize(std::uint64_t maxPartSize);
 
 // The name a dump's parts get: the file's name without its extensions («shop.sql.gz»: «shop»),
 // a control character in it made «_».

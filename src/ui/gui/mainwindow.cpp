@@ -19,12 +19,12 @@
 #include "configproduction.h"
 #include "core/output/printabletext.h"
 #include "core/output/runsummary.h"
+#include "core/run/partsize.h"
 #include "ui/gui/card.h"
 #include "ui/gui/controlsview.h"
 #include "ui/gui/dialogs.h"
 #include "ui/gui/finishednote.h"
 #include "ui/gui/headline.h"
-#include "ui/gui/megabytes.h"
 #include "ui/gui/metacolumn.h"
 #include "ui/gui/numericalentry.h"
 #include "ui/gui/pathtext.h"
@@ -235,7 +235,7 @@ void MainWindow::pressSplit() {
 void MainWindow::split() {
   showProgress(0);
   const QString sizeText = controls_->sizeEntry()->text();
-  const Result<std::uint64_t> maxFileSize = parseMegabytes(sizeText.toStdString());
+  const Result<run::PartSize> maxFileSize = run::PartSize::fromMegabytes(sizeText.toStdString());
   if (!maxFileSize) {
     dialogs_->showError(maxFileSize.error(), this);
     return;
@@ -248,7 +248,7 @@ void MainWindow::split() {
   run::SplitRequest request;
   request.dump = file;
   request.targetDir = targetDirectory;
-  request.maxPartSize = *maxFileSize;
+  request.maxPartSize = maxFileSize->bytes;
   request.gzipParts = controls_->compressBox()->isChecked();  // the parts named after the dump
   std::unique_ptr<run::SplitRun> splitRun = newRun_(std::move(request), *reporter);
   // A folder that holds the user's own files named like parts is refused, in the CLI's words.
@@ -258,7 +258,7 @@ void MainWindow::split() {
     controls_->targetEntry()->setFocus();
     return;
   }
-  if (!confirmPartCount(file, *maxFileSize)) {
+  if (!confirmPartCount(file, maxFileSize->bytes)) {
     controls_->sizeEntry()->setFocus();
     return;
   }
@@ -298,7 +298,7 @@ void MainWindow::split() {
       earlier->release();
     }
   }
-  splitRun->writeReadmeWhenDone(sizeText.toStdString() + " MB", config::version);
+  splitRun->writeReadmeWhenDone(maxFileSize->description, config::version);
   reporter->attach(*splitRun);
   runs_.push_back(std::make_unique<Run>(std::move(reporter), std::move(splitRun)));
   runActive_ = true;
@@ -334,7 +334,7 @@ bool MainWindow::confirmPartCount(const std::string& file, std::uint64_t maxFile
   if (ec) {
     return true;  // a pipe or a folder: the run itself says what it makes of it
   }
-  const std::uint64_t parts = size / maxFileSize + (size % maxFileSize != 0 ? 1 : 0);
+  const std::uint64_t parts = run::estimatedPartCount(size, maxFileSize);
   if (parts <= manyParts) {
     return true;
   }
