@@ -175,7 +175,8 @@ constexpr int longRunRows = 4000000;
 
 // What the Finished message says of importing after the part files' folder.
 const QString importAdvice = QStringLiteral(
-    "\n\nImport the parts in numerical order, each on its own: from the server's page, with no "
+    "\n\nThe dump was read as MySQL/MariaDB, as its beginning shows. Import the parts in "
+    "numerical order, each on its own: from the server's page, with no "
     "database selected, when the dump selects its own; in phpMyAdmin untick \"Enable foreign key "
     "checks\". Both phpMyAdmin and Adminer take .sql.gz parts. The readme tells more.");
 

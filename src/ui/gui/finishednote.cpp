@@ -33,7 +33,8 @@ FinishedNote::FinishedNote(const output::RunSummary& summary)
                      summary.gzipParts ? QStringLiteral(" (.sql.gz)") : QString(),
                      summary.partCount == 1 ? QStringLiteral("was") : QStringLiteral("were"),
                      QString::fromStdString(summary.targetDir));
-    text_ += QStringLiteral("\n\n") + QString::fromStdString(output::importHintText(summary));
+    text_ += QStringLiteral("\n\n") + sentence(output::dialectText(summary), true) +
+             QLatin1Char(' ') + QString::fromStdString(output::importHintText(summary));
   }
   if (summary.removedEarlierParts > 0) {
     text_ +=
