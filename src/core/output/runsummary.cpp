@@ -1,5 +1,6 @@
 #include "core/output/runsummary.h"
 
+#include "core/output/partfilenames.h"
 #include "core/sql/dialectrules.h"
 
 namespace halvorix::output {
@@ -76,6 +77,28 @@ std::string removedUnfinishedText(const RunSummary& summary) {
   }
   return summary.firstRemovedPart + " to " + summary.lastRemovedPart +
          " were removed: the first could not be written whole, and no part may follow a gap";
+}
+
+std::string sessionWarningText(const split::SessionWarning& w, const PartFileNames& names) {
+  auto base = [&](std::int64_t n) { return names.baseFileName(n); };
+  const bool one = w.first == w.last;
+  const std::string files = one ? base(w.first) : base(w.first) + " to " + base(w.last);
+  std::string text = base(w.origin);
+  switch (w.kind) {
+    case split::SessionWarning::Kind::SetFromQuery:
+      text += " sets " + w.name + " from a query; " + files + (one ? " runs" : " run") +
+              " it again against the data as it stands then";
+      break;
+    case split::SessionWarning::Kind::TemporaryTable:
+      text += " creates the temporary table " + w.name + "; " + files + (one ? " uses" : " use") +
+              " it, but a new session does not have it";
+      break;
+    case split::SessionWarning::Kind::PreparedStatement:
+      text += " prepares the statement " + w.name + "; " + files +
+              (one ? " executes" : " execute") + " it, but a new session does not have it";
+      break;
+  }
+  return text;
 }
 
 std::string dialectText(const RunSummary& summary) {

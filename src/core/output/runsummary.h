@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/split/placement.h"
 #include "core/sql/dialect.h"
 #include "core/sql/importtool.h"
 
 namespace halvorix::output {
+
+class PartFileNames;
 
 // A part file larger than the maximum, and why.
 struct OversizedPart {
@@ -91,6 +94,10 @@ std::string oversizedText(const OversizedPart& part, std::uint64_t maxPartSize,
 // Why a run with gzip parts would take an oversized plain part, empty when it would not:
 // «this part compresses to 1.2 MB».
 std::string gzipHintText(const OversizedPart& part);
+
+// A session warning of the placement as a sentence that names the part files: «shop_0.sql sets
+// @n from a query; shop_1.sql to shop_3.sql run it again against the data as it stands then».
+std::string sessionWarningText(const split::SessionWarning& warning, const PartFileNames& names);
 
 // «the dump was read as PostgreSQL, as its beginning shows», «…, as asked».
 std::string dialectText(const RunSummary& summary);

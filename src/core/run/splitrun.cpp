@@ -296,28 +296,6 @@ void SplitRun::removeCreatedDirs() const {
   }
 }
 
-std::string SplitRun::sessionWarningText(const split::SessionWarning& w) const {
-  auto base = [&](std::int64_t n) { return names_.baseFileName(n); };
-  const bool one = w.first == w.last;
-  const std::string files = one ? base(w.first) : base(w.first) + " to " + base(w.last);
-  std::string text = base(w.origin);
-  switch (w.kind) {
-    case split::SessionWarning::Kind::SetFromQuery:
-      text += " sets " + w.name + " from a query; " + files + (one ? " runs" : " run") +
-              " it again against the data as it stands then";
-      break;
-    case split::SessionWarning::Kind::TemporaryTable:
-      text += " creates the temporary table " + w.name + "; " + files + (one ? " uses" : " use") +
-              " it, but a new session does not have it";
-      break;
-    case split::SessionWarning::Kind::PreparedStatement:
-      text += " prepares the statement " + w.name + "; " + files +
-              (one ? " executes" : " execute") + " it, but a new session does not have it";
-      break;
-  }
-  return text;
-}
-
 void SplitRun::noteClientCommand(const sql::QueryPart& part) {
   if (part.type != sql::QueryPartType::Statement) return;
   std::string_view line = part.text();
@@ -356,7 +334,7 @@ void SplitRun::summarize(std::int64_t parts) {
   summary_.clusterDump = clusterDump_;
   summary_.sessionWarnings.clear();
   for (const split::SessionWarning& w : place.sessionWarnings()) {
-    summary_.sessionWarnings.push_back(sessionWarningText(w));
+    summary_.sessionWarnings.push_back(output::sessionWarningText(w, names_));
   }
 }
 

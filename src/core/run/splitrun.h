@@ -120,7 +120,6 @@ class SplitRun {
   void summarize(std::int64_t parts);
   // Notes what the summary tells of a client command: the file a «source» loads.
   void noteClientCommand(const sql::QueryPart& part);
-  std::string sessionWarningText(const split::SessionWarning& warning) const;
   // The dump as messages name it: its path, or «the dump» for standard input.
   std::string dumpText() const;
 
