@@ -39,19 +39,6 @@ std::unique_ptr<split::PartSink> makePartSink(output::PartFileNames& names,
       split::clauseReserve, request.gzipLevel, &names);
 }
 
-// How a dialect's dumps are called in a message.
-std::string_view dialectText(sql::Dialect dialect) {
-  switch (dialect) {
-    case sql::Dialect::MySQL:
-      return "a MySQL or MariaDB dump";
-    case sql::Dialect::SQLite:
-      return "a SQLite dump";
-    case sql::Dialect::PostgreSQL:
-      return "a PostgreSQL dump";
-  }
-  return "a dump";
-}
-
 // How the tool of a request is called in a message.
 std::string_view toolText(const SplitRequest& request) {
   for (const sql::ImportToolName& n : sql::importToolNames()) {
@@ -162,8 +149,8 @@ MaybeError SplitRun::prepareAndStart() {
       (*dump)->firstBlock().find("-- PostgreSQL database cluster dump") != std::string_view::npos;
   if ((request_.toolDialect && *request_.toolDialect != dialect_->dialect) ||
       !sql::importsDialect(request_.importTool, dialect_->dialect)) {
-    return Error(Errc::Usage, dumpText() + " is " + std::string(dialectText(dialect_->dialect)) +
-                                  ", which " + std::string(toolText(request_)) +
+    return Error(Errc::Usage, dumpText() + " is " + std::string(dialect_->dumpName) + ", which " +
+                                  std::string(toolText(request_)) +
                                   " does not import: choose the tool that imports it");
   }
   sink_ = makePartSink(names_, request_);

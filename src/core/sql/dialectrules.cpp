@@ -35,6 +35,7 @@ constexpr DialectRules mysqlRules{
     .dialect = Dialect::MySQL,
     .name = "MySQL/MariaDB",
     .optionName = "mysql",
+    .dumpName = "a MySQL or MariaDB dump",
     .lexicon =
         {
             .textQuotes = "'\"",
@@ -57,6 +58,7 @@ constexpr DialectRules sqliteRules{
     .dialect = Dialect::SQLite,
     .name = "SQLite",
     .optionName = "sqlite",
+    .dumpName = "a SQLite dump",
     .lexicon =
         {
             .textQuotes = "'\"",
@@ -92,6 +94,7 @@ constexpr DialectRules postgresqlRules{
     .dialect = Dialect::PostgreSQL,
     .name = "PostgreSQL",
     .optionName = "postgresql",
+    .dumpName = "a PostgreSQL dump",
     .lexicon =
         {
             .textQuotes = "'",

@@ -64,6 +64,7 @@ struct DialectRules {
   Dialect dialect;
   std::string_view name;        // for people: «MySQL/MariaDB», «PostgreSQL», «SQLite»
   std::string_view optionName;  // as --dialect takes it: «mysql», «postgresql», «sqlite»
+  std::string_view dumpName;    // in a message: «a MySQL or MariaDB dump», «a SQLite dump»
   Lexicon lexicon;
   // SET sql_mode changes the quote rules (NO_BACKSLASH_ESCAPES, ANSI_QUOTES) from the statement
   // after it on.
