@@ -433,6 +433,21 @@ TEST(Placement, WhatEveryFileRepeatsLeavesAQuarterOfTheMaximum) {
   EXPECT_TRUE(fits.files.back().ends_with("SELECT 'end';\n"));
 }
 
+// The dump's last statement may be the first one that the preamble leaves no room for: it is not
+// written, and the run fails as it does for one before the end — never a success without it.
+TEST(Placement, TheLastStatementLeftOutByThePreambleFailsTheRun) {
+  // Settings that fill most of the first file, then a last statement that needs a file of its
+  // own, which would have to repeat more than three quarters of the maximum.
+  std::string dump;
+  for (int i = 10; i < 39; ++i) dump += "SET @v" + std::to_string(i) + " = 1234567890123;\n";
+  ASSERT_GT(dump.size() * 4, 1001u * 3);
+  dump += "SELECT '" + std::string(280, 'x') + " the end';\n";
+  auto o = placeAll(dump, 1001);
+  ASSERT_TRUE(o.err) << "the run succeeded with " << o.files.size() << " files";
+  EXPECT_EQ(o.err->code(), Errc::Usage);
+  for (const std::string& f : o.files) EXPECT_EQ(f.find("the end"), std::string::npos);
+}
+
 // A dump cut short inside an INSERT (a broken download) still leaves files that end soundly.
 TEST(Placement, ACutDumpEndsItsLastFileSoundly) {
   const struct {

@@ -652,6 +652,9 @@ MaybeError Placement::addLastQueryPart(bool inputEndedInsideStatement, bool stop
   }
   staged_.reset();
   MaybeError err = sink_.finish();
+  // The last part itself may have been the one that the preamble left no room for: it was not
+  // written, and the run fails as it does for any part after it.
+  if (repeatedPeak_ && !failure_ && !err) return repeatedTooLarge();
   return failure_ ? failure_ : err;
 }
 
