@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "ui/gui/card.h"
 #include "ui/gui/numericalentry.h"
@@ -87,6 +88,71 @@ ControlsView::ControlsView(QWidget* parent)
   controls->addWidget(compressBox_);
   controls->addWidget(splitButton_);
   controls->addWidget(disabledReason_);
+
+  connect(sqlFileEntry_, &QLineEdit::textChanged, this, &ControlsView::dumpPathEdited);
+  connect(targetEntry_, &QLineEdit::textChanged, this, &ControlsView::targetPathEdited);
+  connect(sqlFileButton_, &QPushButton::clicked, this, &ControlsView::chooseDumpAsked);
+  connect(targetButton_, &QPushButton::clicked, this, &ControlsView::chooseTargetAsked);
+  connect(splitButton_, &QPushButton::clicked, this, &ControlsView::splitAsked);
+  // Enter in an entry presses Split, when Split can be pressed.
+  for (QLineEdit* entry : {sqlFileEntry_, targetEntry_, static_cast<QLineEdit*>(sizeEntry_)}) {
+    connect(entry, &QLineEdit::returnPressed, this, [this] {
+      if (splitButton_->isEnabled() && splitButton_->isVisible()) splitButton_->click();
+    });
+  }
+  QWidget* const tabOrder[] = {sqlFileEntry_, sqlFileButton_, targetEntry_, targetButton_,
+                               sizeEntry_,    compressBox_,   splitButton_};
+  for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+    setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  }
 }
+
+QString ControlsView::dumpPath() const { return sqlFileEntry_->text(); }
+
+void ControlsView::setDumpPath(const QString& path) { sqlFileEntry_->setText(path); }
+
+QString ControlsView::targetPath() const { return targetEntry_->text(); }
+
+void ControlsView::setTargetPath(const QString& path) { targetEntry_->setText(path); }
+
+QString ControlsView::sizeText() const { return sizeEntry_->text(); }
+
+void ControlsView::setSizeText(const QString& megabytes) { sizeEntry_->setText(megabytes); }
+
+bool ControlsView::compressParts() const { return compressBox_->isChecked(); }
+
+void ControlsView::setCompressParts(bool compress) { compressBox_->setChecked(compress); }
+
+void ControlsView::allowSplit(const QString& why) {
+  splitButton_->setEnabled(why.isEmpty());
+  disabledReason_->setText(why);
+}
+
+bool ControlsView::splitAllowed() const { return splitButton_->isEnabled(); }
+
+void ControlsView::focus(Field field) {
+  switch (field) {
+    case Field::Dump:
+      sqlFileEntry_->setFocus();
+      break;
+    case Field::Target:
+      targetEntry_->setFocus();
+      break;
+    case Field::Size:
+      sizeEntry_->setFocus();
+      break;
+    case Field::Split:
+      splitButton_->setFocus();
+      break;
+  }
+}
+
+float ControlsView::sizeCardWidth() const {
+  return static_cast<float>(sizeCard_->exactMinimumSize().width());
+}
+
+QWidget* ControlsView::firstInTabOrder() const { return sqlFileEntry_; }
+
+QWidget* ControlsView::lastInTabOrder() const { return splitButton_; }
 
 }  // namespace halvorix::gui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class QCheckBox;
@@ -13,24 +14,47 @@ class Card;
 class NumericalEntry;
 
 // The view the window opens with: the dump, the target folder, the maximum part size, the gzip
-// choice, Split, and why Split is disabled when it is. MainWindow gives the controls their
-// behaviour.
+// choice, Split, and why Split is disabled when it is. It offers what the window does with it
+// (read and fill the fields, allow Split or say why not, put the focus on a field) and tells what
+// the user asks for by its signals; its widgets stay its own.
 class ControlsView final : public QWidget {
+  Q_OBJECT
+
  public:
+  // The fields the focus can be put on.
+  enum class Field { Dump, Target, Size, Split };
+
   explicit ControlsView(QWidget* parent = nullptr);
 
-  QLineEdit* sqlFileEntry() const { return sqlFileEntry_; }
-  QPushButton* sqlFileButton() const { return sqlFileButton_; }
-  QLineEdit* targetEntry() const { return targetEntry_; }
-  QPushButton* targetButton() const { return targetButton_; }
-  Card* sizeCard() const { return sizeCard_; }
-  NumericalEntry* sizeEntry() const { return sizeEntry_; }
-  QCheckBox* compressBox() const {
-    return compressBox_;
-  }  // gzip parts, the maximum counting
-     // compressed bytes
-  QPushButton* splitButton() const { return splitButton_; }
-  QLabel* disabledReason() const { return disabledReason_; }  // empty while Split is enabled
+  QString dumpPath() const;
+  void setDumpPath(const QString& path);
+  QString targetPath() const;
+  void setTargetPath(const QString& path);
+  // The maximum part size as typed, in megabytes.
+  QString sizeText() const;
+  void setSizeText(const QString& megabytes);
+  // Whether the parts are to be gzip-compressed, the maximum then counting compressed bytes.
+  bool compressParts() const;
+  void setCompressParts(bool compress);
+
+  // Split is enabled when `why` is empty; otherwise the line under it says what is missing.
+  void allowSplit(const QString& why);
+  bool splitAllowed() const;
+  void focus(Field field);
+
+  // The width of the size card, which the splitting view's card lines up with.
+  float sizeCardWidth() const;
+  // The first and the last control in the order Tab goes through them.
+  QWidget* firstInTabOrder() const;
+  QWidget* lastInTabOrder() const;
+
+ signals:
+  void dumpPathEdited(const QString& path);  // typed, chosen or set
+  void targetPathEdited(const QString& path);
+  void chooseDumpAsked();
+  void chooseTargetAsked();
+  // Split was pressed, or Enter in an entry while Split is enabled.
+  void splitAsked();
 
  private:
   QLineEdit* sqlFileEntry_;
@@ -41,7 +65,7 @@ class ControlsView final : public QWidget {
   NumericalEntry* sizeEntry_;
   QCheckBox* compressBox_;
   QPushButton* splitButton_;
-  QLabel* disabledReason_;
+  QLabel* disabledReason_;  // empty while Split is enabled
 };
 
 }  // namespace halvorix::gui

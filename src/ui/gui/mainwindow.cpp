@@ -1,13 +1,10 @@
 #include "ui/gui/mainwindow.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
-#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -20,13 +17,11 @@
 #include "core/output/printabletext.h"
 #include "core/output/runsummary.h"
 #include "core/run/partsize.h"
-#include "ui/gui/card.h"
 #include "ui/gui/controlsview.h"
 #include "ui/gui/dialogs.h"
 #include "ui/gui/finishednote.h"
 #include "ui/gui/headline.h"
 #include "ui/gui/metacolumn.h"
-#include "ui/gui/numericalentry.h"
 #include "ui/gui/pathtext.h"
 #include "ui/gui/progresstext.h"
 #include "ui/gui/runreporter.h"
@@ -54,8 +49,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, SplitRunFactory newRun,
                        }),
       settings_(std::make_unique<WindowSettings>()),
       controls_(new ControlsView),
-      splitting_(new SplittingView(
-          static_cast<float>(controls_->sizeCard()->exactMinimumSize().width()))) {
+      splitting_(new SplittingView(controls_->sizeCardWidth())) {
   setObjectName(QStringLiteral("halvorixWindow"));
   setWindowTitle(QStringLiteral("Halvorix"));
 
@@ -85,26 +79,21 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, SplitRunFactory newRun,
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
   }
-  controls_->sizeEntry()->setText(settings_->maximumSize());
-  controls_->compressBox()->setChecked(settings_->compressParts());
+  controls_->setSizeText(settings_->maximumSize());
+  controls_->setCompressParts(settings_->compressParts());
 
-  connect(controls_->sqlFileEntry(), &QLineEdit::textChanged, this,
+  connect(controls_, &ControlsView::dumpPathEdited, this,
           [this](const QString& text) { sqlFileChanged(text); });
-  connect(controls_->targetEntry(), &QLineEdit::textChanged, this, [this] { updateSplitButton(); });
-  connect(controls_->sqlFileButton(), &QPushButton::clicked, this, [this] { chooseSqlFile(); });
-  connect(controls_->targetButton(), &QPushButton::clicked, this,
-          [this] { chooseTargetDirectory(); });
-  connect(controls_->splitButton(), &QPushButton::clicked, this, [this] { split(); });
-  connect(splitting_->cancelButton(), &QPushButton::clicked, this, [this] { cancel(); });
-  for (QLineEdit* entry : {controls_->sqlFileEntry(), controls_->targetEntry(),
-                           static_cast<QLineEdit*>(controls_->sizeEntry())}) {
-    connect(entry, &QLineEdit::returnPressed, this, [this] { pressSplit(); });
-  }
+  connect(controls_, &ControlsView::targetPathEdited, this, [this] { updateSplitButton(); });
+  connect(controls_, &ControlsView::chooseDumpAsked, this, [this] { chooseSqlFile(); });
+  connect(controls_, &ControlsView::chooseTargetAsked, this, [this] { chooseTargetDirectory(); });
+  connect(controls_, &ControlsView::splitAsked, this, [this] { split(); });
+  connect(splitting_, &SplittingView::cancelAsked, this, [this] { cancel(); });
   // Esc cancels a split as the Cancel button does; Ctrl+Q closes the window as its close button
   // does, asking first during a split.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, [this] {
-    if (!splitting_->isHidden() && splitting_->cancelButton()->isEnabled()) {
+    if (!splitting_->isHidden() && splitting_->canCancel()) {
       cancel();
     }
   });
@@ -113,21 +102,18 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, SplitRunFactory newRun,
 
   // Tab goes through the controls in the order they are read, the links of the meta column last;
   // typing goes to the SQL file entry from the start.
-  QWidget* const tabOrder[] = {controls_->sqlFileEntry(), controls_->sqlFileButton(),
-                               controls_->targetEntry(),  controls_->targetButton(),
-                               controls_->sizeEntry(),    controls_->compressBox(),
-                               controls_->splitButton(),  splitting_->cancelButton(),
-                               meta->supportLink(),       meta->homepageLink()};
+  QWidget* const tabOrder[] = {controls_->lastInTabOrder(), splitting_->cancelControl(),
+                               meta->supportLink(), meta->homepageLink()};
   for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
     setTabOrder(tabOrder[i - 1], tabOrder[i]);
   }
-  controls_->sqlFileEntry()->setFocus();
+  controls_->focus(ControlsView::Field::Dump);
   sqlFileChanged(QString());  // the reason Split is disabled at start
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::setSqlFile(const QString& path) { controls_->sqlFileEntry()->setText(path); }
+void MainWindow::setSqlFile(const QString& path) { controls_->setDumpPath(path); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!mayClose()) {
@@ -147,12 +133,12 @@ void MainWindow::chooseSqlFile() {
         {QStringLiteral("*.sql"), QStringLiteral("*.sql.gz"), QStringLiteral("*.sql.bz2"),
          QStringLiteral("*.sql.xz"), QStringLiteral("*.sql.zst")}},
        {QStringLiteral("All files"), {QStringLiteral("*")}}},
-      existingFolder(controls_->sqlFileEntry()->text()));
+      existingFolder(controls_->dumpPath()));
   if (!fileName) {
     dialogs_->showError(fileName.error(), this);
     return;
   }
-  controls_->sqlFileEntry()->setText(QString::fromStdString(*fileName));
+  controls_->setDumpPath(QString::fromStdString(*fileName));
   proposeTargetDirectory(*fileName);  // a chosen dump replaces any target
 }
 
@@ -166,21 +152,21 @@ void MainWindow::proposeTargetDirectory(const std::string& sqlFile) {
         toPath(QString::fromStdString(proposedTargetDirectory_)).filename();
     proposedTargetDirectory_ = (toPath(parent) / name).string();
   }
-  controls_->targetEntry()->setText(QString::fromStdString(proposedTargetDirectory_));
+  controls_->setTargetPath(QString::fromStdString(proposedTargetDirectory_));
 }
 
 void MainWindow::chooseTargetDirectory() {
   // At the target's folder, or the nearest above it that exists; for an empty field, at the dump's.
-  QString start = existingFolder(controls_->targetEntry()->text());
+  QString start = existingFolder(controls_->targetPath());
   if (start.isEmpty()) {
-    start = existingFolder(controls_->sqlFileEntry()->text());
+    start = existingFolder(controls_->dumpPath());
   }
   const Result<std::string> directoryName = dialogs_->chooseDirectory(this, start);
   if (!directoryName) {
     dialogs_->showError(directoryName.error(), this);
     return;
   }
-  controls_->targetEntry()->setText(QString::fromStdString(*directoryName));
+  controls_->setTargetPath(QString::fromStdString(*directoryName));
 }
 
 void MainWindow::sqlFileChanged(const QString& content) {
@@ -198,7 +184,7 @@ void MainWindow::sqlFileChanged(const QString& content) {
 }
 
 void MainWindow::updateSplitButton() {
-  const QString dump = controls_->sqlFileEntry()->text();
+  const QString dump = controls_->dumpPath();
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(toPath(dump), ec);
   QString why;
@@ -213,7 +199,7 @@ void MainWindow::updateSplitButton() {
     why = QStringLiteral("This path cannot be examined: ") + QString::fromStdString(ec.message());
   }
   // A target that is empty or blank names no folder; one that is a file cannot hold the parts.
-  const QString target = controls_->targetEntry()->text();
+  const QString target = controls_->targetPath();
   if (why.isEmpty() && target.trimmed().isEmpty()) {
     why = QStringLiteral("Choose the target folder");
   } else if (why.isEmpty()) {
@@ -222,44 +208,37 @@ void MainWindow::updateSplitButton() {
       why = QStringLiteral("The target is a file, not a folder");
     }
   }
-  controls_->splitButton()->setEnabled(why.isEmpty());
-  controls_->disabledReason()->setText(why);
-}
-
-void MainWindow::pressSplit() {
-  if (controls_->splitButton()->isEnabled() && controls_->splitButton()->isVisible()) {
-    controls_->splitButton()->click();
-  }
+  controls_->allowSplit(why);
 }
 
 void MainWindow::split() {
   showProgress(0);
-  const QString sizeText = controls_->sizeEntry()->text();
+  const QString sizeText = controls_->sizeText();
   const Result<run::PartSize> maxFileSize = run::PartSize::fromMegabytes(sizeText.toStdString());
   if (!maxFileSize) {
     dialogs_->showError(maxFileSize.error(), this);
     return;
   }
-  const std::string file = controls_->sqlFileEntry()->text().toStdString();
-  const std::string targetDirectory = controls_->targetEntry()->text().toStdString();
+  const std::string file = controls_->dumpPath().toStdString();
+  const std::string targetDirectory = controls_->targetPath().toStdString();
 
-  auto reporter = std::make_unique<RunReporter>(*this);
+  auto reporter = std::make_unique<RunReporter>(*this, static_cast<RunDisplay&>(*this));
   // Made, not started: the run's questions come first, and a run not started is dropped.
   run::SplitRequest request;
   request.dump = file;
   request.targetDir = targetDirectory;
   request.maxPartSize = maxFileSize->bytes;
-  request.gzipParts = controls_->compressBox()->isChecked();  // the parts named after the dump
+  request.gzipParts = controls_->compressParts();  // the parts named after the dump
   std::unique_ptr<run::SplitRun> splitRun = newRun_(std::move(request), *reporter);
   // A folder that holds the user's own files named like parts is refused, in the CLI's words.
   const Result<std::int64_t> earlierParts = splitRun->earlierPartsToRemove();
   if (!earlierParts) {
     dialogs_->showError(earlierParts.error(), this);
-    controls_->targetEntry()->setFocus();
+    controls_->focus(ControlsView::Field::Target);
     return;
   }
   if (!confirmPartCount(file, maxFileSize->bytes)) {
-    controls_->sizeEntry()->setFocus();
+    controls_->focus(ControlsView::Field::Size);
     return;
   }
   // A warning the user may go past: the estimate may be wrong, and a full disk ends the run
@@ -271,7 +250,7 @@ void MainWindow::split() {
     if (!dialogs_->confirm(QStringLiteral("Not enough free space?"),
                            text + QStringLiteral(".\n\nSplit anyway?"),
                            QStringLiteral("Split Anyway"), QStringLiteral("Don't Split"), this)) {
-      controls_->targetEntry()->setFocus();
+      controls_->focus(ControlsView::Field::Target);
       return;
     }
   }
@@ -283,7 +262,7 @@ void MainWindow::split() {
               .arg(*earlierParts == 1
                        ? QStringLiteral("part file")
                        : QString::fromStdString(output::partFilesText(*earlierParts)),
-                   controls_->targetEntry()->text()),
+                   controls_->targetPath()),
           QStringLiteral("Remove and Split"), QStringLiteral("Don't Split"), this)) {
     return;
   }
@@ -342,14 +321,14 @@ bool MainWindow::confirmPartCount(const std::string& file, std::uint64_t maxFile
   return dialogs_->confirm(
       QStringLiteral("Write %1 part files?").arg(count),
       QStringLiteral("At %1 MB each, %2 makes about %3 part files. Split it into that many files?")
-          .arg(controls_->sizeEntry()->text(),
-               fromPath(toPath(QString::fromStdString(file)).filename()), count),
+          .arg(controls_->sizeText(), fromPath(toPath(QString::fromStdString(file)).filename()),
+               count),
       QStringLiteral("Split into %1 Files").arg(count), QStringLiteral("Change the Size"), this);
 }
 
 void MainWindow::rememberChoices(const std::string& file, const std::string& targetDirectory) {
-  settings_->setMaximumSize(controls_->sizeEntry()->text());
-  settings_->setCompressParts(controls_->compressBox()->isChecked());
+  settings_->setMaximumSize(controls_->sizeText());
+  settings_->setCompressParts(controls_->compressParts());
   // Targets beside their dumps need no folder remembered; a target elsewhere makes its folder
   // the home of the next dumps' targets.
   const std::filesystem::path parent = parentOf(targetDirectory);
@@ -393,10 +372,7 @@ bool MainWindow::mayClose() {
 
 void MainWindow::showStopping() {
   toSplittingView();
-  splitting_->cancelButton()->setEnabled(false);
-  splitting_->statusLabel()->setText(
-      QStringLiteral("Stopping the split; Halvorix closes once the part "
-                     "file being written is whole."));
+  splitting_->showClosingWhenStopped();
 }
 
 bool MainWindow::endRun() {
@@ -516,12 +492,11 @@ void MainWindow::showStatus(std::int64_t parts, std::int64_t current, std::int64
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart_).count();
-  splitting_->statusLabel()->setText(progressText(parts, current, total, seconds));
+  splitting_->showStatus(progressText(parts, current, total, seconds));
 }
 
 void MainWindow::toSplittingView() {
-  splitting_->cancelButton()->setEnabled(true);
-  splitting_->statusLabel()->clear();
+  splitting_->showRunning();
   // The focus goes to the view, also when a question had it (it comes back when the question's
   // window has gone): left to Qt, it lands on a link, which keeps Esc from the shortcut.
   splitting_->show();
@@ -533,7 +508,7 @@ void MainWindow::toSplittingView() {
 void MainWindow::toControlsView() {
   controls_->show();
   if (!splitting_->isHidden()) {
-    controls_->splitButton()->setFocus();
+    controls_->focus(ControlsView::Field::Split);
   }
   splitting_->hide();
   setWindowTitle(QStringLiteral("Halvorix"));

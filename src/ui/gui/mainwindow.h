@@ -12,6 +12,7 @@
 
 #include "core/run/splitrun.h"
 #include "errors/error.h"
+#include "ui/gui/rundisplay.h"
 
 namespace halvorix::gui {
 
@@ -22,8 +23,10 @@ class SplittingView;
 class WindowSettings;
 
 // The application's only window: the controls, and while a split runs, its progress. Widgets are
-// touched on the UI thread alone: a run reports to its RunReporter, which posts what is shown.
-class MainWindow final : public QWidget {
+// touched on the UI thread alone: a run reports to its RunReporter, which posts what is shown to
+// the window's RunDisplay side. The window asks its views for what the user gave and tells them
+// what to show; it never reaches into their widgets.
+class MainWindow final : public QWidget, private RunDisplay {
  public:
   // Makes the run of a request, not started, reporting to `reports`; by default a
   // run::SplitRun. Tests put their own reports between the run and the window.
@@ -45,8 +48,6 @@ class MainWindow final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  friend class RunReporter;
-
   // The controls' handlers, on the UI thread.
   void chooseSqlFile();
   void chooseTargetDirectory();
@@ -58,8 +59,6 @@ class MainWindow final : public QWidget {
   void cancel();
   // Whether the window may close now; see closeEvent.
   bool mayClose();
-  // Enter in an entry presses Split, when Split can be pressed.
-  void pressSplit();
   // Puts the proposed target directory for the dump sqlFile into its entry.
   void proposeTargetDirectory(const std::string& sqlFile);
   // Asks before a run that would write more than manyParts part files: false when the user
@@ -68,13 +67,12 @@ class MainWindow final : public QWidget {
   // Keeps the size, the gzip choice and the target's folder for the next session.
   void rememberChoices(const std::string& file, const std::string& targetDirectory);
 
-  // What the latest run's reporter posts, on the UI thread.
-  void showProgress(double share);
-  void showBusy();
-  // The line under the bar: part files so far, megabytes read of the total, time left.
-  void showStatus(std::int64_t parts, std::int64_t current, std::int64_t total);
-  // The latest run has ended, with err when it failed or was canceled.
-  void runEnded(const MaybeError& err);
+  // What the latest run's reporter posts, on the UI thread (RunDisplay). The line under the bar
+  // also tells the time left.
+  void showProgress(double share) override;
+  void showBusy() override;
+  void showStatus(std::int64_t parts, std::int64_t current, std::int64_t total) override;
+  void runEnded(const MaybeError& err) override;
 
   // The latest run has ended: true when the window closes now instead of showing the outcome.
   // A question whether to stop the run goes away.

@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "ui/gui/mainwindow.h"
+#include "ui/gui/rundisplay.h"
 
 namespace halvorix::gui {
 
@@ -16,7 +16,8 @@ constexpr std::chrono::milliseconds statusInterval{250};
 
 }  // namespace
 
-RunReporter::RunReporter(MainWindow& window) : window_(window) {}
+RunReporter::RunReporter(QObject& context, RunDisplay& display)
+    : context_(context), display_(display) {}
 
 void RunReporter::progress(std::int64_t bytesRead, std::int64_t total) {
   if (superseded_) {
@@ -26,14 +27,14 @@ void RunReporter::progress(std::int64_t bytesRead, std::int64_t total) {
   if (total < 0) {
     if (!busyShown_) {
       busyShown_ = true;
-      post([this] { window_.showBusy(); });
+      post([this] { display_.showBusy(); });
       stepped = true;
     }
   } else {
     const double share = static_cast<double>(bytesRead) / static_cast<double>(total);
     if (share - shownProgress_ > progressStep) {
       shownProgress_ = share;
-      post([this, share] { window_.showProgress(share); });
+      post([this, share] { display_.showProgress(share); });
       stepped = true;
     }
   }
@@ -41,18 +42,18 @@ void RunReporter::progress(std::int64_t bytesRead, std::int64_t total) {
   if (stepped || now - statusPosted_ >= statusInterval) {
     statusPosted_ = now;
     const std::int64_t parts = run_ != nullptr ? run_->partsSoFar() : 0;
-    post([this, parts, bytesRead, total] { window_.showStatus(parts, bytesRead, total); });
+    post([this, parts, bytesRead, total] { display_.showStatus(parts, bytesRead, total); });
   }
 }
 
 void RunReporter::finished(const MaybeError& err) {
   finished_ = true;
-  post([this, err] { window_.runEnded(err); });
+  post([this, err] { display_.runEnded(err); });
 }
 
 void RunReporter::post(std::function<void()> show) {
   QMetaObject::invokeMethod(
-      &window_,
+      &context_,
       [this, show = std::move(show)] {
         if (!superseded_) {
           show();

@@ -5,20 +5,23 @@
 #include <cstdint>
 #include <functional>
 
+class QObject;
+
 #include "core/run/splitrun.h"
 #include "errors/error.h"
 
 namespace halvorix::gui {
 
-class MainWindow;
+class RunDisplay;
 
-// Takes one run's reports on the run's thread and posts what the window is to show onto the
-// window's thread (QMetaObject::invokeMethod, queued): no widget is touched here. It redraws
+// Takes one run's reports on the run's thread and posts what is to be shown onto the thread of
+// `context`, the window (QMetaObject::invokeMethod, queued), where `display` shows it: no widget
+// is touched here. It redraws
 // sparingly: the bar by steps of a quarter percent, the line under it at most four times a
 // second. Once the window has started a later run, nothing of this one reaches it.
 class RunReporter final : public run::SplitReports {
  public:
-  explicit RunReporter(MainWindow& window);
+  RunReporter(QObject& context, RunDisplay& display);
 
   // On the run's thread.
   void progress(std::int64_t bytesRead, std::int64_t total) override;
@@ -36,7 +39,8 @@ class RunReporter final : public run::SplitReports {
   // started by then.
   void post(std::function<void()> show);
 
-  MainWindow& window_;
+  QObject& context_;
+  RunDisplay& display_;
   const run::SplitRun* run_ = nullptr;
   std::atomic<bool> superseded_{false};
   std::atomic<bool> finished_{false};

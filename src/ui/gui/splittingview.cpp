@@ -43,7 +43,26 @@ SplittingView::SplittingView(float cardWidth, QWidget* parent)
   splitting->addWidget(bar_);
   splitting->addWidget(status_);
   splitting->addWidget(cancel_);
+  connect(cancel_, &QPushButton::clicked, this, &SplittingView::cancelAsked);
 }
+
+void SplittingView::showRunning() {
+  cancel_->setEnabled(true);
+  status_->clear();
+}
+
+void SplittingView::showStatus(const QString& text) { status_->setText(text); }
+
+void SplittingView::showClosingWhenStopped() {
+  cancel_->setEnabled(false);
+  status_->setText(
+      QStringLiteral("Stopping the split; Halvorix closes once the part file being written is "
+                     "whole."));
+}
+
+bool SplittingView::canCancel() const { return cancel_->isEnabled(); }
+
+QWidget* SplittingView::cancelControl() const { return cancel_; }
 
 void SplittingView::setProgress(double share) {
   bar_->setRange(0, progressSteps);
