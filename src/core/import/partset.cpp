@@ -1,40 +1,14 @@
 #include "core/import/partset.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string_view>
 #include <system_error>
+
+#include "core/output/partfilenames.h"
 
 namespace halvorix::import {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr std::string_view manifestPrefix = ".halvorix-split-";
-constexpr std::string_view manifestSuffix = ".parts";
-
-bool toNumber(std::string_view text, std::int64_t& out) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-// The number of «<name>_<digits>.sql[.gz]», or -1.
-std::int64_t numberOf(std::string_view file, std::string_view name) {
-  if (!file.starts_with(name) || file.size() <= name.size() || file[name.size()] != '_') return -1;
-  std::string_view rest = file.substr(name.size() + 1);
-  std::size_t digits = 0;
-  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-  std::string_view tail = rest.substr(digits);
-  if (digits == 0 || (tail != ".sql" && tail != ".sql.gz")) return -1;
-  std::int64_t n = -1;
-  return toNumber(rest.substr(0, digits), n) ? n : -1;
-}
-
-}  // namespace
 
 std::int64_t PartSet::totalBytes() const noexcept {
   std::int64_t total = 0;
@@ -48,17 +22,9 @@ Result<PartSet> readPartSet(const std::string& folder, const std::string& name) 
     return Error(Errc::Usage, "There is no folder " + folder +
                                   ": give the folder the split wrote its parts into.");
   }
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::string file = entry.path().filename().string();
-    if (file.starts_with(manifestPrefix) && file.ends_with(manifestSuffix) &&
-        file.size() > manifestPrefix.size() + manifestSuffix.size()) {
-      names.push_back(file.substr(manifestPrefix.size(),
-                                  file.size() - manifestPrefix.size() - manifestSuffix.size()));
-    }
-  }
-  if (ec) return Error(Errc::Io, "Can't read the folder " + folder + ": " + ec.message() + ".");
-  std::sort(names.begin(), names.end());
+  auto recorded = output::PartFileNames::recordedNames(folder);
+  if (!recorded) return Error(recorded.error().code(), recorded.error().message() + ".");
+  const std::vector<std::string>& names = *recorded;
   std::string chosen = name;
   if (chosen.empty()) {
     if (names.empty()) {
@@ -78,37 +44,22 @@ Result<PartSet> readPartSet(const std::string& folder, const std::string& name) 
                                   ": check the name, or leave --name out.");
   }
 
-  const std::string manifest =
-      (fs::path(folder) / (std::string(manifestPrefix) + chosen + std::string(manifestSuffix)))
-          .string();
-  std::ifstream in(manifest, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!in) return Error(Errc::Io, "Can't read " + manifest + ": check its permissions.");
-  std::string line;
-  std::getline(text, line);
-  if (!line.starts_with("halvorix-split parts ")) {
-    return Error(Errc::Other, manifest +
+  const output::PartFileNames files(folder, chosen);
+  const output::RecordedRun run = files.recordedRun();
+  if (run.state == output::RecordedRun::State::Unreadable) {
+    return Error(Errc::Other, files.manifestPath() +
                                   " is not a manifest this version reads: split the dump "
                                   "again with this version.");
   }
-  std::getline(text, line);
-  if (line != "finished") {
+  if (run.state != output::RecordedRun::State::Finished) {
     return Error(Errc::Usage, "The set " + chosen + " in " + folder +
                                   " is incomplete (its split was stopped or is still running): "
                                   "split the dump again, then import the new set.");
   }
   PartSet set{folder, chosen, {}};
-  while (std::getline(text, line)) {
-    // «SIZE SECONDS NANOSECONDS NAME»
-    std::size_t a = line.find(' '), b = line.find(' ', a + 1), c = line.find(' ', b + 1);
-    if (a == std::string::npos || b == std::string::npos || c == std::string::npos) continue;
-    SetPart part;
-    if (!toNumber(std::string_view(line).substr(0, a), part.size)) continue;
-    part.fileName = line.substr(c + 1);
-    part.number = numberOf(part.fileName, chosen);
-    if (part.number < 0) continue;  // the readme and other files the split lists
-    part.path = (fs::path(folder) / part.fileName).string();
+  for (const output::RecordedRun::Part& listed : run.parts) {
+    SetPart part{listed.number, listed.fileName, (fs::path(folder) / listed.fileName).string(),
+                 static_cast<std::int64_t>(listed.size)};
     const auto size = fs::file_size(part.path, ec);
     if (ec) {
       return Error(Errc::Io, "The part " + part.path + " is missing (" + ec.message() +
@@ -120,8 +71,6 @@ Result<PartSet> readPartSet(const std::string& folder, const std::string& name) 
     }
     set.parts.push_back(std::move(part));
   }
-  std::sort(set.parts.begin(), set.parts.end(),
-            [](const SetPart& x, const SetPart& y) { return x.number < y.number; });
   if (set.parts.empty())
     return Error(Errc::Usage,
                  "The set " + chosen + " in " + folder + " lists no parts: split the dump again.");

@@ -38,12 +38,24 @@ bool isPartFileName(std::string_view file, std::string_view base) {
   return file == ".sql" || file == ".sql.gz";
 }
 
+// The number of the part file `file` of the run `base`, any number of digits, or -1.
+std::int64_t partNumberOf(std::string_view file, std::string_view base) {
+  if (!isPartFileName(file, base)) return -1;
+  file.remove_prefix(base.size() + 1);
+  std::int64_t n = -1;
+  const auto [end, ec] = std::from_chars(file.data(), file.data() + file.size(), n);
+  return ec == std::errc() && *end == '.' ? n : -1;
+}
+
 // The manifest: its first line, then the run's state and a line per file the run made:
 // «<size> <seconds> <nanoseconds> <name>», the modification time as stat(2) gives it. A run
 // writes «writing» and adds each part's line as the part is closed (a file reopened for its end
 // gets a later line, which counts); at its end it replaces the manifest with «finished» and the
 // lines of its parts under their final names. Earlier versions wrote «running» and no lines while
 // a run was writing, and took the part-named files not older than the manifest for the run's.
+// «.halvorix-split-<name>.parts»
+constexpr std::string_view manifestPrefix = ".halvorix-split-";
+constexpr std::string_view manifestSuffix = ".parts";
 constexpr std::string_view manifestHeader = "halvorix-split parts 1\n";
 constexpr std::string_view manifestWriting = "writing\n";
 constexpr std::string_view manifestRunning = "running\n";
@@ -74,8 +86,10 @@ bool olderThan(const timespec& a, const timespec& b) {
 
 // What a manifest accounts for. A missing or damaged one accounts for nothing.
 struct manifest {
-  bool running = false;  // written by an earlier version while its run wrote
-  timespec since{};      // while running: the manifest's time, before any part of the run
+  bool readable = false;
+  bool running = false;   // written by an earlier version while its run wrote
+  bool finished = false;  // the run's end wrote it
+  timespec since{};       // while running: the manifest's time, before any part of the run
   std::map<std::string, FileStamp, std::less<>> files;
 };
 
@@ -109,6 +123,7 @@ manifest readManifest(int at, const std::string& name) {
   std::string_view rest = text;
   if (!rest.starts_with(manifestHeader)) return m;
   rest.remove_prefix(manifestHeader.size());
+  m.readable = true;
   if (rest.starts_with(manifestRunning)) {
     m.running = true;
     m.since = st.st_mtim;
@@ -118,7 +133,9 @@ manifest readManifest(int at, const std::string& name) {
     rest.remove_prefix(manifestWriting.size());
   } else if (rest.starts_with(manifestFinished)) {
     rest.remove_prefix(manifestFinished.size());
+    m.finished = true;
   } else {
+    m.readable = false;
     return m;
   }
   while (!rest.empty()) {
@@ -233,6 +250,10 @@ std::string PartFileNames::baseFileName(std::int64_t number) const {
 
 std::string PartFileNames::fileName(std::int64_t number) const {
   return targetPath_ + "/" + baseFileName(number);
+}
+
+std::string PartFileNames::manifestName() const {
+  return std::string(manifestPrefix) + baseName_ + std::string(manifestSuffix);
 }
 
 int PartFileNames::at() const noexcept { return folder_ >= 0 ? folder_ : AT_FDCWD; }
@@ -359,6 +380,49 @@ Result<std::int64_t> PartFileNames::removeEarlierParts() const {
     }
   }
   return static_cast<std::int64_t>(parts->size());
+}
+
+RecordedRun PartFileNames::recordedRun() const {
+  const manifest m = readManifest(at(), inFolder(manifestName()));
+  RecordedRun run;
+  if (!m.readable) return run;
+  run.state = m.finished ? RecordedRun::State::Finished : RecordedRun::State::Writing;
+  if (!m.finished) return run;
+  for (const auto& [name, stamp] : m.files) {
+    // The readme and other files the run made are listed too.
+    const std::int64_t number = partNumberOf(name, baseName_);
+    if (number >= 0) run.parts.push_back({number, name, stamp.size});
+  }
+  std::sort(
+      run.parts.begin(), run.parts.end(),
+      [](const RecordedRun::Part& a, const RecordedRun::Part& b) { return a.number < b.number; });
+  return run;
+}
+
+Result<std::vector<std::string>> PartFileNames::recordedNames(const std::string& folder) {
+  const auto unreadable = [&folder] {
+    return Error(Errc::Io, "Can't read the folder " + folder + " (" + systemReason(errno) +
+                               "): check its permissions");
+  };
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return unreadable();
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) return unreadable();
+      break;
+    }
+    const std::string_view file = entry->d_name;
+    if (file.size() > manifestPrefix.size() + manifestSuffix.size() &&
+        file.starts_with(manifestPrefix) && file.ends_with(manifestSuffix)) {
+      names.emplace_back(file.substr(manifestPrefix.size(),
+                                     file.size() - manifestPrefix.size() - manifestSuffix.size()));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 MaybeError PartFileNames::replaceManifest(std::string_view text, bool keepOpen) {

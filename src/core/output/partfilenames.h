@@ -16,6 +16,20 @@ namespace halvorix::output {
 // of it. An error of kind Errc::Usage that says what is wrong with it, or none.
 [[nodiscard]] MaybeError checkPartName(std::string_view name);
 
+// What a run's manifest says of it: whether the run finished, and then the part files it made, as
+// they were when it closed them.
+struct RecordedRun {
+  // Unreadable: no manifest, a damaged one, or one of an earlier version.
+  enum class State { Unreadable, Writing, Finished };
+  struct Part {
+    std::int64_t number = 0;
+    std::string fileName;  // without the folder
+    std::uint64_t size = 0;
+  };
+  State state = State::Unreadable;
+  std::vector<Part> parts;  // when Finished: by number
+};
+
 // The names of one run's part files, «<target>/<name>_<number><extension>», and what keeps a
 // target holding one run only: the parts of an earlier run of the same name are removed before
 // the first part is written, and all parts of a run end up with the same number of digits, so
@@ -72,6 +86,12 @@ class PartFileNames final : public FileFolder {
   // closed, as they were when closed; a run that left none removes the manifest.
   [[nodiscard]] MaybeError recordParts(std::int64_t count);
 
+  // What the manifest of this name in the target says of the run that wrote it: for an import of
+  // the parts, which reads them as that run left them.
+  [[nodiscard]] RecordedRun recordedRun() const;
+  // The names of the runs whose manifests are in `folder`, sorted.
+  [[nodiscard]] static Result<std::vector<std::string>> recordedNames(const std::string& folder);
+
   // After a run that wrote `count` files: gives the numbers that have fewer digits than the last
   // one as many digits, renaming their files, when the padding estimated before the run was short.
   [[nodiscard]] MaybeError equalizeDigits(std::int64_t count);
@@ -93,7 +113,7 @@ class PartFileNames final : public FileFolder {
   };
 
   std::string baseFileName(std::int64_t number, int padding) const;
-  std::string manifestName() const { return ".halvorix-split-" + baseName_ + ".parts"; }
+  std::string manifestName() const;
   // `name`, in the target folder, as the *at system calls take it with `at()`.
   std::string inFolder(std::string_view name) const;
   int at() const noexcept;

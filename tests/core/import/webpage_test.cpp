@@ -1,11 +1,11 @@
 // What the import reads off a web tool's pages and what it accepts as an address: forms as a
 // browser sends them, the limits the pages state, addresses resolved as a browser does.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
-#include <filesystem>
 
+#include <filesystem>
 #include <fstream>
 
 #include "core/import/htmlforms.h"
@@ -13,6 +13,7 @@
 #include "core/import/importstate.h"
 #include "core/import/partset.h"
 #include "core/import/webtool.h"
+#include "core/output/partfilenames.h"
 
 namespace halvorix::import {
 namespace {
@@ -142,6 +143,39 @@ TEST_F(ImportFolderTest, TheSetIsWhatTheManifestListsInTheOrderOfItsNumbers) {
   EXPECT_NE(running.error().message().find("incomplete"), std::string::npos);
   std::filesystem::remove(folder_ / ".halvorix-split-shop.parts");
   EXPECT_FALSE(readPartSet(folder_.string()));
+}
+
+TEST_F(ImportFolderTest, TheSetIsWhatTheSplitsOwnManifestRecords) {
+  // Twelve parts written as a run writes them: numbered with one digit, closed one by one, then
+  // given two digits each at the run's end.
+  output::PartFileNames names(folder_.string(), "shop");
+  ASSERT_FALSE(names.openFolder());
+  ASSERT_FALSE(names.recordRunBegins());
+  for (int n = 0; n < 12; ++n) {
+    const std::string path = names.fileName(n);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << path;
+    const std::string text(static_cast<std::size_t>(n + 1), 'x');
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    names.fileClosing(fd, path);
+    ::close(fd);
+  }
+  // While the run writes, the set is not one to import: a run killed now leaves it so.
+  auto writing = readPartSet(folder_.string());
+  ASSERT_FALSE(writing);
+  EXPECT_NE(writing.error().message().find("incomplete"), std::string::npos);
+
+  ASSERT_FALSE(names.equalizeDigits(12));
+  ASSERT_FALSE(names.recordParts(12));
+  auto set = readPartSet(folder_.string());
+  ASSERT_TRUE(set) << set.error().message();
+  ASSERT_EQ(set->parts.size(), 12U);
+  for (std::size_t n = 0; n < 12; ++n) {
+    EXPECT_EQ(set->parts[n].number, static_cast<std::int64_t>(n));
+    EXPECT_EQ(set->parts[n].fileName, names.baseFileName(static_cast<std::int64_t>(n)));
+    EXPECT_EQ(set->parts[n].size, static_cast<std::int64_t>(n + 1));
+  }
+  EXPECT_EQ(set->parts[0].fileName, "shop_00.sql");
 }
 
 TEST_F(ImportFolderTest, TheStateKeepsEveryMarkAndNoSecret) {
