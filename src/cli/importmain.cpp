@@ -69,14 +69,16 @@ bool readPassword(const char* what, std::string& password) {
   return true;
 }
 
+// The parts' lines on standard output as each is imported; on a terminal, a bar under them with
+// the bytes sent of the bytes to send and the time left.
 class Reports final : public halvorix::import::ImportReports {
  public:
-  Reports(bool quiet, bool progress) : quiet_(quiet) {
-    if (progress && !quiet) bar_ = std::make_unique<halvorix::cli::ProgressBar>(stderr);
-  }
+  Reports(bool quiet, bool progress) : quiet_(quiet), progress_(progress && !quiet) {}
   void started(halvorix::import::ToolKind tool, const halvorix::import::PartSet& set,
                std::int64_t first) override {
     total_ = static_cast<std::int64_t>(set.parts.size());
+    // The bar's rate and time left count from here, after the login: as the import's own do.
+    if (progress_) bar_ = std::make_unique<halvorix::cli::ProgressBar>(stderr);
     if (quiet_) return;
     std::printf(
         "importing %lld of %lld parts of %s through %s%s\n", static_cast<long long>(total_ - first),
@@ -92,20 +94,24 @@ class Reports final : public halvorix::import::ImportReports {
     (void)count;
     (void)part;
   }
-  void partProgress(std::int64_t sent, std::int64_t total) override {
-    if (bar_) bar_->update(index_ * 1000 + sent * 1000 / (total > 0 ? total : 1), total_ * 1000);
+  void progress(const halvorix::import::ImportProgress& progress) override {
+    if (bar_) bar_->update(progress.bytesSent(), progress.bytesToSend());
   }
   void partImported(const halvorix::import::SetPart& part, const std::string& message) override {
-    if (bar_) bar_->update((index_ + 1) * 1000, total_ * 1000);
     if (quiet_) return;
-    if (bar_) bar_->finish(true);
+    if (bar_) bar_->clear();
     std::printf("%lld/%lld %s: %s\n", static_cast<long long>(index_ + 1),
                 static_cast<long long>(total_), part.fileName.c_str(), message.c_str());
     std::fflush(stdout);
   }
+  // The import has ended: the bar's line is closed, at 100 % when every part is in.
+  void ended(bool complete) {
+    if (bar_) bar_->finish(complete);
+  }
 
  private:
   bool quiet_;
+  bool progress_;
   std::unique_ptr<halvorix::cli::ProgressBar> bar_;
   std::int64_t index_ = 0;
   std::int64_t total_ = 0;
@@ -204,6 +210,7 @@ int main(int argc, char** argv) {
   handleInterrupts();
   Reports reports(quiet, ::isatty(STDERR_FILENO) != 0);
   const auto outcome = halvorix::import::runImport(request, reports, stopBetweenParts, stopUpload);
+  reports.ended(outcome.end == ImportEnd::Done);
   switch (outcome.end) {
     case ImportEnd::Done:
       if (!quiet) {

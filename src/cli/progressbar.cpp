@@ -88,6 +88,13 @@ void ProgressBar::update(std::int64_t current, std::int64_t total) {
   draw(share, now, current);
 }
 
+void ProgressBar::clear() {
+  if (!drawn_) return;
+  std::fputs("\r\033[K", out_);
+  std::fflush(out_);
+  drawn_ = false;
+}
+
 void ProgressBar::finish(bool complete) {
   if (complete) draw(1.0, std::chrono::steady_clock::now(), lastCurrent_);
   if (!drawn_) return;

@@ -20,6 +20,9 @@ class ProgressBar {
 
   // total < 0: not known.
   void update(std::int64_t current, std::int64_t total);
+  // Takes the bar's line away, so that a line of text can be printed in its place; the next update
+  // draws the bar again at once.
+  void clear();
   // Ends the bar's line. A complete run is drawn at 100 % first: the last update before the end
   // has usually been skipped as too soon after the one before.
   void finish(bool complete);

@@ -38,6 +38,15 @@ TEST(ProgressLine, FitsTheTerminalAndDropsTheTailFirst) {
             "[###########################################] 100.0%     0.0 MB/s  00:00 left");
 }
 
+// What was printed to `out`, which is closed.
+std::string contentsOf(std::FILE* out) {
+  std::rewind(out);
+  std::string text;
+  for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
+  std::fclose(out);
+  return text;
+}
+
 // The bar as printed: what a terminal of that width shows at the end of a run.
 std::string barOutput(bool complete) {
   std::FILE* out = std::tmpfile();
@@ -47,11 +56,7 @@ std::string barOutput(bool complete) {
     bar.update(988, 1000);  // too soon after the first to be drawn
     bar.finish(complete);
   }
-  std::rewind(out);
-  std::string text;
-  for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
-  std::fclose(out);
-  return text;
+  return contentsOf(out);
 }
 
 TEST(ProgressBar, EndsAtAHundredPercentOnlyWhenTheRunIsComplete) {
@@ -62,6 +67,19 @@ TEST(ProgressBar, EndsAtAHundredPercentOnlyWhenTheRunIsComplete) {
   const std::string stopped = barOutput(false);
   EXPECT_EQ(stopped.find("100.0%"), std::string::npos) << stopped;
   EXPECT_EQ(stopped.back(), '\n');
+}
+
+TEST(ProgressBar, ACleanedLineIsDrawnAgainAtTheNextUpdate) {
+  std::FILE* out = std::tmpfile();
+  {
+    ProgressBar bar(out, [] { return 40; });
+    bar.update(100, 1000);
+    bar.clear();            // a line of text goes where the bar was
+    bar.update(200, 1000);  // at once, though too soon after the first for a redraw
+  }
+  const std::string text = contentsOf(out);
+  EXPECT_NE(text.find("\r\033[K\r["), std::string::npos) << text;
+  EXPECT_NE(text.find(" 20.0%"), std::string::npos) << text;
 }
 
 }  // namespace

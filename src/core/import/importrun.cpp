@@ -47,6 +47,9 @@ ImportOutcome runImport(const ImportRequest& request, ImportReports& reports,
   ImportState state(set->folder, set->name);
   if (auto bad = state.load()) return failed(ImportEnd::Failed, bad->message());
 
+  // Set once the parts go out: how far they have come, and the part being sent.
+  std::optional<ImportProgress> progress;
+  const SetPart* uploading = nullptr;
   std::unique_ptr<HttpSession> session;
   Result<std::unique_ptr<ImportTool>> tool = Error(Errc::Other, "");
   std::string target;
@@ -56,8 +59,11 @@ ImportOutcome runImport(const ImportRequest& request, ImportReports& reports,
   } else {
     session = std::make_unique<HttpSession>(request.connection);
     session->setCancel(&abortUpload);
-    session->setProgress(
-        [&](std::int64_t sent, std::int64_t total) { reports.partProgress(sent, total); });
+    session->setProgress([&](std::int64_t sent, std::int64_t total) {
+      if (!progress || !uploading) return;
+      progress->partUploading(uploading->size, sent, total);
+      reports.progress(*progress);
+    });
     tool = openWebTool(*session, request.tool);
     target = HttpSession::withoutCredentials(request.connection.url) + " " +
              (request.login.database.empty() ? "-" : request.login.database);
@@ -120,6 +126,11 @@ ImportOutcome runImport(const ImportRequest& request, ImportReports& reports,
                                            splitSizeFor(*limit) + ".");
     }
   }
+  std::int64_t bytesToSend = 0;
+  for (std::size_t i = static_cast<std::size_t>(first); i < parts.size(); ++i)
+    bytesToSend += parts[i].size;
+  progress.emplace(static_cast<std::int64_t>(parts.size()) - first, bytesToSend,
+                   ImportProgress::Clock::now());
   reports.started((*tool)->kind(), *set, first);
 
   ImportOutcome outcome;
@@ -142,7 +153,9 @@ ImportOutcome runImport(const ImportRequest& request, ImportReports& reports,
     // Marked before it is sent: a run killed during the upload leaves the mark that says so.
     if (auto bad = state.mark(part.fileName, ImportState::Mark::Sending, part.size, target))
       return failed(ImportEnd::Failed, bad->message(), outcome.imported, outcome.skipped);
+    uploading = &part;
     auto answer = (*tool)->importPart(part.fileName, *bytes);
+    uploading = nullptr;
     if (!answer) {
       if ((*tool)->sentNothing()) {
         // Nothing of the part reached the server: the next run sends it without being told.
@@ -176,7 +189,9 @@ ImportOutcome runImport(const ImportRequest& request, ImportReports& reports,
     if (auto bad = state.mark(part.fileName, ImportState::Mark::Imported, part.size, target))
       return failed(ImportEnd::Failed, bad->message(), outcome.imported, outcome.skipped);
     ++outcome.imported;
+    progress->partDone(part.size);
     reports.partImported(part, answer->message);
+    reports.progress(*progress);
   }
   return outcome;
 }

@@ -7,6 +7,7 @@
 
 #include "core/import/clienttool.h"
 #include "core/import/httpsession.h"
+#include "core/import/importprogress.h"
 #include "core/import/partset.h"
 #include "core/import/webtool.h"
 #include "errors/error.h"
@@ -33,7 +34,8 @@ class ImportReports {
   virtual ~ImportReports() = default;
   virtual void started(ToolKind tool, const PartSet& set, std::int64_t first) = 0;
   virtual void partStarted(const SetPart& part, std::int64_t index, std::int64_t count) = 0;
-  virtual void partProgress(std::int64_t sent, std::int64_t total) = 0;
+  // As a part's upload goes on, and after each part imported.
+  virtual void progress(const ImportProgress& progress) = 0;
   virtual void partImported(const SetPart& part, const std::string& message) = 0;
 };
 
