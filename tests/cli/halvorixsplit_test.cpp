@@ -469,7 +469,7 @@ TEST_F(HalvorixSplit, ASecondSignalEndsAHangingStopAtOnce) {
            "/dump_1.sql ] && break; sleep 0.05; done; cat " + dir + "/rest.sql; exec sleep 10"},
       0, -1, pipeFds[1]);
   const pid_t split =
-      spawn({"env", std::string("LD_PRELOAD=") + STALL_WRITES, "HALVORIX_TEST_STALL=dump_3.sql",
+      spawn({"env", std::string("LD_PRELOAD=") + STALLING_WRITE, "HALVORIX_STALL_WRITE=dump_3.sql",
              "ASAN_OPTIONS=verify_asan_link_order=0", HALVORIX_SPLIT, "-q", "-s", "256KB", "-o",
              out, "-"},
             0, pipeFds[0], log);
@@ -601,46 +601,75 @@ TEST_F(HalvorixSplit, AFullDiskLeavesWholePartsAndSaysWhatIsThere) {
 
 // No Ctrl-C removes a part that is whole, and the second one says what it did: one while an
 // earlier part is being given its ON DUPLICATE KEY UPDATE clause (the write stalls half done)
-// puts that part back as it was; one while the readme is written (under the run's lock, which
-// keeps a second run out) removes the readme, and the set is complete.
+// puts that part back as it was, plain or a gzip member; one while the readme is written (under
+// the run's lock, which keeps a second run out) removes the readme, and the set is complete.
 TEST_F(HalvorixSplit, ASecondSignalSaysWhatItRemovedAndRemovesNoWholePart) {
   const std::string first = "INSERT INTO t VALUES (1,'" + std::string(1500, 'a') + "')";
-  writeFile(dir + "/d.sql",
-            first + ",(2,'" + std::string(1500, 'b') + "') ON DUPLICATE KEY UPDATE a=VALUES(a);\n");
+  const std::string dump =
+      first + ",(2,'" + std::string(1500, 'b') + "') ON DUPLICATE KEY UPDATE a=VALUES(a);\n";
+  // Rows that gzip shrinks little, so that the second one begins a part of its own.
+  std::string noise[2];
+  std::uint64_t x = 88172645463325252u;
+  for (std::string& n : noise) {
+    while (n.size() < 1500) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      const char c = static_cast<char>('0' + x % 64);
+      n += c == '\\' ? '/' : c;  // no escape before the closing quote
+    }
+  }
+  const std::string noisyFirst = "INSERT INTO t VALUES (1,'" + noise[0] + "')";
+  const std::string noisy =
+      noisyFirst + ",(2,'" + noise[1] + "') ON DUPLICATE KEY UPDATE a=VALUES(a);\n";
+  const std::string putBack =
+      "the earlier part being given its ON DUPLICATE KEY UPDATE clause was put back as it was, "
+      "every part file left is whole: the set is incomplete\n";
   const std::string out = dir + "/out";
   const struct {
+    const std::string& dump;
+    std::vector<std::string> options;
     const char* stalled;
-    const char* from;  // bytes into the file
-    std::string halfWritten;
+    const char* from;         // bytes into the file
+    std::string halfWritten;  // empty: not told
     std::string said;
-    std::string firstPart;  // after the second signal
+    std::string firstPart;  // after the second signal, uncompressed
   } cases[] = {
-      {"/out/d_0.sql", "1", first + "\n",
-       "the earlier part being given its ON DUPLICATE KEY UPDATE clause was put back as it was, "
-       "every part file left is whole: the set is incomplete\n",
-       first + ";"},
-      {"/out/README.md", "0", "S",
+      {dump, {"-s", "2KB"}, "/out/d_0.sql", "1", first + "\n", putBack, first + ";"},
+      {dump,
+       {"-s", "2KB"},
+       "/out/README.md",
+       "0",
+       "S",
        "the readme being written was removed, the part files are whole: the set is complete\n",
        first + "\nON DUPLICATE KEY UPDATE a=VALUES(a);\n"},
+      {noisy, {"-z", "-s", "2KB"}, "/out/d_0.sql.gz", "1", "", putBack, noisyFirst + ";"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stalled);
     std::filesystem::remove_all(out);
+    std::filesystem::remove(dir + "/stalled");
+    writeFile(dir + "/d.sql", c.dump);
     const int log = ::open((dir + "/log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ::setenv("LD_PRELOAD", STALLING_WRITE, 1);
     ::setenv("HALVORIX_STALL_WRITE", c.stalled, 1);
     ::setenv("HALVORIX_STALL_FROM", c.from, 1);
-    const pid_t split =
-        spawn({HALVORIX_SPLIT, "-q", "-s", "2KB", "-o", out, dir + "/d.sql"}, 0, -1, log);
+    ::setenv("HALVORIX_STALLED", (dir + "/stalled").c_str(), 1);
+    std::vector<std::string> args{HALVORIX_SPLIT, "-q"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-o", out, dir + "/d.sql"});
+    const pid_t split = spawn(args, 0, -1, log);
     ::unsetenv("LD_PRELOAD");
     ::unsetenv("HALVORIX_STALL_WRITE");
     ::unsetenv("HALVORIX_STALL_FROM");
+    ::unsetenv("HALVORIX_STALLED");
     ::close(log);
     const std::string stalled = dir + c.stalled;
-    for (int i = 0; i < 200 && readFile(stalled) != c.halfWritten; ++i) {
+    for (int i = 0; i < 200 && !std::filesystem::exists(dir + "/stalled"); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    EXPECT_EQ(readFile(stalled), c.halfWritten);
+    ASSERT_TRUE(std::filesystem::exists(dir + "/stalled"));
+    if (!c.halfWritten.empty()) {
+      EXPECT_EQ(readFile(stalled), c.halfWritten);
+    }
     if (std::string(c.stalled).ends_with("README.md")) {
       EXPECT_NE(run("-s 2KB -o " + out + " " + dir + "/d.sql").out.find("another split is writing"),
                 std::string::npos);
@@ -652,7 +681,15 @@ TEST_F(HalvorixSplit, ASecondSignalSaysWhatItRemovedAndRemovesNoWholePart) {
     ::waitpid(split, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_EQ(readFile(out + "/d_0.sql"), c.firstPart);
+    const bool gzip = std::string(c.stalled).ends_with(".gz");
+    const std::string firstPart = out + (gzip ? "/d_0.sql.gz" : "/d_0.sql");
+    if (gzip) {
+      const Exit gunzip = runShell("gzip -dc " + firstPart + " 2>&1");
+      EXPECT_EQ(gunzip.status, 0) << gunzip.out;
+      EXPECT_EQ(gunzip.out, c.firstPart);
+    } else {
+      EXPECT_EQ(readFile(firstPart), c.firstPart);
+    }
     EXPECT_FALSE(std::filesystem::exists(out + "/README.md"));
     EXPECT_EQ(readFile(dir + "/log"),
               "\nhalvorix-split: interrupted again: stopped at once; " + c.said);
@@ -743,8 +780,8 @@ TEST_F(HalvorixSplit, AfterAKillOnlyTheListedPartsUnchangedAreTheRuns) {
   const std::string out = dir + "/out";
   // Writing d_03.sql hangs: d_00.sql to d_02.sql are closed, and the run is killed.
   const Exit killed = runShell(
-      "LD_PRELOAD=" + std::string(STALL_WRITES) +
-      " HALVORIX_TEST_STALL=d_03.sql ASAN_OPTIONS=verify_asan_link_order=0 " + HALVORIX_SPLIT +
+      "LD_PRELOAD=" + std::string(STALLING_WRITE) +
+      " HALVORIX_STALL_WRITE=d_03.sql ASAN_OPTIONS=verify_asan_link_order=0 " + HALVORIX_SPLIT +
       " -q -s 64KB -o " + out + " " + dir + "/d.sql & pid=$!; for i in $(seq 200); do [ -e " + out +
       "/d_03.sql ] && break; sleep 0.05; done; sleep 0.5; kill -KILL $pid; wait $pid");
   ASSERT_NE(killed.status, 0);

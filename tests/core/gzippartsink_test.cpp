@@ -309,22 +309,49 @@ TEST_F(GzipPartSinkTest, FilesThatWaitGetTheFinishingClauseOrKeepTheirSemicolon)
   }
 }
 
+// A file that waits for its clause is a whole gzip member on disk from when it is written, as
+// when no clause comes: a run that stops or fails while it waits keeps it so.
 TEST_F(GzipPartSinkTest, AWaitingFileIsCompleteAfterAStoppedRunAndAMissingOneIsAnError) {
   std::filesystem::create_directory(dir + "/out");
   const auto name = nameIn(dir + "/out");
   std::string why;
-  {
-    // The run stops while file 0 waits: it keeps its «;».
-    GzipPartSink gz(name, 1 << 20, clauseReserve);
+  // File 0 waits for a clause after its row; file 1 begins with `rows`.
+  const auto waitThenBegin = [](GzipPartSink& gz, std::string_view rows) {
     ASSERT_FALSE(gz.beginFile("USE a;\n"));
     ASSERT_FALSE(gz.append("INSERT INTO t VALUES (1);"));
     ASSERT_FALSE(gz.holdLastByte());
     ASSERT_FALSE(gz.beginFile("USE a;\nINSERT INTO t VALUES "));
-    ASSERT_FALSE(gz.append("(2),"));
+    ASSERT_FALSE(gz.append(rows));
+  };
+  {
+    // The run stops while file 0 waits: it keeps its «;».
+    GzipPartSink gz(name, 1 << 20, clauseReserve);
+    waitThenBegin(gz, "(2),");
     ASSERT_FALSE(gz.finish());
     EXPECT_EQ(gunzipOneMember(testing::readFile(name(0)), &why),
               "USE a;\nINSERT INTO t VALUES (1);")
         << why;
+  }
+  {
+    // Writing file 1 fails while file 0 waits: file 0 stays, and only file 1 goes.
+    std::filesystem::remove(name(0));  // parts are never written over
+    std::filesystem::remove(name(1));
+    PartFile::failWritesTo("dump_1.sql.gz");
+    GzipPartSink gz(name, 1 << 20, clauseReserve);
+    waitThenBegin(gz, "(2);");
+    const MaybeError err = gz.finish();
+    PartFile::failWritesTo({});
+    ASSERT_TRUE(err);
+    EXPECT_NE(err->message().find("dump_1.sql.gz: No space left on device"), std::string::npos)
+        << err->message();
+    const PartSink::Removed removed = gz.removeFrom(1);
+    EXPECT_EQ(removed.kept, 1);
+    EXPECT_EQ(removed.first, 1);
+    EXPECT_EQ(removed.last, 1);
+    EXPECT_EQ(gunzipOneMember(testing::readFile(name(0)), &why),
+              "USE a;\nINSERT INTO t VALUES (1);")
+        << why;
+    EXPECT_FALSE(std::filesystem::exists(name(1)));
   }
   {
     std::filesystem::remove(name(0));  // parts are never written over

@@ -86,6 +86,34 @@ TEST_F(PartFileTest, FilesClosedInTheBackgroundAreWhole) {
   }
 }
 
+// A file reopened to write over its end ends where the writing ended, also when what took the
+// place of its last bytes is shorter than they were.
+TEST_F(PartFileTest, AReopenedFileEndsWhereItsWritingEnds) {
+  const struct {
+    std::int64_t backBy;
+    std::string text;
+    std::string file;
+  } cases[] = {
+      {1, "<end>", "SELECT 1;<end>"},
+      {5, "!", "SELEC!"},
+      {0, "", "SELECT 1;\n"},
+      {10, "S", "S"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(path(0));
+    PartFile f;
+    ASSERT_FALSE(f.create(path(0)));
+    ASSERT_FALSE(f.write("SELECT 1;\n"));
+    ASSERT_FALSE(f.close());
+    ASSERT_FALSE(f.reopenAtEnd(path(0), c.backBy)) << c.backBy;
+    ASSERT_FALSE(f.write(c.text));
+    ASSERT_FALSE(f.close());
+    EXPECT_EQ(read(path(0)), c.file) << c.backBy;
+  }
+  PartFile f;
+  EXPECT_TRUE(f.reopenAtEnd(path(0), PartFile::maxBackBy + 1));
+}
+
 // A failure of a file closed in the background comes from the next file's first hand-over or
 // close, or from `waitForWrites`, and no file is created after it.
 TEST_F(PartFileTest, AFailedFileEndsTheFilesAfterIt) {

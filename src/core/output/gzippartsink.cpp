@@ -218,14 +218,18 @@ MaybeError GzipPartSink::writeOldest() {
 }
 
 MaybeError GzipPartSink::endWrittenFile(const InFlight& last) {
-  if (last.held && last.released) {
-    // Its statement ended while the file was in flight: it ends with its «;» now, still open.
+  if (last.held) {
+    // It ends with its «;» now, still open: whole on disk, as when no clause comes (its statement
+    // may have ended while the file was in flight). A clause that comes takes the ending's place.
+    const std::uint64_t before = current_.bytesWritten();
     if (auto err = finishStream(current_, fileName(last.file), std::string_view(&last.heldByte, 1),
                                 crc_, length_)) {
       return err;
     }
-  } else if (last.held) {
-    waiting_.push_back({last.file, crc_, length_, last.heldByte});
+    if (!last.released) {
+      waiting_.push_back({last.file, crc_, length_, last.heldByte,
+                          static_cast<std::int64_t>(current_.bytesWritten() - before)});
+    }
   } else {
     char trailer[8];
     putTrailer(trailer, crc_, length_);
@@ -454,11 +458,13 @@ MaybeError GzipPartSink::finishStream(PartFile& file, const std::string& name,
 }
 
 MaybeError GzipPartSink::completeWaiting(const WaitingFile& w, std::string_view text) {
+  // The file already ends so.
+  if (text.size() == 1 && text[0] == w.heldByte) return std::nullopt;
   const std::string name = fileName(w.number);
   PartFile& file = earlier_;
   // The current file's writer may still be writing the file that waits.
   if (auto err = current_.waitForWrites()) return err;
-  if (auto err = file.reopenAtEnd(name, 0, folder_)) return err;
+  if (auto err = file.reopenAtEnd(name, w.endingSize, folder_)) return err;
   // Closed also after a failure, as a file of its own would be.
   MaybeError err = finishStream(file, name, text, w.crc, w.length);
   MaybeError closeErr = file.close();
@@ -487,22 +493,16 @@ MaybeError GzipPartSink::replaceHeldByte(std::int64_t number, std::string_view t
 MaybeError GzipPartSink::releaseHeldBytes() {
   if (failure_) return failure_;
   held_ = false;  // the current file's byte stays in its text
-  // Files still in flight keep theirs when their last block is written.
+  // Files still in flight keep theirs when their last block is written; those written end with
+  // it already.
   for (InFlight& f : inFlight_) f.released = true;
-  while (!waiting_.empty()) {
-    const WaitingFile file = waiting_.front();
-    waiting_.pop_front();
-    if (auto err =
-            failed(completeWaiting(file, std::string_view(&file.heldByte, 1)), file.number)) {
-      return err;
-    }
-  }
+  waiting_.clear();
   return std::nullopt;
 }
 
 MaybeError GzipPartSink::finish() {
   // Every file is left a complete gzip member, also after a failure: one still waiting keeps its
-  // «;», as when no clause comes.
+  // «;», as when no clause comes, which is how it was written.
   MaybeError err = failure_;
   held_ = false;
   if (open_ && !failure_) {
@@ -514,15 +514,9 @@ MaybeError GzipPartSink::finish() {
     MaybeError writeErr = writeThrough(fileNumber_ - 1);
     if (!err) err = std::move(writeErr);
   }
-  while (!waiting_.empty()) {
-    const WaitingFile file = waiting_.front();
-    waiting_.pop_front();
-    MaybeError waitErr =
-        failed(completeWaiting(file, std::string_view(&file.heldByte, 1)), file.number);
-    if (!err) err = std::move(waitErr);
-  }
   MaybeError writeErr = failed(current_.waitForWrites());
   if (!err) err = std::move(writeErr);
+  waiting_.clear();
   return err;
 }
 

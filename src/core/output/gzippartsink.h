@@ -41,10 +41,14 @@ namespace halvorix::output {
 // uses a block's bound or size only once it has waited for it, in an order the text decides.
 //
 // A file that waits for a finishing clause keeps its last byte, the «;» of its last row, out of
-// deflate: the sink ends the stream there with a sync flush (byte-aligned, no final block), closes
-// the file and keeps only the CRC and the length of what it holds. The clause, or the «;» when no
-// clause comes, is appended later by a fresh deflater as the final blocks, with the trailer; the
-// CRC is joined with crc32_combine. Nothing is read back, and a waiting file costs one record.
+// deflate: the sink ends the stream there with a sync flush (byte-aligned, no final block), and
+// then ends it as if no clause came: the «;» as the final block of a fresh deflater, and the
+// trailer. The file is closed whole, a gzip member that imports as it is, whatever stops the run
+// later (a second Ctrl-C, a failure), and the sink keeps only the CRC and the length of the text
+// before the «;», and how long that ending is. A clause that comes is written over the ending by
+// a fresh deflater as the final blocks, with the trailer, the CRC joined with crc32_combine; the
+// part file puts the ending back should the process be stopped meanwhile. When no clause comes the
+// file is left as it is. Nothing is read back, and a waiting file costs one record.
 class GzipPartSink final : public split::PartSink {
  public:
   // zlib's default; chosen by the measurements beside the constructor's definition.
@@ -79,12 +83,14 @@ class GzipPartSink final : public split::PartSink {
   Removed removeFrom(std::int64_t number) override;
 
  private:
-  // A file ended at its held «;»: what the trailer needs of the bytes it already holds.
+  // A file ended at its held «;», and ended once more after it: what the trailer needs of the
+  // bytes before the «;», and the bytes of that ending, which a clause is written over.
   struct WaitingFile {
     std::int64_t number;
     std::uint32_t crc;
     std::uint32_t length;  // modulo 2^32, as the trailer keeps it
     char heldByte;
+    std::int64_t endingSize;
   };
   // How far the sink has looked at a block of the current file: what its size counts it at.
   enum class Known { Stored, QuickBound, Size };
@@ -126,6 +132,7 @@ class GzipPartSink final : public split::PartSink {
   void lookAtSize(Block& block);
   // Whether waiting for the sizes of the blocks counted at their quick bounds may still win room.
   bool sizesWorthWaitingFor() const noexcept;
+  // Writes `text` over the ending of the waiting file `w`: its held byte's place.
   [[nodiscard]] MaybeError completeWaiting(const WaitingFile& w, std::string_view text);
   // Ends the stream of a `file` that waits after `text`: final blocks and trailer.
   [[nodiscard]] MaybeError finishStream(PartFile& file, const std::string& name,

@@ -56,7 +56,7 @@ struct OpenFile {
   std::atomic<bool> restorable{false};
   off_t size = 0;
   std::size_t backBy = 0;
-  char tail[8];
+  char tail[PartFile::maxBackBy];
   // The folder's descriptor that `path` is relative to, or AT_FDCWD.
   std::atomic<int> folder{AT_FDCWD};
   char path[PATH_MAX];
@@ -345,6 +345,7 @@ void PartFile::reset(const std::string& path, FileFolder* folder) {
   path_ = path;
   folder_ = folder;
   created_ = false;
+  reopened_ = false;
   err_.reset();
   used_ = 0;
   written_ = 0;
@@ -392,6 +393,10 @@ MaybeError PartFile::reopenAtEnd(const std::string& path, std::int64_t backBy, F
   if (fd_ >= 0 || toCreate_) (void)close();
   if (auto err = settle()) return err;
   reset(path, folder);
+  if (backBy < 0 || backBy > maxBackBy) {
+    return failed(Error("write " + path + ": cannot write over " + std::to_string(backBy) +
+                        " bytes at its end"));
+  }
   const int at = folder_ != nullptr ? folder_->descriptor() : -1;
   listed_ =
       claimOpenFile(at < 0 ? path_.c_str() : lastName(path_), at < 0 ? AT_FDCWD : at, false, true);
@@ -424,6 +429,7 @@ MaybeError PartFile::reopenAtEnd(const std::string& path, std::int64_t backBy, F
   }
   noteRestore(listed_, fd_, end + static_cast<off_t>(backBy), static_cast<std::size_t>(backBy));
   created_ = true;
+  reopened_ = true;
   return std::nullopt;
 }
 
@@ -501,6 +507,11 @@ MaybeError PartFile::close() {
     err = err_ = failed(writePart(fd_, std::string_view(buf_.get(), used_), path_));
   }
   used_ = 0;
+  // What was written over may have been longer than what took its place.
+  if (fd_ >= 0 && !err && reopened_) {
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(fd_, end) != 0) err = err_ = failed(fileError("write", path_));
+  }
   if (fd_ >= 0 && !err) startWritebackOfLarge(fd_);
   if (fd_ >= 0 && closeFile(fd_) != 0 && !err) err = failed(fileError("write", path_));
   fd_ = -1;
@@ -511,8 +522,9 @@ MaybeError PartFile::close() {
 MaybeError PartFile::closeInBackground() {
   if (fd_ < 0 && !toCreate_) return std::nullopt;
   if (auto err = open()) return err;
-  // After a failure the file is closed at once, as by `close`.
-  if (err_) return close();
+  // After a failure the file is closed at once, as by `close`, and so is a reopened one, which
+  // is cut where the writing ended.
+  if (err_ || reopened_) return close();
   if (!writer_) writer_ = std::make_unique<Writer>();
   const std::size_t n = used_;
   used_ = 0;

@@ -52,8 +52,12 @@ class PartFile {
   // closes. `part`: a part file, not the readme (for removeUnfinished's count).
   [[nodiscard]] MaybeError create(const std::string& path, FileFolder* folder = nullptr,
                                   bool part = true);
-  // Opens an existing plain file, not through a link, to write over its last `backBy` bytes and on
-  // past its end. With a `folder`, only the file as the folder saw it closed.
+  // The most bytes at a file's end that `reopenAtEnd` writes over: what it keeps of them to put
+  // the file back as it was (a gzip part's ending: its last block and trailer).
+  static constexpr std::int64_t maxBackBy = 32;
+  // Opens an existing plain file, not through a link, to write over its last `backBy` bytes (at
+  // most maxBackBy) and on past its end; `close` then ends the file where the writing ended. With
+  // a `folder`, only the file as the folder saw it closed.
   [[nodiscard]] MaybeError reopenAtEnd(const std::string& path, std::int64_t backBy,
                                        FileFolder* folder = nullptr);
   [[nodiscard]] MaybeError write(std::string_view data);
@@ -119,6 +123,7 @@ class PartFile {
   bool toCreate_ = false;  // `create` was called and the file is not yet created
   bool created_ = false;   // the file path_ names has been created or reopened
   bool part_ = true;       // a part file, as `create` was told
+  bool reopened_ = false;  // opened by `reopenAtEnd`: closing cuts it where the writing ended
   std::string path_;
   FileFolder* folder_ = nullptr;    // where path_ is, when the caller gave it
   std::unique_ptr<Writer> writer_;  // started by the first full buffer
