@@ -12,6 +12,10 @@
 //   gui_driver typed <dump>
 //       puts <dump> into the SQL file entry as if typed, so that the target is proposed, for
 //       scripts/screenshot; runs until killed.
+//   gui_driver answer yes|no <dump> <target directory>
+//       splits <dump> into 0.25 MB parts, answers every question with yes or no and prints it,
+//       prints the error or the message the run ends with, and ends: once that is shown, or once
+//       a question is answered no.
 //   gui_driver finished <dump> <target directory>
 //       splits <dump> into 1 MB parts and shows the "Finished" dialog, for scripts/screenshot;
 //       runs until killed. With a target that holds files no split wrote, the window shows the
@@ -72,9 +76,14 @@ void closeWhileSplitting() {
   QTimer::singleShot(60000, [] { std::_Exit(4); });  // the bar never moved
 }
 
-// The system's dialogs, but a question is answered "yes" at once and printed.
+// The system's dialogs, but a question is answered at once and printed: "asked: TITLE", and with
+// `telling` its text after it. A telling one also prints what would be shown, "error: TEXT" or
+// "info: TITLE: TEXT", instead of showing it, and ends the program then, or after a "no".
 class ConfirmingDialogs final : public gui::Dialogs {
  public:
+  explicit ConfirmingDialogs(bool answer = true, bool telling = false)
+      : answer_(answer), telling_(telling) {}
+
   Result<std::string> chooseFile(QWidget* parent, const std::vector<gui::FileFilter>& filters,
                                  const QString& startFolder) override {
     return native_.chooseFile(parent, filters, startFolder);
@@ -83,25 +92,37 @@ class ConfirmingDialogs final : public gui::Dialogs {
     return native_.chooseDirectory(parent, startFolder);
   }
   void showErrorDialog(const Error& err, QWidget* parent) override {
+    if (telling_) return tell("error: " + QString::fromStdString(err.message()));
     native_.showErrorDialog(err, parent);
   }
   void showInfoDialog(const QString& title, const QString& message, const QString& folder,
                       QWidget* parent) override {
+    if (telling_) return tell("info: " + title + ": " + message);
     native_.showInfoDialog(title, message, folder, parent);
   }
   void showWarningDialog(const QString& title, const QString& message, const QString& folder,
                          QWidget* parent) override {
+    if (telling_) return tell("info: " + title + ": " + message);
     native_.showWarningDialog(title, message, folder, parent);
   }
-  bool confirm(const QString& title, const QString& /*question*/, const QString& /*confirm*/,
+  bool confirm(const QString& title, const QString& question, const QString& /*confirm*/,
                const QString& /*keep*/, QWidget* /*parent*/) override {
-    std::printf("asked: %s\n", title.toUtf8().constData());
+    std::printf("asked: %s\n", (telling_ ? title + ": " + question : title).toUtf8().constData());
     std::fflush(stdout);
-    return true;
+    if (telling_ && !answer_) QTimer::singleShot(0, [] { QApplication::quit(); });
+    return answer_;
   }
   void dismissQuestion() override {}
 
  private:
+  static void tell(const QString& text) {
+    std::printf("%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+    QTimer::singleShot(0, [] { QApplication::quit(); });
+  }
+
+  const bool answer_;
+  const bool telling_;
   gui::NativeDialogs native_;
 };
 
@@ -151,6 +172,12 @@ int main(int argc, char** argv) {
     sqlFile = argv[2];
     window = std::make_unique<gui::MainWindow>(std::make_unique<gui::NativeDialogs>());
     QTimer::singleShot(0, [] { window->setSqlFile(QString::fromStdString(sqlFile)); });
+  } else if (argc == 5 && std::strcmp(argv[1], "answer") == 0) {
+    sqlFile = argv[3];
+    targetDirectory = argv[4];
+    window = std::make_unique<gui::MainWindow>(
+        std::make_unique<ConfirmingDialogs>(std::strcmp(argv[2], "yes") == 0, true));
+    QTimer::singleShot(0, [] { fillAndSplit("0.25"); });
   } else if (argc == 4 && std::strcmp(argv[1], "finished") == 0) {
     sqlFile = argv[2];
     targetDirectory = argv[3];
@@ -160,7 +187,7 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: gui_driver close-while-splitting <dump> <target> | splitting <dump> <target> "
-        "| typed <dump> | finished <dump> <target>\n");
+        "| typed <dump> | answer yes|no <dump> <target> | finished <dump> <target>\n");
     return 2;
   }
   window->show();

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "../core/stallingproducer.h"
+#include "core/output/runsummary.h"
 #include "core/run/splitrun.h"
 #include "errors/commonerrors.h"
 #include "ui/gui/card.h"
@@ -124,6 +126,22 @@ class CountingReports final : public Reports {
   std::atomic<int> done{0};
 };
 
+// Passes a run's reports on to the window, pausing a millisecond at every 256th, so that a long
+// run is still far from its end when the test stops it, however fast the machine.
+class SlowedReports final : public Reports {
+ public:
+  explicit SlowedReports(Reports& window) : window_(window) {}
+  void progress(std::int64_t bytesRead, std::int64_t total) override {
+    if (++reports_ % 256 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    window_.progress(bytesRead, total);
+  }
+  void finished(const MaybeError& err) override { window_.finished(err); }
+
+ private:
+  Reports& window_;
+  std::uint64_t reports_ = 0;
+};
+
 // A run's reports as the run sends them: bytes read of the dump's size (-1: not known), and
 // its end.
 void progress(Reports* run, std::int64_t bytesRead, std::int64_t total) {
@@ -201,13 +219,21 @@ class GuiTest : public QObject {
   CountingReports sink;  // outlives every window of the test
   std::unique_ptr<QTemporaryDir> temp;
   QList<QUrl> openedUrls;
+  std::vector<std::unique_ptr<SlowedReports>> slowed;  // of the runs of a slowed window
 
   // A window over the real split, or, when capture is set, one whose runs report to `sink` and
-  // are recorded in `captured` so that the test renders their reports itself.
-  void makeWindow(bool capture) {
+  // are recorded in `captured` so that the test renders their reports itself; with `slow`, over
+  // the real split whose reports come slowed down.
+  void makeWindow(bool capture, bool slow = false) {
     auto fake = std::make_unique<FakeDialogs>();
     dialogs = fake.get();
     MainWindow::SplitRunFactory factory;
+    if (slow) {
+      factory = [this](run::SplitRequest request, Reports& reports) {
+        slowed.push_back(std::make_unique<SlowedReports>(reports));
+        return std::make_unique<run::SplitRun>(std::move(request), *slowed.back());
+      };
+    }
     if (capture) {
       factory = [this](run::SplitRequest request, Reports& reports) {
         captured.push_back({request, &reports});
@@ -266,6 +292,7 @@ class GuiTest : public QObject {
 
   void cleanup() {
     gui.reset();
+    slowed.clear();
     temp.reset();
   }
 
@@ -1352,7 +1379,7 @@ class GuiTest : public QObject {
   }
   void cancelReturnsAtOnceAndOffersToRemoveTheParts() {
     QFETCH(bool, remove);
-    makeWindow(false);
+    makeWindow(false, true);  // stopped before its end: a run that ends first is complete
     writeDump(dir() / "dump.sql", longRunRows);
     fs::create_directories(dir() / "out");
     std::ofstream(dir() / "out" / "notes.txt") << "mine\n";
@@ -1389,6 +1416,23 @@ class GuiTest : public QObject {
     if (remove) {
       QCOMPARE(std::distance(fs::directory_iterator(dir() / "out"), fs::directory_iterator()), 1);
     }
+  }
+
+  // A cancel that comes once every part is written (here reported after the run has ended): the
+  // removal is offered for the complete set it is, not an incomplete one.
+  void cancelAfterTheLastPartOffersToRemoveACompleteSet() {
+    makeWindow(true);
+    writeDump(dir() / "dump.sql", 100);
+    split(path("dump.sql"), path("out"), "0.002");
+    QTRY_COMPARE(sink.done.load(), 1);  // the real run has written every part and its readme
+    finished(captured.at(0).reports, canceledError);
+    QTRY_COMPARE(dialogs->questions.size(), 1);
+    QCOMPARE(dialogs->questions[0],
+             "Canceled — every part was written: the folder holds the complete set:\n7 part "
+             "files in\n" +
+                 path("out") + "\n\nRemove them?");
+    QCOMPARE(dialogs->buttons[0], QStringLiteral("Remove Part Files / Keep Them"));
+    QVERIFY(fs::exists(dir() / "out" / "dump_6.sql"));  // kept
   }
 
   // The target holds files named like parts that no split wrote: refused before anything is
@@ -1511,6 +1555,74 @@ class GuiTest : public QObject {
              "All done!\n1 part file was written to\n" + path("b_split") + importAdvice);
     QVERIFY(fs::exists(dir() / "b_split" / "README.md"));
     QVERIFY(inControlsView());
+  }
+
+  // Before a split that plainly cannot fit into the target's free space, the window asks; "Don't
+  // Split" leaves everything as it was, and "Split Anyway" ends on the full disk, saying what is
+  // there, every part left whole. A small filesystem of the test's own: a tmpfs in a mount
+  // namespace, in which the real window runs (gui_driver); what it left is copied out.
+  void notEnoughFreeSpaceIsAskedAbout_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("room enough") << 1000 << "no";
+    QTest::newRow("Don't Split") << 60000 << "no";
+    QTest::newRow("Split Anyway") << 60000 << "yes";
+  }
+  void notEnoughFreeSpaceIsAskedAbout() {
+    QFETCH(int, rows);
+    QFETCH(QString, answer);
+    if (QProcess::execute("sh", {"-c", "unshare -rm true 2>/dev/null"}) != 0) {
+      QSKIP("this system lets no test mount a small filesystem");
+    }
+    writeDump(dir() / "dump.sql", rows);
+    fs::create_directories(dir() / "mnt");
+    QProcess driver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    driver.setProcessEnvironment(env);
+    driver.start("unshare",
+                 {"-rm", "sh", "-c",
+                  "mount -t tmpfs -o size=1m none \"$1\" && \"$2\" answer \"$3\" "
+                  "\"$4\" \"$1/out\"; status=$?; [ ! -e \"$1/out\" ] || cp -a "
+                  "\"$1/out\" \"$5\"; exit $status",
+                  "sh", path("mnt"), HALVORIX_GUI_DRIVER, answer, path("dump.sql"), path("left")});
+    QVERIFY(driver.waitForFinished(60000));
+    const QString out = driver.readAllStandardOutput();
+    QVERIFY2(driver.exitCode() == 0, qPrintable(out + driver.readAllStandardError()));
+    const QString asked =
+        "asked: Not enough free space?: The parts need about " +
+        QString::fromStdString(output::sizeText(fs::file_size(dir() / "dump.sql"))) + ", and " +
+        path("mnt") +
+        "/out has 1.0 MB free: the split will likely stop on a full disk; free "
+        "some room or choose another target folder.\n\nSplit anyway?\n";
+    if (rows == 1000) {
+      QVERIFY2(!out.contains("asked:"), qPrintable(out));
+      QVERIFY2(out.contains("info: Finished: All done!\n1 part file was written to\n"),
+               qPrintable(out));
+      QVERIFY(fs::exists(dir() / "left" / "dump_0.sql"));
+      return;
+    }
+    QVERIFY2(out.startsWith(asked), qPrintable(out));
+    if (answer == "no") {
+      QCOMPARE(out, asked);                  // nothing else asked or shown
+      QVERIFY(!fs::exists(dir() / "left"));  // no folder made
+      return;
+    }
+    QVERIFY2(out.contains(": No space left on device"), qPrintable(out));
+    QVERIFY2(out.contains(QRegularExpression(
+                 "\n\nThe split stopped after [0-9]+ part files: the folder holds an "
+                 "incomplete set.\n$")),
+             qPrintable(out));
+    int parts = 0;
+    for (const auto& part : fs::directory_iterator(dir() / "left")) {
+      if (part.path().extension() != ".sql") continue;  // the manifest
+      ++parts;
+      const std::string text = slurp(part.path());
+      QVERIFY2(text[text.find_last_not_of('\n')] == ';', part.path().c_str());
+    }
+    QVERIFY(parts > 0);
+    QVERIFY2(out.contains(QStringLiteral("stopped after %1 part files").arg(parts)),
+             qPrintable(out));
   }
 
   void closingTheWindowDuringASplitStopsItFirst() {

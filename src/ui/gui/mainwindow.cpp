@@ -446,13 +446,21 @@ void MainWindow::runEnded(const MaybeError& err) {
 }
 
 void MainWindow::offerToRemoveParts(std::int64_t parts) {
-  if (!dialogs_->confirm(
-          QStringLiteral("Canceled"),
-          QStringLiteral(
-              "Canceled — the folder holds an incomplete set:\n%1 in\n%2\n\nRemove them?")
-              .arg(QString::fromStdString(output::partFilesText(parts)),
-                   QString::fromStdString(latestRun().request().targetDir)),
-          QStringLiteral("Remove Part Files"), QStringLiteral("Keep Them"), this)) {
+  // A cancel that came once every part was written stopped only the readme, if that.
+  const output::RunSummary& summary = latestRun().summary();
+  const QString holds = !summary.complete ? QStringLiteral("the folder holds an incomplete set")
+                        : summary.readmePath.empty()
+                            ? QStringLiteral(
+                                  "every part was written: the folder holds the "
+                                  "complete set, without its readme")
+                            : QStringLiteral(
+                                  "every part was written: the folder holds the "
+                                  "complete set");
+  if (!dialogs_->confirm(QStringLiteral("Canceled"),
+                         QStringLiteral("Canceled — %1:\n%2 in\n%3\n\nRemove them?")
+                             .arg(holds, QString::fromStdString(output::partFilesText(parts)),
+                                  QString::fromStdString(latestRun().request().targetDir)),
+                         QStringLiteral("Remove Part Files"), QStringLiteral("Keep Them"), this)) {
     return;
   }
   const Result<std::int64_t> removed = latestRun().removeWrittenParts();

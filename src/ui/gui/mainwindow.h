@@ -80,7 +80,8 @@ class MainWindow final : public QWidget, private RunDisplay {
   // The user chose to close during the run: the splitting view says that it is being stopped.
   void showStopping();
   void showFinished();
-  // After Cancel: asks whether the incomplete set of parts goes, and removes it if so.
+  // After Cancel: asks whether the parts go, saying whether the set is complete, and removes them
+  // if so.
   void offerToRemoveParts(std::int64_t parts);
   void toSplittingView();
   void toControlsView();
