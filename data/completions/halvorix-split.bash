@@ -54,7 +54,7 @@ _halvorix_split() {
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-o --output -s --max-size --name -q --quiet -z --gzip --gzip-level --for --dialect --strict -h
+        COMPREPLY=($(compgen -W '-o --output -s --max-size --name -q --quiet -z --gzip --gzip-level --for --dialect -n --dry-run --strict -h
             --help -V --version' -- "$cur"))
         return
     fi

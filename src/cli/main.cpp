@@ -17,6 +17,7 @@
 #include "core/output/partfilenames.h"
 #include "core/output/printabletext.h"
 #include "core/output/runsummary.h"
+#include "core/run/dumpestimate.h"
 #include "core/run/partsize.h"
 #include "core/run/splitrun.h"
 #include "errors/commonerrors.h"
@@ -109,6 +110,7 @@ struct options {
   std::string name;  // the part files' name; the dump's name without extension by default
   bool quiet = false;
   bool strict = false;
+  bool dryRun = false;
   bool gzip = false;
   int gzipLevel = 6;
   std::string tool;  // --for: the tool that will import the parts; the dialect's client by default
@@ -158,6 +160,9 @@ void addOptions(CLI::App& app, options& o) {
           },
           ""))
       ->type_name("DIALECT");
+  app.add_flag("-n,--dry-run", o.dryRun,
+               "Print what a split would write, estimated from the dump's size and its first "
+               "megabyte, and write nothing");
   app.add_flag("--strict", o.strict,
                "Exit with status 3 when a part file is over the maximum, or when later parts run "
                "otherwise than the dump's one session would");
@@ -173,6 +178,35 @@ void printOversized(const halvorix::output::RunSummary& summary) {
         (gzip.empty() ? "" : "; use --gzip: " + gzip);
     std::fprintf(stderr, "halvorix-split: warning: %s\n", printableText(text).c_str());
   }
+}
+
+// --dry-run: the estimate, and where the parts would go; nothing is written.
+int dryRun(const options& o, const halvorix::run::PartSize& maxSize) {
+  if (o.dump == "-") {
+    std::fprintf(stderr,
+                 "halvorix-split: --dry-run needs a dump file: standard input is read "
+                 "once, by the split itself\n");
+    return 2;
+  }
+  const auto estimate = halvorix::run::estimateDump(o.dump, halvorix::sql::rulesNamed(o.dialect));
+  if (!estimate) {
+    std::fprintf(stderr, "halvorix-split: %s\n", printableText(estimate.error().message()).c_str());
+    return 1;
+  }
+  const std::string name = o.name.empty() ? halvorix::run::partNameOf(o.dump) : o.name;
+  const std::uint64_t parts = o.gzip ? estimate->gzipParts(maxSize.bytes, o.gzipLevel)
+                                     : estimate->plainParts(maxSize.bytes);
+  std::printf(
+      "%s: %s\n", printableText(o.dump).c_str(),
+      printableText(halvorix::run::estimateText(*estimate, maxSize.bytes, maxSize.description))
+          .c_str());
+  std::printf("%s.\n", halvorix::run::estimateToolsText(*estimate).c_str());
+  std::printf(
+      "would write about %s to %s: %s_0%s, ..., and a README.md; nothing was written "
+      "(an estimate from the dump's size and its first megabyte)\n",
+      halvorix::output::partFilesText(static_cast<std::int64_t>(parts)).c_str(),
+      printableText(o.output).c_str(), printableText(name).c_str(), o.gzip ? ".sql.gz" : ".sql");
+  return 0;
 }
 
 }  // namespace
@@ -217,6 +251,8 @@ int splitFromCommandLine(int argc, char** argv) {
     }
     o.output = halvorix::run::proposeTargetDirectory(o.dump);
   }
+
+  if (o.dryRun) return dryRun(o, *maxSize);
 
   Reports reports(!o.quiet && ::isatty(STDERR_FILENO));
   halvorix::run::SplitRequest request{.dump = o.dump,

@@ -119,6 +119,36 @@ TEST_F(HalvorixSplit, TheDialectIsToldOrChosen) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/none"));
 }
 
+// --dry-run says what a split would write and writes nothing: no target folder, no part; a dump
+// it cannot estimate (standard input, a missing file) is refused with the reason.
+TEST_F(HalvorixSplit, DryRunEstimatesAndWritesNothing) {
+  std::string dump = "USE shop;\n";
+  for (int i = 0; i < 3000; ++i)
+    dump += "INSERT INTO t VALUES (" + std::to_string(i) + ",'row');\n";
+  writeFile(dir + "/shop.sql", dump);
+  const Exit r = run("-n -s 16K " + dir + "/shop.sql");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, dir +
+                       "/shop.sql: 101.5 KB of MySQL/MariaDB: about 7 parts of 16 KB, about 1 part "
+                       "compressed\nThe parts import with the mariadb or mysql client, phpMyAdmin "
+                       "or Adminer.\nwould write about 7 part files to " +
+                       dir +
+                       "/shop_split: shop_0.sql, ..., and a README.md; nothing was written (an "
+                       "estimate from the dump's size and its first megabyte)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/shop_split"));
+  EXPECT_EQ(run("-q -s 16K " + dir + "/shop.sql").status, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/shop_split/shop_6.sql"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/shop_split/shop_7.sql"));
+
+  const Exit piped = run("--dry-run -o " + dir + "/p - < " + dir + "/shop.sql");
+  EXPECT_EQ(piped.status, 2) << piped.out;
+  EXPECT_NE(piped.out.find("standard input is read once"), std::string::npos) << piped.out;
+  const Exit missing = run("--dry-run " + dir + "/none.sql");
+  EXPECT_EQ(missing.status, 1) << missing.out;
+  EXPECT_NE(missing.out.find(dir + "/none.sql"), std::string::npos) << missing.out;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/p"));
+}
+
 // The level changes the compressed bytes, never the text; the readme names it; a level outside
 // 1 to 9 is refused before anything is written.
 TEST_F(HalvorixSplit, TheGzipLevelIsOneToNine) {
