@@ -196,10 +196,10 @@ int dryRun(const options& o, const halvorix::run::PartSize& maxSize) {
   const std::string name = o.name.empty() ? halvorix::run::partNameOf(o.dump) : o.name;
   const std::uint64_t parts = o.gzip ? estimate->gzipParts(maxSize.bytes, o.gzipLevel)
                                      : estimate->plainParts(maxSize.bytes);
-  std::printf(
-      "%s: %s\n", printableText(o.dump).c_str(),
-      printableText(halvorix::run::estimateText(*estimate, maxSize.bytes, maxSize.description))
-          .c_str());
+  std::printf("%s: %s\n", printableText(o.dump).c_str(),
+              printableText(halvorix::run::estimateText(*estimate, maxSize.bytes,
+                                                        maxSize.description, o.gzip))
+                  .c_str());
   std::printf("%s.\n", halvorix::run::estimateToolsText(*estimate).c_str());
   std::printf(
       "would write about %s to %s: %s_0%s, ..., and a README.md; nothing was written "

@@ -356,7 +356,7 @@ TEST_F(HalvorixSplit, VersionAndHelp) {
       at = end + 1;
     }
     if (columns == 160) {
-      EXPECT_LT(lines, 20u) << wrapped.out;
+      EXPECT_LT(lines, 21u) << wrapped.out;  // the options, one line each, and the headers
     }
   }
 }

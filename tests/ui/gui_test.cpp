@@ -473,13 +473,13 @@ class GuiTest : public QObject {
     QCOMPARE(window->size(), smallest);
   }
 
-  // The window opens as it was left: size, maximum, gzip choice, and the folder that targets
-  // went to.
+  // The window opens as it was left: size, maximum, gzip choice; the target is proposed beside
+  // each dump, wherever the last one went.
   void settingsAreRemembered_data() {
     QTest::addColumn<QString>("target");        // of the first session's split
     QTest::addColumn<QString>("nextProposal");  // for a dump in the folder "later"
     QTest::newRow("target elsewhere") << "mine/shop_parts"
-                                      << "mine/next_split";
+                                      << "later/next_split";
     QTest::newRow("target beside the dump") << "shop_split"
                                             << "later/next_split";
     QTest::newRow("target's folder gone") << "gone/shop_split"

@@ -178,7 +178,7 @@ Result<DumpEstimate> estimateDump(const std::string& path, const sql::DialectRul
 }
 
 std::string estimateText(const DumpEstimate& estimate, std::uint64_t maxPartSize,
-                         const std::string& maxSizeText) {
+                         const std::string& maxSizeText, bool gzipChosen) {
   std::string text = (estimate.textBytesExact ? "" : "about ") +
                      output::sizeText(estimate.textBytes) + " of " +
                      std::string(estimate.dialect->name);
@@ -186,6 +186,10 @@ std::string estimateText(const DumpEstimate& estimate, std::uint64_t maxPartSize
     text += " (" + output::sizeText(estimate.fileBytes) + " compressed)";
   const std::uint64_t plain = estimate.plainParts(maxPartSize);
   const std::uint64_t gzip = estimate.gzipParts(maxPartSize);
+  if (gzipChosen) {
+    return text + ": " + aboutParts(gzip) + " of " + maxSizeText + " compressed, " +
+           std::to_string(plain) + " plain";
+  }
   return text + ": " + aboutParts(plain) + " of " + maxSizeText + ", " +
          (gzip < plain ? aboutParts(gzip) + " compressed" : std::string("as many compressed"));
 }

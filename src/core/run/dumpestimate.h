@@ -45,10 +45,11 @@ inline constexpr std::size_t estimateSampleBytes = std::size_t{1} << 20;
                                                 const sql::DialectRules* dialect = nullptr,
                                                 std::size_t sampleBytes = estimateSampleBytes);
 
-// The estimate in a line for people: «300.0 MB of MySQL/MariaDB: about 151 parts of 2.0 MB, about
-// 48 compressed». `maxSizeText` is the maximum as the user gave it.
+// The estimate in a line for people: «300.0 MB of MySQL/MariaDB: about 151 parts of 2 MB, about
+// 48 compressed»; with gzip parts chosen, «…: about 48 compressed parts of 2 MB, 151 plain».
+// `maxSizeText` is the maximum as the user gave it.
 std::string estimateText(const DumpEstimate& estimate, std::uint64_t maxPartSize,
-                         const std::string& maxSizeText);
+                         const std::string& maxSizeText, bool gzipChosen = false);
 
 // Which tools run the parts of the estimate's dialect, as a sentence: «The parts run in psql, one
 // session each».

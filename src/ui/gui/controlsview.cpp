@@ -1,15 +1,21 @@
 #include "ui/gui/controlsview.h"
 
 #include <QCheckBox>
+#include <QCompleter>
+#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <iterator>
 
+#include "core/run/partsize.h"
 #include "ui/gui/card.h"
+#include "ui/gui/estimateline.h"
 #include "ui/gui/numericalentry.h"
+#include "ui/gui/pathtext.h"
 #include "ui/gui/theme.h"
 
 namespace halvorix::gui {
@@ -18,10 +24,24 @@ namespace {
 
 // A path's entry that grows with the window, and its "Browse…" button, as wide as its text.
 // `what` says what the button browses for, to screen readers and in its tooltip.
-QHBoxLayout* pathRow(QLineEdit* entry, QPushButton* button, const QString& what) {
+QHBoxLayout* pathRow(QLineEdit* entry, QPushButton* button, const QString& what, bool folders) {
   // A path longer than the field is read whole in its tooltip.
   QObject::connect(entry, &QLineEdit::textChanged, entry,
                    [entry](const QString& text) { entry->setToolTip(text); });
+  // Paths complete as they are typed, from the file system; the target's from its folders.
+  auto* model = new QFileSystemModel(entry);
+  model->setFilter(folders ? QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives
+                           : QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Drives);
+  model->setRootPath(QString());
+  entry->setCompleter(new QCompleter(model, entry));
+  // A path pasted as a file:// URL, in quotes or with blanks around it, or begun with ~, is shown
+  // as the file system knows it once the field is left.
+  QObject::connect(entry, &QLineEdit::editingFinished, entry, [entry] {
+    const QString path = typedPath(entry->text());
+    if (path != entry->text() && !path.isEmpty()) {
+      entry->setText(path);
+    }
+  });
   const QString browse = QStringLiteral("Browse…");
   button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   button->setFixedWidth(button->fontMetrics().horizontalAdvance(browse) + 4 * uiPadding);
@@ -46,9 +66,11 @@ ControlsView::ControlsView(QWidget* parent)
       sizeCard_(new Card(themeIcon(ThemeIcon::Grid), QStringLiteral("Split File Size"),
                          QStringLiteral("The maximum size in MB of each part file."))),
       sizeEntry_(new NumericalEntry),
-      compressBox_(new QCheckBox(QStringLiteral("Compress parts (gzip)"))),
-      splitButton_(new QPushButton(QStringLiteral("Split"))),
-      disabledReason_(new QLabel) {
+      compressBox_(new QCheckBox(QStringLiteral("&Compress parts (gzip)"))),
+      splitButton_(new QPushButton(QStringLiteral("&Split"))),
+      disabledReason_(new QLabel),
+      sizeProblem_(new QLabel),
+      estimateLine_(new EstimateLine) {
   setObjectName(QStringLiteral("controlsUI"));
   sqlFileEntry_->setObjectName(QStringLiteral("entrySQLFile"));
   sqlFileButton_->setObjectName(QStringLiteral("buttonSQLFileSelector"));
@@ -59,6 +81,10 @@ ControlsView::ControlsView(QWidget* parent)
   compressBox_->setObjectName(QStringLiteral("checkCompressParts"));
   splitButton_->setObjectName(QStringLiteral("buttonSplit"));
   disabledReason_->setObjectName(QStringLiteral("labelSplitDisabled"));
+  sizeProblem_->setObjectName(QStringLiteral("labelSizeProblem"));
+  sizeProblem_->setWordWrap(true);
+  sizeEntry_->setUnit(QStringLiteral("MB"));
+  sizeEntry_->setToolTip(QStringLiteral("Megabytes of 1,048,576 bytes, such as 2 or 1.5 (Alt+M)"));
 
   auto* fileCard = new Card(themeIcon(ThemeIcon::File), QStringLiteral("SQL File"),
                             QStringLiteral("The SQL file to split."));
@@ -79,21 +105,44 @@ ControlsView::ControlsView(QWidget* parent)
   controls->setContentsMargins(0, 0, 0, 0);
   controls->addWidget(fileCard);
   controls->addLayout(
-      pathRow(sqlFileEntry_, sqlFileButton_, QStringLiteral("for the SQL file to split")));
+      pathRow(sqlFileEntry_, sqlFileButton_, QStringLiteral("for the SQL file to split"), false));
   controls->addWidget(targetCard);
-  controls->addLayout(
-      pathRow(targetEntry_, targetButton_, QStringLiteral("for the folder of the part files")));
+  controls->addLayout(pathRow(targetEntry_, targetButton_,
+                              QStringLiteral("for the folder of the part files"), true));
   controls->addWidget(sizeCard_);
   controls->addWidget(sizeEntry_);
+  controls->addWidget(sizeProblem_);
   controls->addWidget(compressBox_);
   controls->addWidget(splitButton_);
   controls->addWidget(disabledReason_);
+  controls->addWidget(estimateLine_);
 
   connect(sqlFileEntry_, &QLineEdit::textChanged, this, &ControlsView::dumpPathEdited);
   connect(targetEntry_, &QLineEdit::textChanged, this, &ControlsView::targetPathEdited);
   connect(sqlFileButton_, &QPushButton::clicked, this, &ControlsView::chooseDumpAsked);
   connect(targetButton_, &QPushButton::clicked, this, &ControlsView::chooseTargetAsked);
   connect(splitButton_, &QPushButton::clicked, this, &ControlsView::splitAsked);
+  connect(sqlFileEntry_, &QLineEdit::textChanged, this, [this] { updateEstimate(); });
+  connect(sizeEntry_, &QLineEdit::textChanged, this, [this] { updateEstimate(); });
+  connect(compressBox_, &QCheckBox::toggled, this, [this] { updateEstimate(); });
+  sizeEntry_->setOnRefused([this](const QString& key) {
+    sizeProblem_->setText(
+        QStringLiteral("\"%1\" is not taken: the size is a number of megabytes, such as 2 or "
+                       "1.5.")
+            .arg(key));
+  });
+  // Keys that reach the fields while the view shows; Ctrl+O chooses the dump as Browse… does.
+  const std::pair<QKeySequence, QWidget*> keys[] = {
+      {QKeySequence(Qt::ALT | Qt::Key_F), sqlFileEntry_},
+      {QKeySequence(Qt::ALT | Qt::Key_T), targetEntry_},
+      {QKeySequence(Qt::ALT | Qt::Key_M), sizeEntry_}};
+  for (const auto& [key, field] : keys) {
+    auto* shortcut = new QShortcut(key, this);
+    connect(shortcut, &QShortcut::activated, field,
+            [field] { field->setFocus(Qt::ShortcutFocusReason); });
+  }
+  auto* open = new QShortcut(QKeySequence::Open, this);
+  connect(open, &QShortcut::activated, this, &ControlsView::chooseDumpAsked);
   // Enter in an entry presses Split, when Split can be pressed.
   for (QLineEdit* entry : {sqlFileEntry_, targetEntry_, static_cast<QLineEdit*>(sizeEntry_)}) {
     connect(entry, &QLineEdit::returnPressed, this, [this] {
@@ -154,5 +203,20 @@ float ControlsView::sizeCardWidth() const {
 QWidget* ControlsView::firstInTabOrder() const { return sqlFileEntry_; }
 
 QWidget* ControlsView::lastInTabOrder() const { return splitButton_; }
+
+void ControlsView::updateEstimate() {
+  const QString size = sizeEntry_->text();
+  const Result<run::PartSize> parsed = run::PartSize::fromMegabytes(size.toStdString());
+  if (size.isEmpty()) {
+    sizeProblem_->setText(QStringLiteral("Type the maximum size of a part in megabytes."));
+  } else if (!parsed) {
+    QString why = QString::fromStdString(parsed.error().message());
+    why[0] = why[0].toUpper();
+    sizeProblem_->setText(why + QLatin1Char('.'));
+  } else {
+    sizeProblem_->clear();
+  }
+  estimateLine_->update(typedPath(sqlFileEntry_->text()), size, compressBox_->isChecked());
+}
 
 }  // namespace halvorix::gui

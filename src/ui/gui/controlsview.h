@@ -11,12 +11,16 @@ class QPushButton;
 namespace halvorix::gui {
 
 class Card;
+class EstimateLine;
 class NumericalEntry;
 
 // The view the window opens with: the dump, the target folder, the maximum part size, the gzip
-// choice, Split, and why Split is disabled when it is. It offers what the window does with it
-// (read and fill the fields, allow Split or say why not, put the focus on a field) and tells what
-// the user asks for by its signals; its widgets stay its own.
+// choice, Split, and why Split is disabled when it is; under them, what a split of the dump will
+// give (EstimateLine), and what the size field refuses. Paths complete from the file system, and
+// a path pasted or typed as people do (typedPath) is shown as the file system knows it once its
+// field is left. Alt+F, Alt+T and Alt+M go to the fields, Ctrl+O asks to choose the dump. It offers
+// what the window does with it (read and fill the fields, allow Split or say why not, put the focus
+// on a field) and tells what the user asks for by its signals; its widgets stay its own.
 class ControlsView final : public QWidget {
   Q_OBJECT
 
@@ -42,6 +46,9 @@ class ControlsView final : public QWidget {
   bool splitAllowed() const;
   void focus(Field field);
 
+  // The estimate shown for the dump in its field, if any.
+  const EstimateLine* estimateLine() const { return estimateLine_; }
+
   // The width of the size card, which the splitting view's card lines up with.
   float sizeCardWidth() const;
   // The first and the last control in the order Tab goes through them.
@@ -66,6 +73,11 @@ class ControlsView final : public QWidget {
   QCheckBox* compressBox_;
   QPushButton* splitButton_;
   QLabel* disabledReason_;  // empty while Split is enabled
+  QLabel* sizeProblem_;     // why the size typed is refused, or a key it dropped
+  EstimateLine* estimateLine_;
+
+  // The estimate line and the size's problem for the fields as they are.
+  void updateEstimate();
 };
 
 }  // namespace halvorix::gui

@@ -99,6 +99,8 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, SplitRunFactory newRun,
   });
   auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
   connect(quit, &QShortcut::activated, this, [this] { close(); });
+  auto* help = new QShortcut(QKeySequence::HelpContents, this);
+  connect(help, &QShortcut::activated, this, [this] { showHelp(); });
 
   // Tab goes through the controls in the order they are read, the links of the meta column last;
   // typing goes to the SQL file entry from the start.
@@ -133,7 +135,8 @@ void MainWindow::chooseSqlFile() {
         {QStringLiteral("*.sql"), QStringLiteral("*.sql.gz"), QStringLiteral("*.sql.bz2"),
          QStringLiteral("*.sql.xz"), QStringLiteral("*.sql.zst")}},
        {QStringLiteral("All files"), {QStringLiteral("*")}}},
-      existingFolder(controls_->dumpPath()));
+      controls_->dumpPath().isEmpty() ? settings_->dumpFolder()
+                                      : existingFolder(controls_->dumpPath()));
   if (!fileName) {
     dialogs_->showError(fileName.error(), this);
     return;
@@ -143,15 +146,9 @@ void MainWindow::chooseSqlFile() {
 }
 
 void MainWindow::proposeTargetDirectory(const std::string& sqlFile) {
+  // Beside the dump, every time: a target folder chosen for one dump (a full tmpfs) is no place
+  // for the next.
   proposedTargetDirectory_ = run::proposeTargetDirectory(sqlFile);
-  const QString parent = settings_->targetParent();
-  std::error_code ec;
-  if (!parent.isEmpty() && std::filesystem::is_directory(toPath(parent), ec)) {
-    // The same folder name, in the folder the last target went to.
-    const std::filesystem::path name =
-        toPath(QString::fromStdString(proposedTargetDirectory_)).filename();
-    proposedTargetDirectory_ = (toPath(parent) / name).string();
-  }
   controls_->setTargetPath(QString::fromStdString(proposedTargetDirectory_));
 }
 
@@ -169,7 +166,8 @@ void MainWindow::chooseTargetDirectory() {
   controls_->setTargetPath(QString::fromStdString(*directoryName));
 }
 
-void MainWindow::sqlFileChanged(const QString& content) {
+void MainWindow::sqlFileChanged(const QString& typed) {
+  const QString content = typedPath(typed);
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(toPath(content), ec);
   // The target follows the dump, chosen or typed: a target put there before belonged to the dump
@@ -184,7 +182,7 @@ void MainWindow::sqlFileChanged(const QString& content) {
 }
 
 void MainWindow::updateSplitButton() {
-  const QString dump = controls_->dumpPath();
+  const QString dump = typedPath(controls_->dumpPath());
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(toPath(dump), ec);
   QString why;
@@ -199,7 +197,7 @@ void MainWindow::updateSplitButton() {
     why = QStringLiteral("This path cannot be examined: ") + QString::fromStdString(ec.message());
   }
   // A target that is empty or blank names no folder; one that is a file cannot hold the parts.
-  const QString target = controls_->targetPath();
+  const QString target = targetFor(typedPath(controls_->targetPath()), dump);
   if (why.isEmpty() && target.trimmed().isEmpty()) {
     why = QStringLiteral("Choose the target folder");
   } else if (why.isEmpty()) {
@@ -219,8 +217,14 @@ void MainWindow::split() {
     dialogs_->showError(maxFileSize.error(), this);
     return;
   }
-  const std::string file = controls_->dumpPath().toStdString();
-  const std::string targetDirectory = controls_->targetPath().toStdString();
+  // The paths as the file system knows them; a relative target in the dump's folder, shown whole.
+  const QString dump = typedPath(controls_->dumpPath());
+  const QString target = targetFor(typedPath(controls_->targetPath()), dump);
+  if (target != controls_->targetPath()) {
+    controls_->setTargetPath(target);
+  }
+  const std::string file = dump.toStdString();
+  const std::string targetDirectory = target.toStdString();
 
   auto reporter = std::make_unique<RunReporter>(*this, static_cast<RunDisplay&>(*this));
   // Made, not started: the run's questions come first, and a run not started is dropped.
@@ -266,7 +270,7 @@ void MainWindow::split() {
           QStringLiteral("Remove and Split"), QStringLiteral("Don't Split"), this)) {
     return;
   }
-  rememberChoices(file, targetDirectory);
+  rememberChoices(file);
   toSplittingView();
 
   // Nothing of an earlier run reaches the window any more; one that has finished is let go, one
@@ -326,17 +330,11 @@ bool MainWindow::confirmPartCount(const std::string& file, std::uint64_t maxFile
       QStringLiteral("Split into %1 Files").arg(count), QStringLiteral("Change the Size"), this);
 }
 
-void MainWindow::rememberChoices(const std::string& file, const std::string& targetDirectory) {
+void MainWindow::rememberChoices(const std::string& file) {
   settings_->setMaximumSize(controls_->sizeText());
   settings_->setCompressParts(controls_->compressParts());
-  // Targets beside their dumps need no folder remembered; a target elsewhere makes its folder
-  // the home of the next dumps' targets.
-  const std::filesystem::path parent = parentOf(targetDirectory);
-  if (parent == parentOf(file)) {
-    settings_->forgetTargetParent();
-  } else {
-    settings_->setTargetParent(fromPath(parent));
-  }
+  // The file chooser of the next session opens where this dump was.
+  settings_->setDumpFolder(fromPath(parentOf(file)));
 }
 
 bool MainWindow::mayClose() {
@@ -520,6 +518,25 @@ void MainWindow::toControlsView() {
   }
   splitting_->hide();
   setWindowTitle(QStringLiteral("Halvorix"));
+}
+
+void MainWindow::showHelp() {
+  dialogs_->showInfoDialog(
+      QStringLiteral("Halvorix Help"),
+      QStringLiteral(
+          "Halvorix splits a SQL dump into numbered part files that each stay below the maximum "
+          "size, and that rebuild the dump's database when they are imported one after another, "
+          "each on its own.\n\n"
+          "1. Choose the dump (Ctrl+O, or type its path: ~ and pasted file:// links work).\n"
+          "2. Check the target folder: a new folder beside the dump, named after it.\n"
+          "3. Type the maximum size in megabytes, as the upload form states it, and tick "
+          "Compress when the form takes .sql.gz files. The line under Split says about how many "
+          "parts that makes.\n"
+          "4. Press Split. The results page then says what to import, in which order, and "
+          "what to do when a part fails; so does the folder's README.md.\n\n"
+          "Keys: Alt+F, Alt+T and Alt+M go to the fields, Alt+S splits, Esc cancels a split, "
+          "Ctrl+Q closes. \"man halvorix\" and \"man halvorix-split\" tell more."),
+      QString(), this);
 }
 
 }  // namespace halvorix::gui

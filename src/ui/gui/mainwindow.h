@@ -55,6 +55,8 @@ class MainWindow final : public QWidget, private RunDisplay {
   // Split is enabled while the dump is there and the target is a usable path; the label beside it
   // says what is missing.
   void updateSplitButton();
+  // F1: what the window does and its keys, in a few lines.
+  void showHelp();
   void split();
   void cancel();
   // Whether the window may close now; see closeEvent.
@@ -64,8 +66,8 @@ class MainWindow final : public QWidget, private RunDisplay {
   // Asks before a run that would write more than manyParts part files: false when the user
   // would rather change the size.
   bool confirmPartCount(const std::string& file, std::uint64_t maxFileSize);
-  // Keeps the size, the gzip choice and the target's folder for the next session.
-  void rememberChoices(const std::string& file, const std::string& targetDirectory);
+  // Keeps the size, the gzip choice and the dump's folder for the next session.
+  void rememberChoices(const std::string& file);
 
   // What the latest run's reporter posts, on the UI thread (RunDisplay). The line under the bar
   // also tells the time left.

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <charconv>
 #include <string_view>
 #include <system_error>
@@ -31,10 +32,35 @@ bool isFloat64(std::string_view text) {
 
 NumericalEntry::NumericalEntry(QWidget* parent) : QLineEdit(parent) {}
 
+void NumericalEntry::setUnit(const QString& unit) {
+  if (unit_ == nullptr) {
+    unit_ = new QLabel(this);
+    unit_->setObjectName(QStringLiteral("labelSizeUnit"));
+    unit_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  unit_->setText(unit);
+  const int width = fontMetrics().horizontalAdvance(unit) + fontMetrics().averageCharWidth();
+  setTextMargins(0, 0, width, 0);
+  resizeEvent(nullptr);
+}
+
+void NumericalEntry::resizeEvent(QResizeEvent* event) {
+  if (event != nullptr) {
+    QLineEdit::resizeEvent(event);
+  }
+  if (unit_ != nullptr) {
+    const int width = textMargins().right();
+    unit_->setGeometry(this->width() - width - 2, 0, width, height());
+  }
+}
+
 void NumericalEntry::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Paste)) {
-    if (isFloat64(QGuiApplication::clipboard()->text().toStdString())) {
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (isFloat64(pasted.toStdString())) {
       QLineEdit::keyPressEvent(event);
+    } else {
+      refused(pasted);
     }
     return;
   }
@@ -48,7 +74,8 @@ void NumericalEntry::keyPressEvent(QKeyEvent* event) {
       if (c == QLatin1Char(',')) {
         c = QLatin1Char('.');  // the decimal comma of many locales
       } else if ((c < QLatin1Char('0') || c > QLatin1Char('9')) && c != QLatin1Char('.')) {
-        return;  // dropped without a word
+        refused(text);
+        return;
       }
     }
     if (accepted != text) {

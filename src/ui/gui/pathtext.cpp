@@ -1,6 +1,8 @@
 #include "ui/gui/pathtext.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QUrl>
 #include <system_error>
 
 namespace halvorix::gui {
@@ -17,12 +19,42 @@ QString fromPath(const std::filesystem::path& path) {
                            static_cast<qsizetype>(utf8.size()));
 }
 
+QString typedPath(const QString& field) {
+  QString path = field.trimmed();
+  if (path.size() >= 2 && (path.front() == QLatin1Char('"') || path.front() == QLatin1Char('\'')) &&
+      path.back() == path.front()) {
+    path = path.mid(1, path.size() - 2);
+  }
+  if (path.startsWith(QLatin1String("file://"))) {
+    const QUrl url(path);
+    if (url.isValid() && url.isLocalFile() &&
+        (url.host().isEmpty() || url.host() == QLatin1String("localhost"))) {
+      path = url.toLocalFile();
+    }
+  }
+  if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/"))) {
+    path = QDir::homePath() + path.mid(1);
+  }
+  return path;
+}
+
+QString targetFor(const QString& target, const QString& dump) {
+  if (target.isEmpty()) return {};
+  const std::filesystem::path typed = toPath(target);
+  if (typed.is_absolute() || dump.isEmpty()) return target;
+  std::error_code ec;
+  const std::filesystem::path dumpPath = std::filesystem::absolute(toPath(dump), ec);
+  if (ec) return target;
+  return fromPath((dumpPath.parent_path() / typed).lexically_normal());
+}
+
 QString existingFolder(const QString& field) {
   if (field.isEmpty()) {
     return {};
   }
   std::error_code ec;
-  std::filesystem::path path = std::filesystem::absolute(toPath(field), ec).lexically_normal();
+  std::filesystem::path path =
+      std::filesystem::absolute(toPath(typedPath(field)), ec).lexically_normal();
   if (ec) {
     return {};
   }

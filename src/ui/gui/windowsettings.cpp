@@ -7,7 +7,7 @@ namespace {
 const QString keyWindowSize = QStringLiteral("window/size");
 const QString keyMaximumSize = QStringLiteral("split/maximumSize");
 const QString keyCompressParts = QStringLiteral("split/compressParts");
-const QString keyTargetParent = QStringLiteral("split/targetParent");
+const QString keyDumpFolder = QStringLiteral("split/dumpFolder");
 
 }  // namespace
 
@@ -35,12 +35,10 @@ void WindowSettings::setCompressParts(bool compress) {
   settings_.setValue(keyCompressParts, compress);
 }
 
-QString WindowSettings::targetParent() const { return settings_.value(keyTargetParent).toString(); }
+QString WindowSettings::dumpFolder() const { return settings_.value(keyDumpFolder).toString(); }
 
-void WindowSettings::setTargetParent(const QString& folder) {
-  settings_.setValue(keyTargetParent, folder);
+void WindowSettings::setDumpFolder(const QString& folder) {
+  settings_.setValue(keyDumpFolder, folder);
 }
-
-void WindowSettings::forgetTargetParent() { settings_.remove(keyTargetParent); }
 
 }  // namespace halvorix::gui

@@ -19,11 +19,9 @@ class WindowSettings final {
   void setMaximumSize(const QString& megabytes);
   bool compressParts() const;
   void setCompressParts(bool compress);
-  // The folder in which the last split's target was, when that was not the dump's own folder:
-  // the next dumps' targets are proposed there. Empty when there is none.
-  QString targetParent() const;
-  void setTargetParent(const QString& folder);
-  void forgetTargetParent();
+  // The folder of the last split's dump, where the file chooser opens while the field is empty.
+  QString dumpFolder() const;
+  void setDumpFolder(const QString& folder);
 
  private:
   QSettings settings_;
