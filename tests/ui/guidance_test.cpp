@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -23,6 +25,7 @@
 #include "ui/gui/dialogs.h"
 #include "ui/gui/guardedapplication.h"
 #include "ui/gui/mainwindow.h"
+#include "ui/gui/nativedialogs.h"
 #include "ui/gui/pathtext.h"
 #include "ui/gui/theme.h"
 
@@ -90,12 +93,26 @@ void writeRows(const fs::path& path, int rows, const std::string& head = "") {
 class GuidanceTest : public QObject {
   Q_OBJECT
 
+ public slots:
+  // Stands for the desktop's programs that open folders and files.
+  void openUrl(const QUrl& url) { opened << url; }
+
+ private:
+  QList<QUrl> opened;
+
   std::unique_ptr<MainWindow> gui;
   RecordingDialogs* dialogs = nullptr;
   std::vector<run::SplitRequest> requests;
   NoReports noReports;
   std::unique_ptr<QTemporaryDir> temp;
 
+  // A window over the real split.
+  void makeSplittingWindow() {
+    auto fake = std::make_unique<RecordingDialogs>();
+    dialogs = fake.get();
+    gui = std::make_unique<MainWindow>(std::move(fake));
+    gui->show();
+  }
   // A window whose runs are recorded and never started: the window stays in its splitting view.
   void makeWindow() {
     auto fake = std::make_unique<RecordingDialogs>();
@@ -125,6 +142,7 @@ class GuidanceTest : public QObject {
   void init() {
     QSettings(QSettings::IniFormat, QSettings::UserScope, "halvorix", "halvorix").clear();
     requests.clear();
+    opened.clear();
     temp = std::make_unique<QTemporaryDir>();
     QVERIFY(temp->isValid());
   }
@@ -274,6 +292,70 @@ class GuidanceTest : public QObject {
     } else {
       QVERIFY2(shown.contains(problem), qPrintable(shown));
     }
+  }
+
+  // After a split the results page stays: what was written, the numbered next steps for this set,
+  // Open Folder, Open Readme, and Split Again Compressed when compression needs fewer parts; it
+  // goes when the user starts again.
+  void resultsPageStays() {
+    writeRows(dir() / "shop.sql", 3000, "USE shop;\n");  // 200 KB, in parts of 100 KB
+    makeSplittingWindow();
+    dumpEntry()->setText(path("shop.sql"));
+    sizeEntry()->setText(QStringLiteral("0.1"));
+    find<QPushButton>("buttonSplit")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(find<QWidget>("resultsUI")->isVisible(), 20000);
+    QVERIFY(find<QWidget>("controlsUI")->isVisible());
+    QCOMPARE(find<QLabel>("labelResultsTitle")->text(), QStringLiteral("Finished"));
+    const QString result = find<QLabel>("labelResults")->text();
+    QVERIFY2(result.startsWith(QStringLiteral("All done!\n3 part files were written to\n") +
+                               path("shop_split")),
+             qPrintable(result));
+    QVERIFY2(!result.contains(QStringLiteral("numerical order")), qPrintable(result));
+    const QString steps = find<QLabel>("labelNextSteps")->text();
+    for (const QString& step :
+         {QStringLiteral("Next:\n1. The dump creates or selects its own database: import with no "
+                         "database selected.\n"),
+          QStringLiteral("\n2. Import the 3 part files, from shop_0.sql to shop_2.sql, in "
+                         "numerical order"),
+          QStringLiteral("If a part fails, fix what its error names and import that same part "
+                         "again"),
+          QStringLiteral("A multi-row INSERT cut between two parts is two statements now"),
+          QStringLiteral("6. Compressed, the dump needs about 1 part of 102.4 KB instead of 3")}) {
+      QVERIFY2(steps.contains(step), qPrintable(steps));
+    }
+    // The dialogs heard of it too; the native ones show no box over the page.
+    QCOMPARE(dialogs->shown.size(), 1);
+    QVERIFY(dialogs->shown[0].startsWith(QStringLiteral("Finished: All done!")));
+    {
+      QWidget parent;
+      NativeDialogs().showFinishedNotice("Finished", "All done!", temp->path(), false, &parent);
+      QVERIFY(parent.findChild<QMessageBox*>() == nullptr);
+    }
+
+    QDesktopServices::setUrlHandler("file", this, "openUrl");
+    find<QPushButton>("buttonResultsOpenFolder")->click();
+    find<QPushButton>("buttonOpenReadme")->click();
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(path("shop_split")),
+                                  QUrl::fromLocalFile(path("shop_split/README.md"))}));
+
+    QVERIFY(find<QPushButton>("buttonSplitCompressed")->isVisible());
+    dialogs->answers = {true};  // the earlier split's parts go
+    find<QPushButton>("buttonSplitCompressed")->click();
+    QVERIFY2(dialogs->questions.size() == 1 &&
+                 dialogs->questions[0].startsWith(QStringLiteral("Remove the earlier split?")),
+             qPrintable(dialogs->questions.join('|')));
+    QVERIFY(find<QCheckBox>("checkCompressParts")->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(find<QWidget>("resultsUI")->isVisible(), 20000);
+    QVERIFY2(find<QLabel>("labelResults")
+                 ->text()
+                 .startsWith(QStringLiteral("All done!\n1 part file (.sql.gz) was written to")),
+             qPrintable(find<QLabel>("labelResults")->text()));
+    QVERIFY(!find<QPushButton>("buttonSplitCompressed")->isVisible());
+    QVERIFY(fs::exists(dir() / "shop_split" / "shop_0.sql.gz"));
+
+    dumpEntry()->setText(path("other.sql"));
+    QVERIFY(!find<QWidget>("resultsUI")->isVisible());
   }
 
   // Ctrl+O chooses the dump, at the last dump's folder while the field is empty; F1 shows a short

@@ -40,6 +40,16 @@ class Dialogs {
   // The same with a warning's icon: the run did what it was asked, but not all as the user meant.
   virtual void showWarningDialog(const QString& title, const QString& message,
                                  const QString& folder, QWidget* parent) = 0;
+  // A split has finished: by default the info dialog, or the warning dialog when `warning`, with
+  // Open Folder. A window that shows the same on a page of its own leaves it out (NativeDialogs).
+  virtual void showFinishedNotice(const QString& title, const QString& message,
+                                  const QString& folder, bool warning, QWidget* parent) {
+    if (warning) {
+      showWarningDialog(title, message, folder, parent);
+    } else {
+      showInfoDialog(title, message, folder, parent);
+    }
+  }
   // A modal question that blocks until answered: true when the user chose `confirm`, false when
   // they chose `keep` (the button that leaves things as they are, also Esc) or the question was
   // dismissed.

@@ -33,8 +33,8 @@ FinishedNote::FinishedNote(const output::RunSummary& summary)
                      summary.gzipParts ? QStringLiteral(" (.sql.gz)") : QString(),
                      summary.partCount == 1 ? QStringLiteral("was") : QStringLiteral("were"),
                      QString::fromStdString(summary.targetDir));
-    text_ += QStringLiteral("\n\n") + sentence(output::dialectText(summary), true) +
-             QLatin1Char(' ') + QString::fromStdString(output::importHintText(summary));
+    importHint_ = QLatin1Char(' ') + QString::fromStdString(output::importHintText(summary));
+    text_ += QStringLiteral("\n\n") + sentence(output::dialectText(summary), true) + importHint_;
   }
   if (summary.removedEarlierParts > 0) {
     text_ +=
@@ -55,6 +55,14 @@ FinishedNote::FinishedNote(const output::RunSummary& summary)
   if (const std::string kept = output::keptReadmeText(summary); !kept.empty()) {
     text_ += QStringLiteral("\n\n") + sentence(kept, true);
   }
+}
+
+QString FinishedNote::resultText() const {
+  QString text = text_;
+  if (!importHint_.isEmpty()) {
+    text.remove(text.indexOf(importHint_), importHint_.size());
+  }
+  return text;
 }
 
 QString FinishedNote::title() const {

@@ -17,10 +17,13 @@ class FinishedNote final {
 
   QString title() const;
   const QString& text() const { return text_; }
+  // The text without its sentences on importing, which the results page numbers as next steps.
+  QString resultText() const;
   bool isWarning() const { return warning_; }
 
  private:
   QString text_;
+  QString importHint_;  // in text_, after the dialect's sentence
   bool warning_;
 };
 

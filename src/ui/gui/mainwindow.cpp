@@ -1,12 +1,14 @@
 #include "ui/gui/mainwindow.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
 #include <QShortcut>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <iterator>
@@ -14,16 +16,19 @@
 #include <utility>
 
 #include "configproduction.h"
+#include "core/output/nextsteps.h"
 #include "core/output/printabletext.h"
 #include "core/output/runsummary.h"
 #include "core/run/partsize.h"
 #include "ui/gui/controlsview.h"
 #include "ui/gui/dialogs.h"
+#include "ui/gui/estimateline.h"
 #include "ui/gui/finishednote.h"
 #include "ui/gui/headline.h"
 #include "ui/gui/metacolumn.h"
 #include "ui/gui/pathtext.h"
 #include "ui/gui/progresstext.h"
+#include "ui/gui/resultsview.h"
 #include "ui/gui/runreporter.h"
 #include "ui/gui/splittingview.h"
 #include "ui/gui/windowsettings.h"
@@ -49,7 +54,8 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, SplitRunFactory newRun,
                        }),
       settings_(std::make_unique<WindowSettings>()),
       controls_(new ControlsView),
-      splitting_(new SplittingView(controls_->sizeCardWidth())) {
+      splitting_(new SplittingView(controls_->sizeCardWidth())),
+      results_(new ResultsView) {
   setObjectName(QStringLiteral("halvorixWindow"));
   setWindowTitle(QStringLiteral("Halvorix"));
 
@@ -62,12 +68,24 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, SplitRunFactory newRun,
   headline->setObjectName(QStringLiteral("headline"));
   application->addWidget(headline);
   application->addWidget(controls_);
+  application->addWidget(results_);
   application->addWidget(splitting_);
   application->addStretch(1);
   auto* columns = new QHBoxLayout(this);
   columns->addWidget(meta);
   columns->addWidget(content, 1);
   splitting_->hide();
+  results_->hide();
+  // The results of a split stay until the user starts again: with another dump, or another split.
+  connect(controls_, &ControlsView::dumpPathEdited, results_, &QWidget::hide);
+  connect(results_, &ResultsView::openFolderAsked, this,
+          [this] { openInDesktop(latestRun().request().targetDir); });
+  connect(results_, &ResultsView::openReadmeAsked, this,
+          [this] { openInDesktop(latestRun().summary().readmePath); });
+  connect(results_, &ResultsView::splitCompressedAsked, this, [this] {
+    controls_->setCompressParts(true);
+    split();
+  });
   // The requested content size is the smallest; like any window it is never smaller than what its
   // content needs, which with a wide system font is a little more. It opens at the size it had
   // when it was last closed, in the middle of the screen.
@@ -469,12 +487,42 @@ void MainWindow::offerToRemoveParts(std::int64_t parts) {
 
 void MainWindow::showFinished() {
   run::SplitRun& splitRun = latestRun();
-  const FinishedNote note(splitRun.summary());
+  const output::RunSummary& summary = splitRun.summary();
+  const FinishedNote note(summary);
   const QString folder = QString::fromStdString(splitRun.request().targetDir);
-  if (note.isWarning()) {
-    dialogs_->showWarningDialog(note.title(), note.text(), folder, this);
-  } else {
-    dialogs_->showInfoDialog(note.title(), note.text(), folder, this);
+  dialogs_->showFinishedNotice(note.title(), note.text(), folder, note.isWarning(), this);
+
+  QStringList steps;
+  if (summary.partCount > 0) {
+    for (const std::string& step : output::nextSteps(summary)) {
+      steps << QString::fromStdString(output::printableText(step));
+    }
+  }
+  // Fewer parts compressed: the way there is one button away.
+  const run::DumpEstimate* estimate = controls_->estimateLine()->estimate();
+  bool offer = false;
+  if (!summary.gzipParts && summary.partCount > 1 && estimate != nullptr) {
+    const std::uint64_t gzipParts = estimate->gzipParts(summary.maxPartSize, summary.gzipLevel);
+    if (gzipParts < static_cast<std::uint64_t>(summary.partCount)) {
+      offer = true;
+      steps << QStringLiteral(
+                   "Compressed, the dump needs about %1 of %2 instead of %3: when the upload form "
+                   "takes .sql.gz files, press Split Again Compressed.")
+                   .arg(gzipParts == 1 ? QStringLiteral("1 part")
+                                       : QStringLiteral("%1 parts").arg(gzipParts))
+                   .arg(QString::fromStdString(output::sizeText(summary.maxPartSize)))
+                   .arg(summary.partCount);
+    }
+  }
+  results_->showResult(note.title(), note.resultText(), steps, !summary.readmePath.empty(), offer);
+}
+
+void MainWindow::openInDesktop(const std::string& path) {
+  const QString file = QString::fromStdString(path);
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
+    dialogs_->showError(Error(Errc::Io, "no program of the desktop could open " + path +
+                                            ": open it from the file manager"),
+                        this);
   }
 }
 
@@ -502,6 +550,7 @@ void MainWindow::showStatus(std::int64_t parts, std::int64_t current, std::int64
 }
 
 void MainWindow::toSplittingView() {
+  results_->hide();
   splitting_->showRunning();
   // The focus goes to the view, also when a question had it (it comes back when the question's
   // window has gone): left to Qt, it lands on a link, which keeps Esc from the shortcut.

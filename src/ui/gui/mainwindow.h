@@ -19,6 +19,7 @@ namespace halvorix::gui {
 class ControlsView;
 class Dialogs;
 class RunReporter;
+class ResultsView;
 class SplittingView;
 class WindowSettings;
 
@@ -81,7 +82,10 @@ class MainWindow final : public QWidget, private RunDisplay {
   bool endRun();
   // The user chose to close during the run: the splitting view says that it is being stopped.
   void showStopping();
+  // The results page, and the notice of the dialogs, for the latest run, which has finished.
   void showFinished();
+  // Opens a folder or a file with the desktop's program for it, or says that none could.
+  void openInDesktop(const std::string& path);
   // After Cancel: asks whether the parts go, saying whether the set is complete, and removes them
   // if so.
   void offerToRemoveParts(std::int64_t parts);
@@ -93,6 +97,7 @@ class MainWindow final : public QWidget, private RunDisplay {
   const std::unique_ptr<WindowSettings> settings_;
   ControlsView* controls_;  // the window owns the widgets
   SplittingView* splitting_;
+  ResultsView* results_;  // what the latest run gave, until the user starts again
 
   // A run, the thread that starts it, and its reporter. start() opens the dump and reads its
   // first block, which for a pipe waits for the writer: it runs off the window's thread, so that

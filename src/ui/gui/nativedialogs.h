@@ -19,6 +19,10 @@ class NativeDialogs final : public Dialogs {
                       QWidget* parent) override;
   void showWarningDialog(const QString& title, const QString& message, const QString& folder,
                          QWidget* parent) override;
+  // Nothing: the window's results page says what the split gave, and stays.
+  void showFinishedNotice(const QString& /*title*/, const QString& /*message*/,
+                          const QString& /*folder*/, bool /*warning*/,
+                          QWidget* /*parent*/) override {}
   bool confirm(const QString& title, const QString& question, const QString& confirm,
                const QString& keep, QWidget* parent) override;
   void dismissQuestion() override;

@@ -1,0 +1,69 @@
+#include "ui/gui/resultsview.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace halvorix::gui {
+
+ResultsView::ResultsView(QWidget* parent)
+    : QWidget(parent),
+      title_(new QLabel),
+      text_(new QLabel),
+      steps_(new QLabel),
+      openFolder_(new QPushButton(QStringLiteral("Open &Folder"))),
+      openReadme_(new QPushButton(QStringLiteral("Open &Readme"))),
+      splitCompressed_(new QPushButton(QStringLiteral("Split Again Co&mpressed"))) {
+  setObjectName(QStringLiteral("resultsUI"));
+  title_->setObjectName(QStringLiteral("labelResultsTitle"));
+  text_->setObjectName(QStringLiteral("labelResults"));
+  steps_->setObjectName(QStringLiteral("labelNextSteps"));
+  openFolder_->setObjectName(QStringLiteral("buttonResultsOpenFolder"));
+  openReadme_->setObjectName(QStringLiteral("buttonOpenReadme"));
+  splitCompressed_->setObjectName(QStringLiteral("buttonSplitCompressed"));
+  QFont bold = title_->font();
+  bold.setBold(true);
+  if (bold.pointSizeF() > 0) {
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+  } else {
+    bold.setPixelSize(bold.pixelSize() * 6 / 5);
+  }
+  title_->setFont(bold);
+  for (QLabel* label : {text_, steps_}) {
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  }
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(openFolder_);
+  buttons->addWidget(openReadme_);
+  buttons->addWidget(splitCompressed_);
+  buttons->addStretch(1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(title_);
+  layout->addWidget(text_);
+  layout->addWidget(steps_);
+  layout->addLayout(buttons);
+  connect(openFolder_, &QPushButton::clicked, this, &ResultsView::openFolderAsked);
+  connect(openReadme_, &QPushButton::clicked, this, &ResultsView::openReadmeAsked);
+  connect(splitCompressed_, &QPushButton::clicked, this, &ResultsView::splitCompressedAsked);
+}
+
+void ResultsView::showResult(const QString& title, const QString& text, const QStringList& steps,
+                             bool readme, bool compressedOffer) {
+  title_->setText(title);
+  text_->setText(text);
+  QString numbered = QStringLiteral("Next:");
+  for (qsizetype i = 0; i < steps.size(); ++i) {
+    numbered += QStringLiteral("\n%1. %2").arg(i + 1).arg(steps[i]);
+  }
+  steps_->setText(numbered);
+  steps_->setVisible(!steps.isEmpty());
+  openReadme_->setVisible(readme);
+  splitCompressed_->setVisible(compressedOffer);
+  show();
+}
+
+}  // namespace halvorix::gui
