@@ -124,7 +124,9 @@ void DeflatePool::submit(Job& job) {
     }
   }
   if (job.bounded) {
+    // Bounds come first for every thread: the caller waits for them soon after it gives a job.
     toBoundQueued_.notify_all();
+    for (std::size_t i = piecesOf(job.size); i > 0; --i) queued_.notify_one();
   } else {
     queued_.notify_one();
   }
@@ -191,28 +193,43 @@ void DeflatePool::bound() {
       piece = toBound_.front();
       toBound_.pop_front();
     }
-    worker.bound(*piece.first, piece.second);
-    bool queued = false;
-    {
-      const std::lock_guard lock(mutex_);
-      queued = pieceBounded(*piece.first);
-    }
-    if (!queued) continue;
-    finished_.notify_all();
-    queued_.notify_one();
+    findPieceBound(worker, piece);
   }
+}
+
+void DeflatePool::findPieceBound(Worker& worker, std::pair<Job*, std::size_t> piece) {
+  worker.bound(*piece.first, piece.second);
+  bool queued = false;
+  {
+    const std::lock_guard lock(mutex_);
+    queued = pieceBounded(*piece.first);
+  }
+  if (!queued) return;
+  finished_.notify_all();
+  queued_.notify_one();
 }
 
 void DeflatePool::work() {
   Worker worker(level_);
   for (;;) {
     Job* job = nullptr;
+    std::pair<Job*, std::size_t> piece{nullptr, 0};
     {
       std::unique_lock lock(mutex_);
-      queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      queued_.wait(lock, [&] { return stopping_ || !queue_.empty() || !toBound_.empty(); });
       if (stopping_) return;
-      job = queue_.front();
-      queue_.pop_front();
+      // A bound before a deflate: the caller may be waiting for it.
+      if (!toBound_.empty()) {
+        piece = toBound_.front();
+        toBound_.pop_front();
+      } else {
+        job = queue_.front();
+        queue_.pop_front();
+      }
+    }
+    if (piece.first != nullptr) {
+      findPieceBound(worker, piece);
+      continue;
     }
     worker.deflate(*job);
     {

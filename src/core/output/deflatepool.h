@@ -92,8 +92,10 @@ class DeflatePool {
 
  private:
   class Worker;
-  void work();   // a thread that deflates
-  void bound();  // a thread that finds quick bounds
+  void work();   // a thread that deflates, and finds quick bounds first when any are queued
+  void bound();  // a thread that only finds quick bounds
+  // Bounds a piece on a thread's `worker`; queues its job to deflate when it was the last piece.
+  void findPieceBound(Worker& worker, std::pair<Job*, std::size_t> piece);
   // Notes a piece of `job` bounded, under the mutex; when it was the last, the job's bound is
   // found and it is queued to deflate: gives whether it was.
   bool pieceBounded(Job& job);
@@ -101,7 +103,7 @@ class DeflatePool {
   const int level_;
   std::unique_ptr<Worker> caller_;  // what the caller bounds jobs with, made when first needed
   std::mutex mutex_;
-  std::condition_variable queued_;         // a job was queued to deflate, or the pool stops
+  std::condition_variable queued_;  // a job was queued to deflate or to bound, or the pool stops
   std::condition_variable toBoundQueued_;  // a job was queued to bound, or the pool stops
   std::condition_variable finished_;       // a job was bounded or deflated
   std::deque<std::pair<Job*, std::size_t>> toBound_;  // pieces of jobs to bound
