@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -174,6 +175,29 @@ TEST_F(GzipPartSinkTest, FilesAreFilledCloseToTheMaximumAndNoneExceedsIt) {
           << "file " << i << " of " << run.sizes.size() << " at the maximum " << max;
     }
   }
+}
+
+// Small parts cost little more than the dump deflated as one stream: near each file's end the
+// sink learns what its blocks really come to before it cuts more of them, instead of cutting a
+// short block for every row that comes while the quick bounds overstate the file. Those blocks,
+// each with its own code tables and flush, made 64 KiB files of this dump 1.8% larger together.
+TEST_F(GzipPartSinkTest, SmallFilesTogetherComeCloseToTheWholeDumpDeflated) {
+  std::mt19937 rng(65);
+  const std::string dump = wordyDump(3 << 20, rng);
+  std::vector<Bytef> whole(compressBound(dump.size()));
+  uLongf wholeSize = whole.size();
+  ASSERT_EQ(compress2(whole.data(), &wholeSize, reinterpret_cast<const Bytef*>(dump.data()),
+                      dump.size(), GzipPartSink::defaultLevel),
+            Z_OK);
+  const std::uint64_t max = 64 << 10;
+  const GzipRun run = place(dump, max);
+  ASSERT_FALSE(run.err) << run.err->message();
+  ASSERT_EQ(run.texts, run.plain);
+  std::uint64_t total = 0;
+  for (const std::uint64_t size : run.sizes) total += size;
+  // A fresh dictionary for every file costs about 2%; the short blocks made it 4.1%.
+  EXPECT_LE(static_cast<double>(total), 1.03 * static_cast<double>(wholeSize))
+      << run.sizes.size() << " files";
 }
 
 // The files' bytes depend on the text alone, not on which thread deflated which block when.

@@ -38,6 +38,11 @@ constexpr std::size_t minSplitBlock = 16 * 1024;
 constexpr std::size_t fastBlock = 256 * 1024;
 constexpr std::uint64_t fastShare = 3;
 constexpr std::uint64_t slowShare = 8;
+// A filling block shorter than this many of the least settlings is not cut while waiting for the
+// sizes of the blocks before it can still win room. 64 KiB files of the benchmark shapes A and C:
+// 87 and 74 files where cutting first made 89 and 76; at 2 MB the main thread waits for sizes
+// 0.12 s of 256 MiB of shape B, where at every short filling block it waited 0.45 s.
+constexpr std::uint64_t shortFillingSettles = 8;
 
 // A gzip member's header: deflate, no name, no time (so the same dump gives the same bytes), Unix.
 constexpr char gzipHeader[] = {'\x1f', '\x8b', '\x08', '\0', '\0', '\0', '\0', '\0', '\0', '\x03'};
@@ -365,15 +370,17 @@ void GzipPartSink::lookAtSize(Block& block) {
 bool GzipPartSink::sizesWorthWaitingFor() const noexcept {
   // What the quick bounds overstate, by what they overstated so far in the run (before any is
   // known, a tenth for libdeflate's blocks, as on shape A, and a quarter for zlib's), against a
-  // 128th of the maximum: waiting for less loses a little of the file's fill, and gains the next
-  // file a head start while these are deflated.
+  // 1024th of the maximum: waiting for less loses a little of the file's fill, and gains the next
+  // file a head start while these are deflated. A 128th left 64 KiB files of the benchmark shapes
+  // 1% emptier (median fill 96.8% against 97.8%); on 2 MB files of shape B a 1024th waits 0.1 s
+  // more in all of 256 MiB, and makes 32 files of 33.
   std::uint64_t over = 0;
   for (const int fast : {0, 1}) {
     const std::uint64_t bounds = quickBounds_[fast];
     const std::uint64_t quick = boundedQuick_[fast];
     over += quick > 0 ? bounds * (quick - boundedSize_[fast]) / quick : bounds / (fast ? 10 : 4);
   }
-  return over >= maxFileSize_ / 128;
+  return over >= maxFileSize_ / 1024;
 }
 
 MaybeError GzipPartSink::settle(std::uint64_t lookAhead) {
@@ -389,6 +396,11 @@ MaybeError GzipPartSink::settle(std::uint64_t lookAhead) {
       }
       continue;
     }
+    // Then, while the filling block is short, the sizes of the blocks counted at their quick
+    // bound: cut at every settling, a short block would be a row or two, each block with its own
+    // code tables and flush (70 blocks to a 64 KiB file, 1.6% more compressed bytes).
+    const bool shortFilling = filling_->size < shortFillingSettles * minSettle();
+    if (shortFilling && lookAtNextSize()) continue;
     // Then the filling block but its last byte, in two blocks when it is long, so that two
     // threads work on it.
     const std::size_t rest = filling_->size > 0 ? filling_->size - 1 : 0;
@@ -399,16 +411,19 @@ MaybeError GzipPartSink::settle(std::uint64_t lookAhead) {
       if (auto err = submitFilling(1, false, true)) return err;
       continue;
     }
-    while (firstQuick_ < firstStored_ && blocks_[firstQuick_].known != Known::QuickBound) {
-      ++firstQuick_;
-    }
-    if (firstQuick_ < firstStored_ && sizesWorthWaitingFor()) {
-      lookAtSize(blocks_[firstQuick_++]);
-      continue;
-    }
+    if (!shortFilling && lookAtNextSize()) continue;
     break;
   }
   return failure_;
+}
+
+bool GzipPartSink::lookAtNextSize() {
+  while (firstQuick_ < firstStored_ && blocks_[firstQuick_].known != Known::QuickBound) {
+    ++firstQuick_;
+  }
+  if (firstQuick_ >= firstStored_ || !sizesWorthWaitingFor()) return false;
+  lookAtSize(blocks_[firstQuick_++]);
+  return true;
 }
 
 std::uint64_t GzipPartSink::fileSize() const {

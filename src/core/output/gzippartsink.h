@@ -132,6 +132,9 @@ class GzipPartSink final : public split::PartSink {
   void lookAtSize(Block& block);
   // Whether waiting for the sizes of the blocks counted at their quick bounds may still win room.
   bool sizesWorthWaitingFor() const noexcept;
+  // Waits for the size of the oldest block counted at its quick bound when that is worth it;
+  // gives whether it did.
+  bool lookAtNextSize();
   // Writes `text` over the ending of the waiting file `w`: its held byte's place.
   [[nodiscard]] MaybeError completeWaiting(const WaitingFile& w, std::string_view text);
   // Ends the stream of a `file` that waits after `text`: final blocks and trailer.
