@@ -723,6 +723,11 @@ TEST_F(HalvorixSplit, ASecondSignalSaysWhatItRemovedAndRemovesNoWholePart) {
     EXPECT_FALSE(std::filesystem::exists(out + "/README.md"));
     EXPECT_EQ(readFile(dir + "/log"),
               "\nhalvorix-split: interrupted again: stopped at once; " + c.said);
+    // The parts left are the run's own as it listed them: the next run replaces them.
+    std::string again = "-q";
+    for (const std::string& option : c.options) again += " " + option;
+    const Exit next = run(again + " -o " + out + " " + dir + "/d.sql");
+    EXPECT_EQ(next.status, 0) << next.out;
   }
 }
 

@@ -51,10 +51,12 @@ struct OpenFile {
   // When it was listed, counted from 1; 0 for a file reopened.
   std::atomic<std::uint64_t> order{0};
   bool part = true;  // a part file, not the readme
-  // Of a file reopened: how to put it back as it was, set before `restorable` is: its size, and
-  // the last `backBy` bytes, which are written over.
+  // Of a file reopened: how to put it back as it was, set before `restorable` is: its size, its
+  // modification time (by which the manifest tells it as the run left it), and the last `backBy`
+  // bytes, which are written over.
   std::atomic<bool> restorable{false};
   off_t size = 0;
+  struct timespec modified {};
   std::size_t backBy = 0;
   char tail[PartFile::maxBackBy];
   // The folder's descriptor that `path` is relative to, or AT_FDCWD.
@@ -135,16 +137,19 @@ void dropListing(int slot) noexcept {
 void noteRestore(int slot, int fd, off_t size, std::size_t backBy) noexcept {
   if (slot < 0) return;
   OpenFile& f = openFiles[static_cast<std::size_t>(slot)];
-  if (backBy > sizeof f.tail || ::pread(fd, f.tail, backBy, size - static_cast<off_t>(backBy)) !=
-                                    static_cast<ssize_t>(backBy)) {
+  struct stat st {};
+  if (backBy > sizeof f.tail || ::fstat(fd, &st) != 0 ||
+      ::pread(fd, f.tail, backBy, size - static_cast<off_t>(backBy)) !=
+          static_cast<ssize_t>(backBy)) {
     return;
   }
+  f.modified = st.st_mtim;
   f.size = size;
   f.backBy = backBy;
   f.restorable.store(true, std::memory_order_release);
 }
 
-// Puts a reopened file back as it was before; async-signal-safe.
+// Puts a reopened file back as it was before, its modification time too; async-signal-safe.
 bool restore(const OpenFile& f) noexcept {
   const int fd = ::openat(f.folder.load(std::memory_order_acquire), f.path,
                           O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -152,6 +157,8 @@ bool restore(const OpenFile& f) noexcept {
   const off_t at = f.size - static_cast<off_t>(f.backBy);
   bool ok = f.backBy == 0 || ::pwrite(fd, f.tail, f.backBy, at) == static_cast<ssize_t>(f.backBy);
   ok = ::ftruncate(fd, f.size) == 0 && ok;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, f.modified};
+  ok = ::futimens(fd, times) == 0 && ok;
   ::close(fd);
   return ok;
 }
