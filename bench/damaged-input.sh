@@ -32,7 +32,7 @@ dump=$dir/dump-${mib}MiB.sql
 # How a run ended, from its exit status and messages.
 outcome() { # STATUS STDERR
   if [ "$1" = 0 ]; then echo ok
-  elif grep -q "stream is damaged (" "$2"; then echo damaged
+  elif grep -q " is damaged (" "$2"; then echo damaged
   elif grep -q "is a NUL byte" "$2"; then echo binary
   elif grep -q "damaged or cut short" "$2"; then echo cut
   else echo other; fi

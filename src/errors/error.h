@@ -25,6 +25,10 @@ enum class Errc {
   // The dump holds what the tool chosen to import the parts cannot run (psql's COPY data or
   // commands for a tool that sends SQL, the client's «source» for a web tool).
   ToolCannotRun,
+  DumpMissing,      // there is no file at the dump's path
+  DumpNotFile,      // the dump's path is a folder
+  TargetNotFolder,  // the target's path, or a folder on the way to it, is a file
+  TargetBusy,       // another split is writing into the target folder right now
 };
 
 // What went wrong: a code for the callers and a message for people. Two errors are equal when

@@ -12,18 +12,6 @@
 
 namespace halvorix {
 
-// The error of a failed system call on a path, as «open /data/x.sql: No such file or directory».
-inline Error platformError(const std::string& op, const std::string& path, int errnum = errno) {
-  return Error(Errc::Io, op + " " + path + ": " + std::strerror(errnum));
-}
-
-// The error of a file the run writes (a part, the readme), in plain words with the system's reason
-// at the end: «Can't write /data/out/shop_3.sql: No space left on device». `doing` is «create»,
-// «write» or the like; never a system call's name.
-inline Error fileError(const std::string& doing, const std::string& path, int errnum = errno) {
-  return Error(Errc::Io, "Can't " + doing + " " + path + ": " + std::strerror(errnum));
-}
-
 // The system's reason for `errnum` in lower case, as it goes inside a sentence: «permission
 // denied».
 inline std::string systemReason(int errnum) {
@@ -35,14 +23,44 @@ inline std::string systemReason(int errnum) {
   return reason;
 }
 
+// Every message of a run is one voice: a sentence that names the file, the system's reason in
+// brackets, and after a colon what to do: «can't write /data/out/shop_3.sql (no space left on
+// device): free space on its disk, or choose another target folder».
+
+// The error of the dump that cannot be opened or read. `doing` is «open», «read» or the like;
+// never a system call's name.
+inline Error dumpFileError(const std::string& doing, const std::string& path, int errnum = errno) {
+  const bool missing = errnum == ENOENT || errnum == ENOTDIR;
+  std::string advice = "check the file and the disk it is on";
+  if (missing) advice = "check the path, or choose the dump again";
+  if (errnum == EACCES || errnum == EPERM) advice = "check its permissions";
+  return Error(missing ? Errc::DumpMissing : Errc::Io,
+               "can't " + doing + " " + path + " (" + systemReason(errnum) + "): " + advice);
+}
+
+// The error of a file the run writes (a part, the readme). `doing` is «create», «write» or the
+// like; never a system call's name.
+inline Error fileError(const std::string& doing, const std::string& path, int errnum = errno) {
+  std::string advice = "choose another target folder";
+  if (errnum == ENOSPC || errnum == EDQUOT) {
+    advice = "free space on its disk, or choose another target folder";
+  } else if (errnum == EACCES || errnum == EPERM) {
+    advice = "check the folder's permissions, or choose another target folder";
+  }
+  return Error(Errc::Io,
+               "can't " + doing + " " + path + " (" + systemReason(errnum) + "): " + advice);
+}
+
 // What the caller of a run is told when the target folder cannot take its files, in the words of
-// someone choosing a folder: «Can't write to the folder /data/out (permission denied): choose
+// someone choosing a folder: «can't write to the folder /data/out (permission denied): choose
 // another target folder». `doing` is «write to», «make» or «read». Never our lock file's name.
 inline Error targetFolderError(const std::string& doing, const std::string& folder,
                                int errnum = errno) {
-  if (errnum == ENOTDIR)
-    return Error(Errc::Io, folder + " is a file, not a folder: choose another target folder");
-  return Error(Errc::Io, "Can't " + doing + " the folder " + folder + " (" + systemReason(errnum) +
+  if (errnum == ENOTDIR) {
+    return Error(Errc::TargetNotFolder,
+                 folder + " is a file, not a folder: choose another target folder");
+  }
+  return Error(Errc::Io, "can't " + doing + " the folder " + folder + " (" + systemReason(errnum) +
                              "): choose another target folder");
 }
 

@@ -308,9 +308,11 @@ TEST_F(HalvorixSplit, Failures) {
        "halvorix-split: the maximum part size must be at least 1001 bytes: did you mean 2M?\n"},
       {"-s 1.5 " + dir + "/d.sql", 2,
        "halvorix-split: invalid size \"1.5\": a number of bytes is whole; did you mean 1.5M?\n"},
-      {dir + "/missing.sql", 1, "open " + dir + "/missing.sql: No such file or directory"},
+      {dir + "/missing.sql", 1,
+       "can't open " + dir +
+           "/missing.sql (no such file or directory): check the path, or choose the dump again"},
       {dir + "/bin.sql", 1, "the file to split is binary but must be a text file"},
-      {dir + "/folder", 1, dir + "/folder is a directory"},
+      {dir + "/folder", 1, dir + "/folder is a folder, not a file: choose the dump inside it"},
       {"- < " + dir + "/d.sql", 2, "a dump read from standard input needs a target directory"},
       // Command-line errors name the program too.
       {"", 2, "halvorix-split: DUMP is required\nRun with --help for more information."},
@@ -584,7 +586,7 @@ TEST_F(HalvorixSplit, AFullDiskLeavesWholePartsAndSaysWhatIsThere) {
                  HALVORIX_SPLIT + " " + c.options + " -o " + dir + "/mnt/out " + dir +
                  "/d.sql 2>&1; echo rc=$?; cp -a " + dir + "/mnt/out " + dir + "/left'");
     ASSERT_NE(r.out.find("rc=1\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("No space left on device"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(no space left on device)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" removed"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.starts_with("halvorix-split: warning: the parts need about "), c.warned)
         << r.out;
@@ -929,8 +931,8 @@ TEST_F(HalvorixSplit, StrictEmptyAndDamagedDumps) {
   writeFile(dir + "/cut.sql.gz", gz.substr(0, gz.size() / 2));
   const Exit cut = run("-s 8KB " + dir + "/cut.sql.gz");
   EXPECT_EQ(cut.status, 1) << cut.out;
-  EXPECT_NE(cut.out.find("halvorix-split: read " + dir +
-                         "/cut.sql.gz: the gzip stream is damaged or cut short"),
+  EXPECT_NE(cut.out.find("halvorix-split: the gzip stream of " + dir +
+                         "/cut.sql.gz is damaged or cut short"),
             std::string::npos)
       << cut.out;
   EXPECT_NE(cut.out.find(" parts: the set is incomplete"), std::string::npos) << cut.out;
@@ -949,8 +951,8 @@ TEST_F(HalvorixSplit, DamagedAndForeignDumps) {
   const Exit damaged = run("-s 8KB -o " + dir + "/out " + dir + "/shop.sql.gz");
   EXPECT_EQ(damaged.status, 1) << damaged.out;
   const std::string path = dir + "/shop.sql.gz";
-  EXPECT_EQ(damaged.out, "halvorix-split: read " + path +
-                             ": the gzip stream is damaged (incorrect data check): fetch or make "
+  EXPECT_EQ(damaged.out, "halvorix-split: the gzip stream of " + path +
+                             " is damaged (incorrect data check): fetch or make "
                              "the dump again, and check the copy with «gzip -t " +
                              path +
                              "» before splitting it\nhalvorix-split: the 83 part files written "

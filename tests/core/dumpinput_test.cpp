@@ -118,7 +118,7 @@ TEST_F(DumpInputTest, GzipMembersAreChecked) {
       }
       ASSERT_TRUE(d.err) << c.what;
       EXPECT_EQ(d.err->code(), *c.code) << c.what << ": " << d.err->message();
-      EXPECT_NE(d.err->message().find("read " + dir + "/dump.sql: the gzip stream is damaged"),
+      EXPECT_NE(d.err->message().find("the gzip stream of " + dir + "/dump.sql is damaged"),
                 std::string::npos)
           << d.err->message();
       if (c.code == Errc::Damaged) {

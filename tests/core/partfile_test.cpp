@@ -118,7 +118,7 @@ TEST_F(PartFileTest, AReopenedFileEndsWhereItsWritingEnds) {
 // close, or from `waitForWrites`, and no file is created after it.
 TEST_F(PartFileTest, AFailedFileEndsTheFilesAfterIt) {
   const std::size_t block = PartFile::writeBufferSize;
-  const std::string noSpace = "No space left on device";
+  const std::string noSpace = "(no space left on device)";
   // What the file after the failed one does, and where the failure shows.
   enum class then { closeIt, closeItInTheBackground, fillABlock, waitForWrites };
   for (then next :
@@ -171,12 +171,14 @@ TEST_F(PartFileTest, AFileThatCannotBeCreatedIsAnError) {
   ASSERT_FALSE(f.write("SELECT 1;\n"));
   MaybeError err = f.close();
   ASSERT_TRUE(err);
-  EXPECT_EQ(err->message(), "Can't create " + missing + ": No such file or directory");
+  EXPECT_EQ(err->message(), "can't create " + missing +
+                                " (no such file or directory): choose another target folder");
 
   ASSERT_FALSE(f.create(missing));
   err = f.closeInBackground();
   ASSERT_TRUE(err);
-  EXPECT_EQ(err->message(), "Can't create " + missing + ": No such file or directory");
+  EXPECT_EQ(err->message(), "can't create " + missing +
+                                " (no such file or directory): choose another target folder");
   EXPECT_FALSE(f.close());
 }
 

@@ -124,6 +124,7 @@ TEST_F(SplitRunTest, EmptyAndSingleStatementDumps) {
   EXPECT_EQ(o.progressCount, 1);
 }
 
+// Each failure carries the code that the window acts on (the field it puts the focus on).
 TEST_F(SplitRunTest, SplitFailures) {
   // Missing dump.
   {
@@ -131,6 +132,7 @@ TEST_F(SplitRunTest, SplitFailures) {
     auto err = s->start();
     ASSERT_TRUE(err);
     EXPECT_NE(err->message().find(dir + "/missing.sql"), std::string::npos) << err->message();
+    EXPECT_EQ(err->code(), Errc::DumpMissing);
     EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
   }
   // A directory, or a binary start: nothing is created. A first line over 64 KiB is not checked.
@@ -139,7 +141,9 @@ TEST_F(SplitRunTest, SplitFailures) {
     auto s = testing::makeRun(dir + "/folder.sql", dir + "/out", 2 << 20);
     auto err = s->start();
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->message(), dir + "/folder.sql is a directory; choose the dump file inside it");
+    EXPECT_EQ(err->message(),
+              dir + "/folder.sql is a folder, not a file: choose the dump inside it");
+    EXPECT_EQ(err->code(), Errc::DumpNotFile);
     auto o = split(std::string("\x89PNG\r\n\x1a\n\0\0", 10), 2 << 20);
     ASSERT_TRUE(o.splitErr);
     EXPECT_EQ(*o.splitErr, binaryInputError);
@@ -167,14 +171,21 @@ TEST_F(SplitRunTest, SplitFailures) {
     ASSERT_TRUE(o.splitErr);
     EXPECT_EQ(o.splitErr->message(),
               dir + "/out is a file, not a folder: choose another target folder");
+    EXPECT_EQ(o.splitErr->code(), Errc::TargetNotFolder);
     EXPECT_EQ(o.run->earlierPartsToRemove().error(), *o.splitErr);
     std::filesystem::remove(dir + "/out");
     auto s = testing::makeRun(dir + "/dump.sql", "/proc/halvorix/out", 2 << 20);
     const MaybeError err = s->start();
     ASSERT_TRUE(err);
     EXPECT_EQ(err->message(),
-              "Can't make the folder /proc/halvorix (no such file or directory): choose another "
+              "can't make the folder /proc/halvorix (no such file or directory): choose another "
               "target folder");
+    // A file on the way to the target.
+    writeFile(dir + "/file", "a file");
+    auto through = testing::makeRun(dir + "/dump.sql", dir + "/file/out", 2 << 20);
+    const MaybeError throughErr = through->start();
+    ASSERT_TRUE(throughErr);
+    EXPECT_EQ(throughErr->code(), Errc::TargetNotFolder) << throughErr->message();
   }
 }
 
@@ -238,7 +249,7 @@ TEST_F(SplitRunTest, ErrorsEndTheRun) {
   o = split("SELECT 1;\nSELECT 2;\n", 2 << 20, "dump.sql", fullDiskAt(dir + "/out/dump_0.sql"));
   ASSERT_FALSE(o.splitErr);
   ASSERT_TRUE(o.doneErr);
-  EXPECT_NE(o.doneErr->message().find("No space left on device"), std::string::npos)
+  EXPECT_NE(o.doneErr->message().find("(no space left on device)"), std::string::npos)
       << o.doneErr->message();
 }
 
@@ -286,7 +297,7 @@ TEST_F(SplitRunTest, NothingIsWrittenAfterAFailedWrite) {
   for (int i = 0; i < 3000; ++i) dump += "SELECT " + std::to_string(i) + ";\n";
   auto o = split(dump, 1001 + 100, "dump.sql", fullDiskAt(dir + "/out/dump_00.sql"));
   ASSERT_TRUE(o.doneErr);
-  EXPECT_NE(o.doneErr->message().find("No space left on device"), std::string::npos);
+  EXPECT_NE(o.doneErr->message().find("(no space left on device)"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir + "/out/dump_01.sql"));
   EXPECT_EQ(o.run->summary().partCount, 0);  // the failed file went
 
@@ -296,7 +307,7 @@ TEST_F(SplitRunTest, NothingIsWrittenAfterAFailedWrite) {
     const std::string name = "dump_0" + std::to_string(failed) + ".sql";
     o = split(dump, 1001 + 100, "dump.sql", fullDiskAt(dir + "/out/" + name));
     ASSERT_TRUE(o.doneErr) << failed;
-    EXPECT_NE(o.doneErr->message().find(name + ": No space left on device"), std::string::npos)
+    EXPECT_NE(o.doneErr->message().find(name + " (no space left on device)"), std::string::npos)
         << o.doneErr->message();
     // The whole parts before the failed one, and the manifest: the failed one went.
     EXPECT_EQ(namesInTarget().size(), static_cast<std::size_t>(failed + 1)) << failed;
@@ -562,9 +573,9 @@ TEST_F(SplitRunTest, CompressedDumps) {
   port->waitForDone();
   ASSERT_TRUE(port->doneErr);
   EXPECT_EQ(port->doneErr->message(),
-            "read " + dir +
-                "/cut.sql.gz: the gzip stream is damaged or cut short: truncated gzip "
-                "input");
+            "the gzip stream of " + dir +
+                "/cut.sql.gz is damaged or cut short (truncated gzip input): fetch or make the "
+                "dump again to split all of it");
   ASSERT_GT(s->summary().partCount, 0);
   for (std::int64_t i = 0; i < s->summary().partCount; ++i) {
     const std::string part = readFile(s->partPath(i));
@@ -738,7 +749,8 @@ TEST_F(SplitRunTest, OneRunAtATimePerTarget) {
   ASSERT_TRUE(o.splitErr);
   EXPECT_EQ(o.splitErr->message(), "another split is writing into " + dir +
                                        "/out right now: wait until it has ended, or choose "
-                                       "another target directory");
+                                       "another target folder");
+  EXPECT_EQ(o.splitErr->code(), Errc::TargetBusy);
   EXPECT_FALSE(std::filesystem::exists(dir + "/out/dump_0.sql"));
   held->reset();
   o = split("SELECT 1;", 2 << 20);

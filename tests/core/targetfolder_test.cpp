@@ -138,7 +138,7 @@ TEST_F(TargetFolderTest, ANameTakenDuringTheRunEndsItAndStays) {
     });
     ASSERT_TRUE(o.doneErr) << kind;
     EXPECT_EQ(o.doneErr->message(),
-              "Can't create " + taken +
+              "can't create " + taken +
                   ": a file or link of that name appeared in the folder during the split: move it "
                   "away, and split again")
         << kind;
@@ -184,7 +184,7 @@ TEST_F(TargetFolderTest, TheRunsHiddenFilesFollowNoLink) {
     ASSERT_TRUE(o.splitErr) << fifo;
     EXPECT_EQ(o.splitErr->message(), out + lock +
                                          " is not a plain file, and no split made it: move it "
-                                         "away, or choose another target directory");
+                                         "away, or choose another target folder");
     EXPECT_EQ(listing(out), listed) << fifo;
     EXPECT_EQ(listing(elsewhere).size(), 1u) << fifo;
     std::filesystem::remove_all(out);
@@ -224,7 +224,7 @@ TEST_F(TargetFolderTest, APartChangedBeforeItsFinishingClauseIsNotWritten) {
       };
     });
     ASSERT_TRUE(o.doneErr) << how;
-    EXPECT_EQ(o.doneErr->message(), "Can't write " + waiting +
+    EXPECT_EQ(o.doneErr->message(), "can't write " + waiting +
                                         ": it was changed or replaced during the split, and is not "
                                         "the split's to write: move it away, and split again")
         << how;

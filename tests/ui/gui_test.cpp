@@ -30,6 +30,7 @@
 
 #include "../core/stallingproducer.h"
 #include "core/output/runsummary.h"
+#include "core/output/targetlock.h"
 #include "core/run/splitrun.h"
 #include "errors/commonerrors.h"
 #include "ui/gui/card.h"
@@ -1340,6 +1341,36 @@ class GuiTest : public QObject {
     QVERIFY(dialogs->infos.empty());
   }
 
+  // A run that fails on the dump or the target puts the focus on the field to change.
+  void earlyFailureFocusesTheFieldAtFault_data() {
+    QTest::addColumn<QString>("dump");
+    QTest::addColumn<bool>("targetBusy");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("dump is a folder") << "folder.sql" << false << "entrySQLFile";
+    QTest::newRow("dump is binary") << "image.sql" << false << "entrySQLFile";
+    QTest::newRow("another split writes into the target")
+        << "shop.sql" << true << "entryTargetDirectory";
+  }
+  void earlyFailureFocusesTheFieldAtFault() {
+    QFETCH(QString, dump);
+    QFETCH(bool, targetBusy);
+    QFETCH(QString, focused);
+    makeWindow(false);
+    fs::create_directories(dir() / "folder.sql");
+    std::ofstream(dir() / "image.sql", std::ios::binary)
+        << std::string("\x89PNG\r\n\x1a\n\0\0", 10);
+    writeDump(dir() / "shop.sql", 10);
+    fs::create_directories(dir() / "out");
+    auto held = output::TargetLock::acquire((dir() / "out").string());
+    QVERIFY(held);
+    if (!targetBusy) held->reset();
+    split(path(dump.toUtf8().constData()), path("out"));
+    QTRY_COMPARE(dialogs->errors.size(), 1);
+    QVERIFY(inControlsView());
+    QVERIFY2(QApplication::focusWidget() != nullptr, qPrintable(dialogs->errors.front()));
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+  }
+
   // A dump that turns out damaged: the parts are gone, and the error says so in the words of the
   // command line; nothing is offered.
   void aDamagedDumpsPartsAreRemovedAndSaid() {
@@ -1360,8 +1391,8 @@ class GuiTest : public QObject {
     QTRY_COMPARE(dialogs->errors.size(), 1);
     const QString file = path("shop.sql.gz");
     QCOMPARE(dialogs->errors.front(),
-             "read " + file +
-                 ": the gzip stream is damaged (incorrect data check): fetch or make the dump "
+             "the gzip stream of " + file +
+                 " is damaged (incorrect data check): fetch or make the dump "
                  "again, and check the copy with «gzip -t " +
                  file +
                  "» before splitting it\n\nThe 14 part files written before that were "

@@ -74,20 +74,20 @@ Result<std::unique_ptr<DumpInput>> DumpInput::open(const std::string& path,
   // writer has opened yet.
   const int flags = O_RDONLY | O_CLOEXEC | (canceled != nullptr ? O_NONBLOCK : 0);
   const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), flags);
-  if (fd < 0) return platformError("open", path);
+  if (fd < 0) return dumpFileError("open", path);
   std::unique_ptr<DumpInput> in(new DumpInput(fd, !standardInput, path, canceled));
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return platformError("stat", path);
+  if (::fstat(fd, &st) != 0) return dumpFileError("read", path);
   if (S_ISDIR(st.st_mode)) {
     // pg_dump -Fd writes its table of contents as toc.dat beside a file per table.
     if (::faccessat(fd, "toc.dat", F_OK, 0) == 0) return pgDumpArchiveError(path, true);
-    return Error(path + " is a directory; choose the dump file inside it");
+    return Error(Errc::DumpNotFile, path + " is a folder, not a file: choose the dump inside it");
   }
   // Our own descriptor reads blocking again; standard input is shared and left as it is.
   if ((flags & O_NONBLOCK) != 0 && !standardInput) {
     const int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-      return platformError("open", path);
+      return dumpFileError("open", path);
     }
   }
   if (S_ISREG(st.st_mode)) {
@@ -107,7 +107,7 @@ MaybeError DumpInput::awaitInput() {
   for (;;) {
     if (auto err = CancelFlag::check(canceled_)) return err;
     const int ready = ::poll(fds, count, timeout);
-    if (ready < 0 && errno != EINTR && errno != EAGAIN) return platformError("read", path_);
+    if (ready < 0 && errno != EINTR && errno != EAGAIN) return dumpFileError("read", path_);
     if (ready <= 0) continue;
     if (count == 2 && fds[1].revents != 0) return canceledError;
     if (fds[0].revents != 0) return std::nullopt;  // bytes, the end, or a failure read(2) tells
@@ -131,7 +131,7 @@ ReadResult DumpInput::readFile(char* buf, std::size_t len) {
     }
     if (!awaits_ || errno == EINTR) {
       if (errno == EINTR) continue;
-      return {0, platformError("read", path_)};
+      return {0, dumpFileError("read", path_)};
     }
     if (readsNowait_ && (errno == EOPNOTSUPP || errno == EINVAL)) {
       readsNowait_ = false;  // no such reads here: wait before every read instead
@@ -139,7 +139,7 @@ ReadResult DumpInput::readFile(char* buf, std::size_t len) {
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
       awaitNext_ = true;  // nothing there yet (also from a non-blocking standard input)
     } else {
-      return {0, platformError("read", path_)};
+      return {0, dumpFileError("read", path_)};
     }
   }
 }
@@ -194,7 +194,7 @@ MaybeError DumpInput::readFirstBlock() {
 
 MaybeError DumpInput::openArchive() {
   archive_ = archive_read_new();
-  if (archive_ == nullptr) return Error("read " + path_ + ": out of memory");
+  if (archive_ == nullptr) return dumpFileError("read", path_, ENOMEM);
   // Each filter may also bid for what it does not handle itself, so only the four are enabled;
   // the raw format takes the decompressed bytes as they are.
   archive_read_support_filter_gzip(archive_);

@@ -36,15 +36,17 @@ std::string plainDumpName(const std::string& path) {
 
 Error damagedStreamError(const std::string& path, const std::string& format,
                          const std::string& why) {
-  return Error(Errc::Damaged, "read " + path + ": the " + format + " stream is damaged (" + why +
+  return Error(Errc::Damaged, "the " + format + " stream of " + nameOf(path) + " is damaged (" +
+                                  why +
                                   "): fetch or make the dump again, and check the copy with «" +
                                   format + " -t " + argumentOf(path) + "» before splitting it");
 }
 
 Error truncatedStreamError(const std::string& path, const std::string& format,
                            const std::string& why) {
-  return Error(Errc::Truncated,
-               "read " + path + ": the " + format + " stream is damaged or cut short: " + why);
+  return Error(Errc::Truncated, "the " + format + " stream of " + nameOf(path) +
+                                    " is damaged or cut short (" + why +
+                                    "): fetch or make the dump again to split all of it");
 }
 
 Error nulByteError(const std::string& path, std::int64_t offset, const std::string& format) {

@@ -24,6 +24,12 @@ constexpr unsigned maxThreads = 16;
 // Jobs beside the threads: the block being filled, and blocks queued while every thread is busy.
 constexpr std::size_t spareJobs = 6;
 
+// zlib or libdeflate failed on a part's text, which only a lack of memory makes them do.
+Error compressorError(const std::string& name) {
+  return Error(Errc::Io,
+               "can't compress " + name + " (the compressor failed): split again, or without gzip");
+}
+
 // The smallest block close to the maximum; the text held when the size is settled goes to the
 // pool in two blocks when it is at least twice this. Smaller blocks near the end of each file cost
 // 0.05-0.08% more compressed bytes on the benchmark shapes, and a settling then waits for a short
@@ -203,8 +209,7 @@ MaybeError GzipPartSink::writeOldest() {
   }
   if (failure_) return failure_;
   if (job.failed) {
-    return failed(Error("deflate " + fileName(oldest.file) + ": the compressor failed"),
-                  oldest.file);
+    return failed(compressorError(fileName(oldest.file)), oldest.file);
   }
   if (writing_ != oldest.file) {
     // The file before it was ended when its last block was written: the files go to disk in
@@ -465,7 +470,7 @@ MaybeError GzipPartSink::finishStream(PartFile& file, const std::string& name,
   length += static_cast<std::uint32_t>(text.size());
   if (!closer_) closer_ = std::make_unique<Deflater>(level_);
   const auto size = closer_->deflate({}, text, true, closerOut_);
-  if (!size) return Error("deflate " + name + ": the compressor failed");
+  if (!size) return compressorError(name);
   if (auto err = file.write({reinterpret_cast<const char*>(closerOut_.data()), *size})) return err;
   char trailer[8];
   putTrailer(trailer, crc, length);

@@ -216,7 +216,7 @@ MaybeError writePart(int fd, std::string_view data, const std::string& path) {
 // The error of a file that could not be created because its name is taken: one the run did not
 // make, as the earlier parts were removed before it began.
 Error nameTakenError(const std::string& path) {
-  return Error(Errc::Io, "Can't create " + path +
+  return Error(Errc::Io, "can't create " + path +
                              ": a file or link of that name appeared in the folder during the "
                              "split: move it away, and split again");
 }
@@ -420,7 +420,7 @@ MaybeError PartFile::reopenAtEnd(const std::string& path, std::int64_t backBy, F
     const int e = errno;
     dropListing(std::exchange(listed_, -1));
     if (e == ELOOP || e == EINVAL) {
-      return failed(Error(Errc::Io, "Can't write " + path +
+      return failed(Error(Errc::Io, "can't write " + path +
                                         ": it was changed or replaced during the split, and is "
                                         "not the split's to write: move it away, and split "
                                         "again"));

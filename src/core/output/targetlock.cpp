@@ -31,15 +31,15 @@ Result<std::unique_ptr<TargetLock>> TargetLock::acquire(const std::string& dir, 
       if (fd >= 0) ::close(fd);
       return fail(Error(Errc::Io, dir + "/" + fileName +
                                       " is not a plain file, and no split made it: move it "
-                                      "away, or choose another target directory"));
+                                      "away, or choose another target folder"));
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int e = errno;
       ::close(fd);
       if (e == EWOULDBLOCK) {
-        return fail(Error("another split is writing into " + dir +
-                          " right now: wait until it has ended, or choose another target "
-                          "directory"));
+        return fail(Error(Errc::TargetBusy, "another split is writing into " + dir +
+                                                " right now: wait until it has ended, or choose "
+                                                "another target folder"));
       }
       return fail(targetFolderError("write to", dir, e));
     }

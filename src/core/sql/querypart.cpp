@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "errors/systemerror.h"
+
 namespace halvorix::sql {
 
 namespace {
@@ -25,9 +27,10 @@ int openUnnamedFile(std::string& dir) {
 }
 
 Error spillError(const char* op, const std::string& dir) {
-  return Error(Errc::Io,
-               "Can't " + std::string(op) + " a temporary file in " + dir +
-                   " for a statement too long to hold in memory: " + std::strerror(errno));
+  return Error(Errc::Io, "can't " + std::string(op) + " a temporary file in " + dir +
+                             " for a statement too long to hold in memory (" + systemReason(errno) +
+                             "): free space there, or split into another "
+                             "target folder");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -42,6 +43,22 @@ namespace {
 constexpr std::uint64_t manyParts = 1000;
 // The window's size when nothing is remembered, and its smallest.
 constexpr QSize windowSize{485, 478};
+
+// The field that a run's error asks the user to change, when it names one.
+std::optional<ControlsView::Field> fieldAtFault(const Error& err) {
+  switch (err.code()) {
+    case Errc::DumpMissing:
+    case Errc::DumpNotFile:
+    case Errc::BinaryInput:
+      return ControlsView::Field::Dump;
+    case Errc::TargetNotFolder:
+    case Errc::TargetBusy:
+    case Errc::NotWrittenBySplit:
+      return ControlsView::Field::Target;
+    default:
+      return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -256,7 +273,7 @@ void MainWindow::split() {
   const Result<std::int64_t> earlierParts = splitRun->earlierPartsToRemove();
   if (!earlierParts) {
     dialogs_->showError(earlierParts.error(), this);
-    controls_->focus(ControlsView::Field::Target);
+    controls_->focus(fieldAtFault(earlierParts.error()).value_or(ControlsView::Field::Target));
     return;
   }
   if (!confirmPartCount(file, maxFileSize->bytes)) {
@@ -459,6 +476,9 @@ void MainWindow::runEnded(const MaybeError& err) {
     showFinished();
   }
   toControlsView();
+  if (const auto field = err ? fieldAtFault(*err) : std::nullopt) {
+    controls_->focus(*field);
+  }
 }
 
 void MainWindow::offerToRemoveParts(std::int64_t parts) {

@@ -71,7 +71,9 @@ void NativeDialogs::showNotice(QMessageBox::Icon icon, const QString& title, con
   box->setDefaultButton(QMessageBox::Ok);
   QObject::connect(open, &QPushButton::clicked, box, [this, folder, parent] {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()))) {
-      showErrorDialog(Error("no file manager could open " + folder.toStdString()), parent);
+      showErrorDialog(Error("no file manager could open the folder " + folder.toStdString() +
+                            ": open it in one by hand"),
+                      parent);
     }
   });
 }
