@@ -305,18 +305,9 @@ int splitFromCommandLine(int argc, char** argv) {
       }
       return 1;
     }
-    if (summary.removedUntrustedParts > 0) {
-      std::fprintf(stderr, "halvorix-split: %s\n",
-                   printableText(halvorix::output::removedUntrustedText(
-                                     summary.removedUntrustedParts, o.output))
-                       .c_str());
-    }
     // Every part on disk is whole and imports; what is there is told as it is.
-    const std::string removed = printableText(halvorix::output::removedUnfinishedText(summary));
-    if (!removed.empty()) std::fprintf(stderr, "halvorix-split: %s\n", removed.c_str());
-    if (parts > 0 || !removed.empty()) {
-      std::fprintf(stderr, "halvorix-split: %s\n",
-                   printableText(halvorix::output::stoppedText(summary)).c_str());
+    for (const std::string& text : halvorix::output::afterFailureTexts(summary)) {
+      std::fprintf(stderr, "halvorix-split: %s\n", printableText(text).c_str());
     }
     return err->code() == halvorix::Errc::Canceled ? 130 : 1;
   }

@@ -1544,6 +1544,10 @@ class GuiTest : public QObject {
     // The message's paragraphs stay paragraphs: only the dump's own text is escaped.
     QVERIFY2(!dialogs->errors[0].contains(QStringLiteral("\\x0A")), qPrintable(dialogs->errors[0]));
     QVERIFY(dialogs->errors[0].contains(QStringLiteral("\n\n")));
+    // What the folder holds, in the command line's sentence.
+    QVERIFY2(dialogs->errors[0].endsWith("\n\nThe part file in " + path("out") +
+                                         " is whole: the set is complete."),
+             qPrintable(dialogs->errors[0]));
     QVERIFY(dialogs->infos.empty());
     QVERIFY(inControlsView());
     QVERIFY(fs::exists(dir() / "out" / "dump_0.sql"));

@@ -79,6 +79,18 @@ std::string removedUnfinishedText(const RunSummary& summary) {
          " were removed: the first could not be written whole, and no part may follow a gap";
 }
 
+std::vector<std::string> afterFailureTexts(const RunSummary& summary) {
+  std::vector<std::string> texts;
+  if (summary.removedUntrustedParts > 0) {
+    texts.push_back(removedUntrustedText(summary.removedUntrustedParts, summary.targetDir));
+  }
+  std::string removed = removedUnfinishedText(summary);
+  const bool left = summary.partCount > 0 || !removed.empty();
+  if (!removed.empty()) texts.push_back(std::move(removed));
+  if (left) texts.push_back(stoppedText(summary));
+  return texts;
+}
+
 std::string sessionWarningText(const split::SessionWarning& w, const PartFileNames& names) {
   auto base = [&](std::int64_t n) { return names.baseFileName(n); };
   const bool one = w.first == w.last;

@@ -124,4 +124,10 @@ std::string stoppedText(const RunSummary& summary);
 // part may follow a gap»; empty when none was.
 std::string removedUnfinishedText(const RunSummary& summary);
 
+// What the target folder holds after a run that failed or was stopped, told after its error, the
+// same for the command line and the window: the parts removed as untrusted, the parts removed
+// because one could not be written whole, and what the set is then (stoppedText), each a sentence
+// without its full stop; none when the run wrote nothing.
+std::vector<std::string> afterFailureTexts(const RunSummary& summary);
+
 }  // namespace halvorix::output

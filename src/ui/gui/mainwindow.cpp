@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -43,6 +44,18 @@ namespace {
 constexpr std::uint64_t manyParts = 1000;
 // The window's size when nothing is remembered, and its smallest.
 constexpr QSize windowSize{485, 478};
+
+// A sentence of core/output's wording as a paragraph of a dialog: with a capital, unless it begins
+// with a name (a part file's, which has a «.» or «_» in it), and a full stop.
+std::string asParagraph(std::string sentence) {
+  const std::size_t word = sentence.find(' ');
+  const bool plainWord =
+      word != std::string::npos && word > 0 &&
+      std::all_of(sentence.begin(), sentence.begin() + static_cast<std::ptrdiff_t>(word),
+                  [](char c) { return (c >= 'a' && c <= 'z') || c == '\''; });
+  if (plainWord) sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+  return sentence + ".";
+}
 
 // The field that a run's error asks the user to change, when it names one.
 std::optional<ControlsView::Field> fieldAtFault(const Error& err) {
@@ -441,37 +454,15 @@ void MainWindow::runEnded(const MaybeError& err) {
     }
     return;
   }
-  const output::RunSummary& summary = latestRun().summary();
-  const std::string removed = output::removedUnfinishedText(summary);
-  if (err && (parts > 0 || !removed.empty())) {
-    // What the folder holds, as it is. A message may name what the dump holds: its control bytes
-    // are shown, not passed on.
-    // Each text made printable apart, so that the line breaks between them stay breaks.
-    std::string text = output::printableText(err->message()) + "\n\n";
-    if (!removed.empty()) {
-      text += output::printableText(removed) + ".\n\n";
-    }
-    if (summary.complete) {
-      text += parts == 1
-                  ? std::string("The part file is whole: the set is complete.")
-                  : "The " + output::partFilesText(parts) + " are whole: the set is complete.";
-    } else if (parts > 0) {
-      text += "The split stopped after " + output::partFilesText(parts) +
-              ": the folder holds an incomplete set.";
-    } else {
-      text += "No part file was kept: the folder holds no set.";
+  if (err) {
+    // The error, then what the folder holds, as it is, in the command line's words, a paragraph
+    // each. A message may name what the dump holds: its control bytes are shown, not passed on;
+    // each text is made printable apart, so that the breaks between them stay breaks.
+    std::string text = output::printableText(err->message());
+    for (const std::string& paragraph : output::afterFailureTexts(latestRun().summary())) {
+      text += "\n\n" + asParagraph(output::printableText(paragraph));
     }
     dialogs_->showError(Error(err->code(), text), this);
-  } else if (err && latestRun().summary().removedUntrustedParts > 0) {
-    std::string untrusted = output::removedUntrustedText(
-        latestRun().summary().removedUntrustedParts, latestRun().request().targetDir);
-    untrusted[0] = static_cast<char>(untrusted[0] - 'a' + 'A');
-    // Each text made printable apart, so that the line break between them stays one.
-    dialogs_->showError(Error(err->code(), output::printableText(err->message()) + "\n\n" +
-                                               output::printableText(untrusted) + "."),
-                        this);
-  } else if (err) {
-    dialogs_->showError(Error(err->code(), output::printableText(err->message())), this);
   } else {
     showFinished();
   }
