@@ -366,7 +366,7 @@ TEST_F(GzipPartSinkTest, AWaitingFileIsCompleteAfterAStoppedRunAndAMissingOneIsA
     const MaybeError err = gz.finish();
     PartFile::failWritesTo({});
     ASSERT_TRUE(err);
-    EXPECT_NE(err->message().find("dump_1.sql.gz: No space left on device"), std::string::npos)
+    EXPECT_NE(err->message().find("dump_1.sql.gz (no space left on device)"), std::string::npos)
         << err->message();
     const PartSink::Removed removed = gz.removeFrom(1);
     EXPECT_EQ(removed.kept, 1);

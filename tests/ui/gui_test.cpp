@@ -1643,10 +1643,9 @@ class GuiTest : public QObject {
       QVERIFY(!fs::exists(dir() / "left"));  // no folder made
       return;
     }
-    QVERIFY2(out.contains(": No space left on device"), qPrintable(out));
-    QVERIFY2(out.contains(QRegularExpression(
-                 "\n\nThe split stopped after [0-9]+ part files: the folder holds an "
-                 "incomplete set.\n$")),
+    QVERIFY2(out.contains(" (no space left on device)"), qPrintable(out));
+    QVERIFY2(out.contains(QRegularExpression("\n\nStopped after [0-9]+ parts: the set is "
+                                             "incomplete.\n$")),
              qPrintable(out));
     int parts = 0;
     for (const auto& part : fs::directory_iterator(dir() / "left")) {
@@ -1656,8 +1655,7 @@ class GuiTest : public QObject {
       QVERIFY2(text[text.find_last_not_of('\n')] == ';', part.path().c_str());
     }
     QVERIFY(parts > 0);
-    QVERIFY2(out.contains(QStringLiteral("stopped after %1 part files").arg(parts)),
-             qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("Stopped after %1 parts").arg(parts)), qPrintable(out));
   }
 
   void closingTheWindowDuringASplitStopsItFirst() {
