@@ -34,6 +34,7 @@ inline Error dumpFileError(const std::string& doing, const std::string& path, in
   std::string advice = "check the file and the disk it is on";
   if (missing) advice = "check the path, or choose the dump again";
   if (errnum == EACCES || errnum == EPERM) advice = "check its permissions";
+  if (errnum == ENOMEM) advice = "close other programs, and split again";
   return Error(missing ? Errc::DumpMissing : Errc::Io,
                "can't " + doing + " " + path + " (" + systemReason(errnum) + "): " + advice);
 }

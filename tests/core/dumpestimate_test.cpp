@@ -129,7 +129,7 @@ TEST_F(DumpEstimateTest, RefusalsNameTheFile) {
     std::string path;
     Errc code;
   };
-  for (const row& r : {row{fifo, Errc::Usage}, row{dir + "/missing.sql", Errc::Io},
+  for (const row& r : {row{fifo, Errc::Usage}, row{dir + "/missing.sql", Errc::DumpMissing},
                        row{dir + "/binary.sql", Errc::BinaryInput}}) {
     SCOPED_TRACE(r.path);
     const auto estimate = run::estimateDump(r.path);
