@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "../core/splitfixture.h"
+#include "../core/run/splitfixture.h"
 #include "configproduction.h"
 
 namespace {

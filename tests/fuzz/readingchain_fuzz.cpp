@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "../core/piecewisesource.h"
-#include "../core/testhelpers.h"
+#include "../core/input/piecewisesource.h"
 #include "core/sql/dialect.h"
 #include "fuzzcheck.h"
+#include "tests/core/sql/partreaders.h"
+#include "tests/core/sql/referencerules.h"
 
 namespace halvorix {
 namespace {

@@ -19,11 +19,13 @@
 #include <string_view>
 #include <vector>
 
-#include "../core/gunzip.h"
-#include "../core/recordingsink.h"
-#include "../core/splitfixture.h"
-#include "../core/testhelpers.h"
+#include "../core/output/gunzip.h"
+#include "../core/run/splitfixture.h"
+#include "../core/split/recordingsink.h"
 #include "fuzzcheck.h"
+#include "tests/core/split/splitcheck.h"
+#include "tests/core/sql/partreaders.h"
+#include "tests/core/sql/referencerules.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "../core/stallingproducer.h"
+#include "../core/input/stallingproducer.h"
 #include "core/output/runsummary.h"
 #include "core/output/targetlock.h"
 #include "core/run/splitrun.h"

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "splitfixture.h"
 #include "tests/core/rooms.h"
+#include "tests/core/tempfolder.h"
 
 namespace halvorix::test {
 namespace {
 
-class PartFileTest : public testing::SplitFixture {
+class PartFileTest : public testing::TempFolder {
  protected:
   std::string path(int n) const { return dir + "/part_" + std::to_string(n) + ".sql"; }
   static std::string read(const std::string& p) { return testing::readFile(p); }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/input/lookaheadbuffer.h"
-#include "piecewisesource.h"
-#include "recordingsink.h"
+#include "tests/core/input/piecewisesource.h"
 #include "tests/core/rooms.h"
+#include "tests/core/split/recordingsink.h"
 
 namespace halvorix::test {
 namespace {

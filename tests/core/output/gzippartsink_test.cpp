@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "core/run/splitrun.h"
-#include "gunzip.h"
-#include "recordingsink.h"
-#include "splitfixture.h"
-#include "testhelpers.h"
+#include "tests/core/output/gunzip.h"
 #include "tests/core/rooms.h"
+#include "tests/core/run/splitfixture.h"
+#include "tests/core/split/recordingsink.h"
+#include "tests/core/split/splitcheck.h"
 
 namespace halvorix::test {
 namespace {

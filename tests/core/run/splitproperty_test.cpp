@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "recordingsink.h"
-#include "testhelpers.h"
 #include "tests/core/rooms.h"
+#include "tests/core/split/recordingsink.h"
+#include "tests/core/split/splitcheck.h"
 
 namespace halvorix::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/input/dumpinput.h"
 #include "core/input/lookaheadbuffer.h"
 #include "errors/commonerrors.h"
-#include "stallingproducer.h"
+#include "tests/core/input/stallingproducer.h"
 #include "tests/core/rooms.h"
 
 namespace halvorix::test {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/core/splitfixture.h"
+#include "tests/core/run/splitfixture.h"
 
 namespace halvorix::test {
 

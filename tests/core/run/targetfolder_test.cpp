@@ -17,8 +17,8 @@
 #include "core/output/partfilenames.h"
 #include "core/output/targetlock.h"
 #include "errors/commonerrors.h"
-#include "splitfixture.h"
 #include "tests/core/rooms.h"
+#include "tests/core/run/splitfixture.h"
 
 namespace halvorix::test {
 namespace {

@@ -23,9 +23,9 @@
 #include "core/output/targetlock.h"
 #include "core/sql/dialect.h"
 #include "core/sql/parser.h"
-#include "splitfixture.h"
-#include "stallingproducer.h"
-#include "testhelpers.h"
+#include "tests/core/input/stallingproducer.h"
+#include "tests/core/run/splitfixture.h"
+
 #include "tests/core/rooms.h"
 
 namespace halvorix::test {

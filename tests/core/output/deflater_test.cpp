@@ -13,7 +13,7 @@
 #include "core/output/deflatepool.h"
 #include "core/output/deflater.h"
 #include "core/output/fastdeflater.h"
-#include "gunzip.h"
+#include "tests/core/output/gunzip.h"
 #include "tests/core/rooms.h"
 
 namespace halvorix::test {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "testhelpers.h"
 #include "tests/core/rooms.h"
+#include "tests/core/sql/partreaders.h"
 
 namespace halvorix::test {
 namespace {

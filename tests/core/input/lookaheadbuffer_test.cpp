@@ -1,5 +1,5 @@
 #include "core/input/lookaheadbuffer.h"
-#include "tests/core/piecewisesource.h"
+#include "tests/core/input/piecewisesource.h"
 #include "tests/core/rooms.h"
 
 #include <gtest/gtest.h>

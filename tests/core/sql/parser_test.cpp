@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "piecewisesource.h"
-#include "testhelpers.h"
+#include "tests/core/input/piecewisesource.h"
 #include "tests/core/rooms.h"
+#include "tests/core/sql/partreaders.h"
+#include "tests/core/sql/referencerules.h"
 
 namespace halvorix::test {
 namespace {
@@ -24,85 +25,79 @@ struct ParseCase {
 TEST(Parser, Parts) {
   const ParseCase cases[] = {
       {"INSERT INTO t VALUES (1,'a'),(2,'b');\n",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1,'a'),", "InsertValue:(2,'b');",
-        "EOFParse:\n"}},
+       {"InsertHead:INSERT INTO t VALUES ", "Row:(1,'a'),", "Row:(2,'b');", "End:\n"}},
       {"-- dump\n--\n\nSET NAMES utf8mb4;\nUSE db;\n\nINSERT INTO t (id,v) VALUES "
        "(1,'x'),\n(2,'y');"
        "\nSELECT 1;",
-       {"Set:\nSET NAMES utf8mb4;\n", "Use:USE db;\n\n", "InsertStart:INSERT INTO t (id,v) VALUES ",
-        "InsertValue:(1,'x'),", "InsertValue:\n(2,'y');", "Query:\nSELECT 1;", "EOFParse:"}},
+       {"Set:\nSET NAMES utf8mb4;\n", "Use:USE db;\n\n", "InsertHead:INSERT INTO t (id,v) VALUES ",
+        "Row:(1,'x'),", "Row:\n(2,'y');", "Statement:\nSELECT 1;", "End:"}},
       {"INSERT INTO t VALUES (1) ,(2) ON DUPLICATE KEY UPDATE b = VALUES(b);\nSET x=1;",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1) ,", "InsertValue:(2) ",
-        "InsertFinish:ON DUPLICATE KEY UPDATE b = VALUES(b);\n", "Set:SET x=1;", "EOFParse:"}},
+       {"InsertHead:INSERT INTO t VALUES ", "Row:(1) ,", "Row:(2) ",
+        "FinishingClause:ON DUPLICATE KEY UPDATE b = VALUES(b);\n", "Set:SET x=1;", "End:"}},
       {"INSERT INTO t VALUES\n(1),\n(2);\n\nINSERT INTO t VALUES\n(3);\n",
-       {"InsertStart:INSERT INTO t VALUES\n", "InsertValue:(1),", "InsertValue:\n(2);",
-        "InsertStart:\n\nINSERT INTO t VALUES\n", "InsertValue:(3);", "EOFParse:\n"}},
+       {"InsertHead:INSERT INTO t VALUES\n", "Row:(1),", "Row:\n(2);",
+        "InsertHead:\n\nINSERT INTO t VALUES\n", "Row:(3);", "End:\n"}},
       {"INSERT INTO t (a,b) VALUES (1,(2)),\n (3,'x)y') ;\nUSE db;\n",
-       {"InsertStart:INSERT INTO t (a,b) VALUES ", "InsertValue:(1,(2)),",
-        "InsertValue:\n (3,'x)y') ;", "Use:\nUSE db;\n", "EOFParse:"}},
+       {"InsertHead:INSERT INTO t (a,b) VALUES ", "Row:(1,(2)),", "Row:\n (3,'x)y') ;",
+        "Use:\nUSE db;\n", "End:"}},
       {"insert into t values(1),(2)",
-       {"InsertStart:insert into t values", "InsertValue:(1),", "InsertValue:(2)", "EOFParse:"}},
-      {"SELECT 1", {"Query:SELECT 1", "EOFParse:"}},
+       {"InsertHead:insert into t values", "Row:(1),", "Row:(2)", "End:"}},
+      {"SELECT 1", {"Statement:SELECT 1", "End:"}},
       {"INSERT INTO t VALUES (1),(2) ON DUPLICATE KEY UPDATE c=1",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2) ",
-        "InsertFinish:ON DUPLICATE KEY UPDATE c=1", "EOFParse:"}},
+       {"InsertHead:INSERT INTO t VALUES ", "Row:(1),", "Row:(2) ",
+        "FinishingClause:ON DUPLICATE KEY UPDATE c=1", "End:"}},
       {"INSERT INTO t SELECT * FROM s;\nREPLACE t VALUE (1);\n",
-       {"InsertStart:INSERT INTO t SELECT * FROM s;\n", "InsertStart:REPLACE t VALUE (1);\n",
-        "EOFParse:"}},
-      {"INSERT INTO t SET a=1, b=2;", {"InsertStart:INSERT INTO t SET a=1, b=2;", "EOFParse:"}},
+       {"InsertHead:INSERT INTO t SELECT * FROM s;\n", "InsertHead:REPLACE t VALUE (1);\n",
+        "End:"}},
+      {"INSERT INTO t SET a=1, b=2;", {"InsertHead:INSERT INTO t SET a=1, b=2;", "End:"}},
       {"  SELECT 1;\n\nSELECT 2 ;  \n",
-       {"Query:  SELECT 1;\n\n", "Query:SELECT 2 ;  \n", "EOFParse:"}},
+       {"Statement:  SELECT 1;\n\n", "Statement:SELECT 2 ;  \n", "End:"}},
       {"INSERT INTO t VALUES (1), (2);   \n\nSELECT 1;",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue: (2);",
-        "Query:   \n\nSELECT 1;", "EOFParse:"}},
+       {"InsertHead:INSERT INTO t VALUES ", "Row:(1),", "Row: (2);", "Statement:   \n\nSELECT 1;",
+        "End:"}},
       // Rows that do not read as rows: the statement is one part, as it stands.
       {"INSERT INTO t VALUES (1,2;\nSELECT 3;",
-       {"Query:INSERT INTO t VALUES (1,2;\n", "Query:SELECT 3;", "EOFParse:"}},
+       {"Statement:INSERT INTO t VALUES (1,2;\n", "Statement:SELECT 3;", "End:"}},
       {"INSERT INTO t VALUES (1),(2)ON;\n",
-       {"Query:INSERT INTO t VALUES (1),(2)ON;\n", "EOFParse:"}},
+       {"Statement:INSERT INTO t VALUES (1),(2)ON;\n", "End:"}},
       {"INSERT INTO t VALUES (1),(2) AS n ON DUPLICATE KEY UPDATE a = n.a;",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2) ",
-        "InsertFinish:AS n ON DUPLICATE KEY UPDATE a = n.a;", "EOFParse:"}},
+       {"InsertHead:INSERT INTO t VALUES ", "Row:(1),", "Row:(2) ",
+        "FinishingClause:AS n ON DUPLICATE KEY UPDATE a = n.a;", "End:"}},
       {"INSERT INTO t VALUES (1),(2) AS new(a,b) ON DUPLICATE KEY UPDATE b = new.b;",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2) ",
-        "InsertFinish:AS new(a,b) ON DUPLICATE KEY UPDATE b = new.b;", "EOFParse:"}},
+       {"InsertHead:INSERT INTO t VALUES ", "Row:(1),", "Row:(2) ",
+        "FinishingClause:AS new(a,b) ON DUPLICATE KEY UPDATE b = new.b;", "End:"}},
       // A line comment inside a statement is its own: it stays, through its line feed.
       {"INSERT INTO t VALUES (1, 'Closed. '-- the shop\n'Open.');",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1, 'Closed. '-- the shop\n'Open.');",
-        "EOFParse:"}},
-      {"SET NAMES utf8;USE`db`;\n", {"Set:SET NAMES utf8;", "Use:USE`db`;\n", "EOFParse:"}},
-      {"(SELECT 1) UNION (SELECT 2);\n", {"Query:(SELECT 1) UNION (SELECT 2);\n", "EOFParse:"}},
-      {" \n\t", {"EOFParse: \n\t"}},
-      {"", {"EOFParse:"}},
+       {"InsertHead:INSERT INTO t VALUES ", "Row:(1, 'Closed. '-- the shop\n'Open.');", "End:"}},
+      {"SET NAMES utf8;USE`db`;\n", {"Set:SET NAMES utf8;", "Use:USE`db`;\n", "End:"}},
+      {"(SELECT 1) UNION (SELECT 2);\n", {"Statement:(SELECT 1) UNION (SELECT 2);\n", "End:"}},
+      {" \n\t", {"End: \n\t"}},
+      {"", {"End:"}},
       {"INSERT INTO t VALUES ('a;b'),('c');",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:('a;b'),", "InsertValue:('c');",
-        "EOFParse:"}},
+       {"InsertHead:INSERT INTO t VALUES ", "Row:('a;b'),", "Row:('c');", "End:"}},
       {"INSERT INTO t VALUES (1),\n-- c\n(2);",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:\n-- c\n(2);",
-        "EOFParse:"}},
+       {"InsertHead:INSERT INTO t VALUES ", "Row:(1),", "Row:\n-- c\n(2);", "End:"}},
       {"REPLACE INTO t VALUES (1),(2);",
-       {"InsertStart:REPLACE INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2);", "EOFParse:"}},
+       {"InsertHead:REPLACE INTO t VALUES ", "Row:(1),", "Row:(2);", "End:"}},
       {"INSERT INTO t VALUES (1),(2);\nINSERT INTO t VALUES (3) ON DUPLICATE KEY UPDATE a=1;\n",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "InsertValue:(2);",
-        "InsertStart:\nINSERT INTO t VALUES ", "InsertValue:(3) ",
-        "InsertFinish:ON DUPLICATE KEY UPDATE a=1;\n", "EOFParse:"}},
-      {"SELECT 1;;SELECT 2;", {"Query:SELECT 1;", "Query:;SELECT 2;", "EOFParse:"}},
-      {";", {"Query:;", "EOFParse:"}},
-      {"set autocommit=0;\nUSE db", {"Set:set autocommit=0;\n", "Use:USE db", "EOFParse:"}},
-      {"INSERT INTO t VALUES (1),(2) ON;", {"Query:INSERT INTO t VALUES (1),(2) ON;", "EOFParse:"}},
+       {"InsertHead:INSERT INTO t VALUES ", "Row:(1),", "Row:(2);",
+        "InsertHead:\nINSERT INTO t VALUES ", "Row:(3) ",
+        "FinishingClause:ON DUPLICATE KEY UPDATE a=1;\n", "End:"}},
+      {"SELECT 1;;SELECT 2;", {"Statement:SELECT 1;", "Statement:;SELECT 2;", "End:"}},
+      {";", {"Statement:;", "End:"}},
+      {"set autocommit=0;\nUSE db", {"Set:set autocommit=0;\n", "Use:USE db", "End:"}},
+      {"INSERT INTO t VALUES (1),(2) ON;", {"Statement:INSERT INTO t VALUES (1),(2) ON;", "End:"}},
       // Also a comment glued to a word, or inside a value row.
-      {"SELECT 1 AS x# c\nFROM dual;", {"Query:SELECT 1 AS x# c\nFROM dual;", "EOFParse:"}},
+      {"SELECT 1 AS x# c\nFROM dual;", {"Statement:SELECT 1 AS x# c\nFROM dual;", "End:"}},
       {"INSERT INTO t VALUES (1# c\n,'a'-- d\n),(2);",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1# c\n,'a'-- d\n),", "InsertValue:(2);",
-        "EOFParse:"}},
+       {"InsertHead:INSERT INTO t VALUES ", "Row:(1# c\n,'a'-- d\n),", "Row:(2);", "End:"}},
       // NUL is an ordinary character: it neither ends a part nor the input.
       {std::string("SELECT 1;\0SELECT 2;", 19),
-       {"Query:SELECT 1;", std::string("Query:\0SELECT 2;", 16), "EOFParse:"}},
-      {std::string("SELECT 'a\0b';", 13), {std::string("Query:SELECT 'a\0b';", 19), "EOFParse:"}},
+       {"Statement:SELECT 1;", std::string("Statement:\0SELECT 2;", 20), "End:"}},
+      {std::string("SELECT 'a\0b';", 13), {std::string("Statement:SELECT 'a\0b';", 23), "End:"}},
       // Invalid UTF-8 is kept byte for byte.
       {"INSERT INTO t VALUES ('\xFF\xC3'),('\xE9');",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:('\xFF\xC3'),", "InsertValue:('\xE9');",
-        "EOFParse:"}},
+       {"InsertHead:INSERT INTO t VALUES ", "Row:('\xFF\xC3'),", "Row:('\xE9');", "End:"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parseAll(c.input), c.want) << "input: " << c.input;
@@ -114,33 +109,34 @@ TEST(Parser, DumpFormat) {
       // SET statements inside versioned comments are SET statements.
       {"/*!40101 SET NAMES utf8 */;\n/*!40000 ALTER TABLE `t` DISABLE KEYS */;\n"
        "/*M!100101 SET @x=1 */;\n",
-       {"Set:/*!40101 SET NAMES utf8 */;\n", "Query:/*!40000 ALTER TABLE `t` DISABLE KEYS */;\n",
-        "Set:/*M!100101 SET @x=1 */;\n", "EOFParse:"}},
+       {"Set:/*!40101 SET NAMES utf8 */;\n",
+        "Statement:/*!40000 ALTER TABLE `t` DISABLE KEYS */;\n", "Set:/*M!100101 SET @x=1 */;\n",
+        "End:"}},
       // Block comments count as whitespace and keep their text; #, -- and ; inside are nothing.
       {"/* see #42 -- ; */ SET a=1;\nSELECT /* ; */ 1;",
-       {"Set:/* see #42 -- ; */ SET a=1;\n", "Query:SELECT /* ; */ 1;", "EOFParse:"}},
+       {"Set:/* see #42 -- ; */ SET a=1;\n", "Statement:SELECT /* ; */ 1;", "End:"}},
       // The sandbox line is a part of its own.
       {"/*M!999999\\- enable the sandbox mode */\n/*!40101 SET NAMES utf8mb4 */;\n",
        {"Sandbox:/*M!999999\\- enable the sandbox mode */\n",
-        "Set:/*!40101 SET NAMES utf8mb4 */;\n", "EOFParse:"}},
+        "Set:/*!40101 SET NAMES utf8mb4 */;\n", "End:"}},
       // DELIMITER blocks: statements end at the delimiter; routines stay whole.
       {"DELIMITER ;;\nCREATE TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET a=1; END ;;\n"
        "DELIMITER ;\nSELECT 1;\n",
        {"Delimiter:DELIMITER ;;\n",
-        "Query:CREATE TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET a=1; END ;;\n",
-        "Delimiter:DELIMITER ;\n", "Query:SELECT 1;\n", "EOFParse:"}},
+        "Statement:CREATE TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET a=1; END ;;\n",
+        "Delimiter:DELIMITER ;\n", "Statement:SELECT 1;\n", "End:"}},
       {"delimiter $$\nCREATE PROCEDURE p() BEGIN\n  /* it's # 1 */ INSERT INTO t VALUES (1),(2);\n"
        "  -- done; really\n  SELECT ';$$';\nEND$$\n/*!50003 SET sql_mode = '' */ $$\n"
        "DELIMITER ;\nINSERT INTO t VALUES (3);",
        {"Delimiter:delimiter $$\n",
-        "Query:CREATE PROCEDURE p() BEGIN\n  /* it's # 1 */ INSERT INTO t VALUES (1),(2);\n"
+        "Statement:CREATE PROCEDURE p() BEGIN\n  /* it's # 1 */ INSERT INTO t VALUES (1),(2);\n"
         "  -- done; really\n  SELECT ';$$';\nEND$$\n",
         "Set:/*!50003 SET sql_mode = '' */ $$\n", "Delimiter:DELIMITER ;\n",
-        "InsertStart:INSERT INTO t VALUES ", "InsertValue:(3);", "EOFParse:"}},
+        "InsertHead:INSERT INTO t VALUES ", "Row:(3);", "End:"}},
       {"DELIMITER //\nINSERT INTO t VALUES (1),(2)//\n",
-       {"Delimiter:DELIMITER //\n", "Query:INSERT INTO t VALUES (1),(2)//\n", "EOFParse:"}},
+       {"Delimiter:DELIMITER //\n", "Statement:INSERT INTO t VALUES (1),(2)//\n", "End:"}},
       // Without a delimiter text, DELIMITER is an ordinary word.
-      {"DELIMITER;\n", {"Query:DELIMITER;\n", "EOFParse:"}},
+      {"DELIMITER;\n", {"Statement:DELIMITER;\n", "End:"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parseAll(c.input), c.want) << "input: " << c.input;
@@ -155,20 +151,21 @@ TEST(Parser, CommentsInsideAStatementStay) {
        "  DECLARE x INT; -- scratch\n  /* add */ SET x = a + 1;-- glued\n  RETURN x;\nEND ;;\n"
        "-- between\nDELIMITER ;\n",
        {"Delimiter:DELIMITER ;;\n",
-        "Query:CREATE FUNCTION f(a INT) RETURNS INT\nBEGIN\n  # the sum\n"
+        "Statement:CREATE FUNCTION f(a INT) RETURNS INT\nBEGIN\n  # the sum\n"
         "  DECLARE x INT; -- scratch\n  /* add */ SET x = a + 1;-- glued\n  RETURN x;\nEND ;;\n",
-        "Delimiter:DELIMITER ;\n", "EOFParse:"}},
+        "Delimiter:DELIMITER ;\n", "End:"}},
       {"CREATE TRIGGER t BEFORE INSERT ON a FOR EACH ROW -- check\nSET NEW.b = 1 # one\n;\n"
        "CREATE EVENT e ON SCHEDULE EVERY 1 DAY DO#daily\nDELETE FROM a;",
-       {"Query:CREATE TRIGGER t BEFORE INSERT ON a FOR EACH ROW -- check\nSET NEW.b = 1 # one\n;\n",
-        "Query:CREATE EVENT e ON SCHEDULE EVERY 1 DAY DO#daily\nDELETE FROM a;", "EOFParse:"}},
+       {"Statement:CREATE TRIGGER t BEFORE INSERT ON a FOR EACH ROW -- check\nSET NEW.b = 1 # "
+        "one\n;\n",
+        "Statement:CREATE EVENT e ON SCHEDULE EVERY 1 DAY DO#daily\nDELETE FROM a;", "End:"}},
       // Before a statement and after its terminator a comment goes, with its line feed after a
       // blank; an INSERT head keeps one, and is read the same way again.
       {"-- head\nSELECT 1; -- after\n  # before\nINSERT # c\nINTO t VALUES (1);\n"
        "INSERT # c\nINTO t VALUES (2);",
-       {"Query:SELECT 1;   ", "InsertStart:INSERT # c\nINTO t VALUES ", "InsertValue:(1);",
-        "InsertStart:\nINSERT # c\nINTO t VALUES ", "InsertValue:(2);", "EOFParse:"}},
-      {"SET @a = 1 -- one\n, @b = 2;", {"Set:SET @a = 1 -- one\n, @b = 2;", "EOFParse:"}},
+       {"Statement:SELECT 1;   ", "InsertHead:INSERT # c\nINTO t VALUES ", "Row:(1);",
+        "InsertHead:\nINSERT # c\nINTO t VALUES ", "Row:(2);", "End:"}},
+      {"SET @a = 1 -- one\n, @b = 2;", {"Set:SET @a = 1 -- one\n, @b = 2;", "End:"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parseAll(c.input), c.want) << "input: " << c.input;
@@ -290,33 +287,33 @@ TEST(Parser, PartsGiveBackTheInputLessCommentsBetweenStatements) {
 TEST(Parser, ClientCommandLines) {
   const ParseCase cases[] = {
       {"use eq_f4\nCREATE TABLE u (a INT);\n",
-       {"Use:use eq_f4\n", "Query:CREATE TABLE u (a INT);\n", "EOFParse:"}},
+       {"Use:use eq_f4\n", "Statement:CREATE TABLE u (a INT);\n", "End:"}},
       {"SELECT 1; -- note\n  USE `d b`\r\ncharset utf8mb4\n\\u x\n\\C latin1\nSELECT 2;\n",
-       {"Query:SELECT 1;   ", "Use:USE `d b`\r\n", "Set:charset utf8mb4\n", "Use:\\u x\n",
-        "Set:\\C latin1\n", "Query:SELECT 2;\n", "EOFParse:"}},
+       {"Statement:SELECT 1;   ", "Use:USE `d b`\r\n", "Set:charset utf8mb4\n", "Use:\\u x\n",
+        "Set:\\C latin1\n", "Statement:SELECT 2;\n", "End:"}},
       {"source a.sql\nstatus\nexit\n",
-       {"Query:source a.sql\n", "Query:status\n", "Query:exit\n", "EOFParse:"}},
+       {"Statement:source a.sql\n", "Statement:status\n", "Statement:exit\n", "End:"}},
       // A delimiter on the line sends it to the server; so does «\\g».
       {"USE db;\nuse db; -- x\nuse a\\g\n",
-       {"Use:USE db;\n", "Use:use db; ", "Use:use a\\g\n", "EOFParse:"}},
+       {"Use:USE db;\n", "Use:use db; ", "Use:use a\\g\n", "End:"}},
       // Not at a line's start, nor inside a statement; a command without an argument only alone.
       {"SELECT 1; use a\nSELECT 2;\nSELECT\nstatus;\nstatus now\n;\n/* c */ use b\n;\n",
-       {"Query:SELECT 1; ", "Use:use a\nSELECT 2;\n", "Query:SELECT\nstatus;\n",
-        "Query:status now\n;\n/* c */ ", "Use:use b\n;\n", "EOFParse:"}},
+       {"Statement:SELECT 1; ", "Use:use a\nSELECT 2;\n", "Statement:SELECT\nstatus;\n",
+        "Statement:status now\n;\n/* c */ ", "Use:use b\n;\n", "End:"}},
       {"DELIMITER ;;\nuse a\nSELECT 1;;\n",
-       {"Delimiter:DELIMITER ;;\n", "Use:use a\n", "Query:SELECT 1;;\n", "EOFParse:"}},
+       {"Delimiter:DELIMITER ;;\n", "Use:use a\n", "Statement:SELECT 1;;\n", "End:"}},
       // At the end of the input, without a line feed.
-      {"SELECT 1;\nuse last", {"Query:SELECT 1;\n", "Use:use last", "EOFParse:"}},
+      {"SELECT 1;\nuse last", {"Statement:SELECT 1;\n", "Use:use last", "End:"}},
       // A DELIMITER line between two rows stands between statements for the comments after it:
       // they are dropped, though the rows go on.
       {"INSERT INTO t VALUES (1),\nDELIMITER ;;\n# c\n(2);;\n",
-       {"InsertStart:INSERT INTO t VALUES ", "InsertValue:(1),", "Delimiter:\nDELIMITER ;;\n",
-        "InsertValue:(2);;", "EOFParse:\n"}},
+       {"InsertHead:INSERT INTO t VALUES ", "Row:(1),", "Delimiter:\nDELIMITER ;;\n", "Row:(2);;",
+        "End:\n"}},
   };
   for (const auto& c : cases) EXPECT_EQ(parseAll(c.input), c.want) << c.input;
   // SQLite's dumps have no such commands.
   EXPECT_EQ(parseAll("PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nuse a\nCOMMIT;\n").back(),
-            "EOFParse:");
+            "End:");
   EXPECT_EQ(parseAll("PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nuse a\nCOMMIT;\n")[2],
             "Use:use a\nCOMMIT;\n");
 }
@@ -327,24 +324,24 @@ TEST(Parser, ClientCommandLines) {
 TEST(Parser, SqlModeSetsTheQuoteRules) {
   const ParseCase cases[] = {
       {"SET sql_mode = 'NO_BACKSLASH_ESCAPES';\nINSERT INTO t VALUES ('C:\\dir\\'),('x;');\n",
-       {"Set:SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n", "InsertStart:INSERT INTO t VALUES ",
-        "InsertValue:('C:\\dir\\'),", "InsertValue:('x;');", "EOFParse:\n"}},
+       {"Set:SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n", "InsertHead:INSERT INTO t VALUES ",
+        "Row:('C:\\dir\\'),", "Row:('x;');", "End:\n"}},
       {"/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='ANSI,NO_BACKSLASH_ESCAPES' */;\n"
        "SELECT 'a\\', \"b\\\";\n/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\nSELECT 'c\\';', 1;\n",
        {"Set:/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='ANSI,NO_BACKSLASH_ESCAPES' */;\n",
-        "Query:SELECT 'a\\', \"b\\\";\n", "Set:/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\n",
-        "Query:SELECT 'c\\';', 1;\n", "EOFParse:"}},
+        "Statement:SELECT 'a\\', \"b\\\";\n", "Set:/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\n",
+        "Statement:SELECT 'c\\';', 1;\n", "End:"}},
       // ANSI_QUOTES alone: "…" is a name, '…' keeps its escapes.
       {"SET @@SESSION.sql_mode := \"ANSI_QUOTES\";\nCREATE TABLE \"d\\\" (a int);\nSELECT "
        "'e\\';';\n"
        "SET LOCAL sql_mode = DEFAULT;\nSELECT \"f\\\";\";\n",
-       {"Set:SET @@SESSION.sql_mode := \"ANSI_QUOTES\";\n", "Query:CREATE TABLE \"d\\\" (a int);\n",
-        "Query:SELECT 'e\\';';\n", "Set:SET LOCAL sql_mode = DEFAULT;\n",
-        "Query:SELECT \"f\\\";\";\n", "EOFParse:"}},
+       {"Set:SET @@SESSION.sql_mode := \"ANSI_QUOTES\";\n",
+        "Statement:CREATE TABLE \"d\\\" (a int);\n", "Statement:SELECT 'e\\';';\n",
+        "Set:SET LOCAL sql_mode = DEFAULT;\n", "Statement:SELECT \"f\\\";\";\n", "End:"}},
       // A global mode is not the session's.
       {"SET GLOBAL sql_mode = 'NO_BACKSLASH_ESCAPES';\nSELECT 'g\\';';\n",
-       {"Set:SET GLOBAL sql_mode = 'NO_BACKSLASH_ESCAPES';\n", "Query:SELECT 'g\\';';\n",
-        "EOFParse:"}},
+       {"Set:SET GLOBAL sql_mode = 'NO_BACKSLASH_ESCAPES';\n", "Statement:SELECT 'g\\';';\n",
+        "End:"}},
   };
   for (const auto& c : cases) EXPECT_EQ(parseAll(c.input), c.want) << c.input;
   // A SET that the server rejects changes no mode: the statement after it keeps its escapes.
@@ -361,7 +358,7 @@ TEST(Parser, SqlModeSetsTheQuoteRules) {
            "SET x, SQL_MODE='NO_BACKSLASH_ESCAPES';\n",
        }) {
     EXPECT_EQ(parseAll(set + "SELECT 'a\\';';\n"),
-              (V{"Set:" + set, "Query:SELECT 'a\\';';\n", "EOFParse:"}));
+              (V{"Set:" + set, "Statement:SELECT 'a\\';';\n", "End:"}));
   }
   // Rows read with runs read by the same rules.
   const std::string dump =
@@ -381,30 +378,31 @@ TEST(Parser, SqliteTriggersAreReadWhole) {
   const ParseCase cases[] = {
       {head + "CREATE TRIGGER t1 AFTER INSERT ON a BEGIN UPDATE b SET n = n + 1; SELECT "
               "RAISE(IGNORE); END;\nCOMMIT;\n",
-       {"Query:CREATE TRIGGER t1 AFTER INSERT ON a BEGIN UPDATE b SET n = n + 1; SELECT "
+       {"Statement:CREATE TRIGGER t1 AFTER INSERT ON a BEGIN UPDATE b SET n = n + 1; SELECT "
         "RAISE(IGNORE); END;\n",
-        "Query:COMMIT;\n"}},
+        "Statement:COMMIT;\n"}},
       {head + "CREATE TEMP TRIGGER \"t;2\" BEFORE DELETE ON a BEGIN\n  SELECT CASE WHEN 1 THEN 2 "
               "END;\n  -- ; END\n  DELETE FROM b WHERE x = 'END;';\nend\n;\nCOMMIT;\n",
-       {"Query:CREATE TEMP TRIGGER \"t;2\" BEFORE DELETE ON a BEGIN\n  SELECT CASE WHEN 1 THEN 2 "
+       {"Statement:CREATE TEMP TRIGGER \"t;2\" BEFORE DELETE ON a BEGIN\n  SELECT CASE WHEN 1 THEN "
+        "2 "
         "END;\n  -- ; END\n  DELETE FROM b WHERE x = 'END;';\nend\n;\n",
-        "Query:COMMIT;\n"}},
+        "Statement:COMMIT;\n"}},
       // Other statements end at their «;», CREATE TABLE included.
       {head + "CREATE TABLE trigger (a);\nINSERT INTO trigger VALUES(1);\nCOMMIT;\n",
-       {"Query:CREATE TABLE trigger (a);\n", "InsertStart:INSERT INTO trigger VALUES",
-        "InsertValue:(1);", "Query:\nCOMMIT;\n"}},
+       {"Statement:CREATE TABLE trigger (a);\n", "InsertHead:INSERT INTO trigger VALUES",
+        "Row:(1);", "Statement:\nCOMMIT;\n"}},
   };
   for (const auto& c : cases) {
     V got = parseAll(c.input);
     ASSERT_GE(got.size(), 3u) << c.input;
     got.erase(got.begin(), got.begin() + 2);  // the PRAGMA and BEGIN
-    got.pop_back();                           // EOFParse
+    got.pop_back();                           // End
     EXPECT_EQ(got, c.want) << c.input;
   }
   // In MySQL's dumps a trigger's body comes under another delimiter: «;» ends the statement.
   EXPECT_EQ(
       parseAll("CREATE TRIGGER t1 AFTER INSERT ON a FOR EACH ROW BEGIN SET @n = 1; END;\n")[0],
-      "Query:CREATE TRIGGER t1 AFTER INSERT ON a FOR EACH ROW BEGIN SET @n = 1; ");
+      "Statement:CREATE TRIGGER t1 AFTER INSERT ON a FOR EACH ROW BEGIN SET @n = 1; ");
 }
 
 TEST(Parser, SetAssignments) {

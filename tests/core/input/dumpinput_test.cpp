@@ -12,7 +12,7 @@
 
 #include "core/input/dumptextcheck.h"
 #include "errors/commonerrors.h"
-#include "splitfixture.h"
+#include "tests/core/tempfolder.h"
 
 namespace halvorix::test {
 namespace {
@@ -76,7 +76,7 @@ std::string flipped(std::string s, std::size_t at) {
   return s;
 }
 
-class DumpInputTest : public testing::SplitFixture {};
+class DumpInputTest : public testing::TempFolder {};
 
 // Every gzip member's CRC-32 and length are checked: damage anywhere is Errc::Damaged, a stream
 // cut short Errc::Truncated, and sound streams (several members, zeros after the last) give their

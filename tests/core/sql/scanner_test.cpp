@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "testhelpers.h"
 #include "tests/core/rooms.h"
+#include "tests/core/sql/partreaders.h"
 
 namespace halvorix::test {
 namespace {
@@ -22,74 +22,78 @@ struct ScanCase {
 TEST(Scanner, Tokens) {
   const ScanCase cases[] = {
       {"INSERT INTO t VALUES (1,'it''s',\"a\\\"b\");",
-       {"INSERT:INSERT", "WS: ", "LEX:INTO", "WS: ", "LEX:t", "WS: ", "VALUES:VALUES",
-        "WS: ", "LB:(", "LEX:1", "COMMA:,", "STR:'it'", "STR:'s'", "COMMA:,", "STR:\"a\\\"b\"",
-        "RB:)", "TERM:;", "EOF:"}},
-      {"Insert", {"INSERT:Insert", "EOF:"}},
-      {"values(", {"VALUES:values", "LB:(", "EOF:"}},
-      {"VALUE", {"LEX:VALUE", "EOF:"}},
-      {"\xC4\xB0NSERT", {"INSERT:\xC4\xB0NSERT", "EOF:"}},  // İ lower-cases to i
+       {"Insert:INSERT", "Whitespace: ", "Word:INTO", "Whitespace: ", "Word:t", "Whitespace: ",
+        "Values:VALUES", "Whitespace: ", "OpenParen:(", "Word:1", "Comma:,", "String:'it'",
+        "String:'s'", "Comma:,", "String:\"a\\\"b\"", "CloseParen:)", "Terminator:;", "Eof:"}},
+      {"Insert", {"Insert:Insert", "Eof:"}},
+      {"values(", {"Values:values", "OpenParen:(", "Eof:"}},
+      {"VALUE", {"Word:VALUE", "Eof:"}},
+      {"\xC4\xB0NSERT", {"Insert:\xC4\xB0NSERT", "Eof:"}},  // İ lower-cases to i
       // A quote always opens a quoted text, also right after a word.
-      {"USE`db`;", {"USE:USE", "LEX:`db`", "TERM:;", "EOF:"}},
-      {"`t`.`item#` x", {"LEX:`t`", "LEX:.", "LEX:`item#`", "WS: ", "LEX:x", "EOF:"}},
-      {"a`-- x`b", {"LEX:a", "LEX:`-- x`", "LEX:b", "EOF:"}},
+      {"USE`db`;", {"Use:USE", "Word:`db`", "Terminator:;", "Eof:"}},
+      {"`t`.`item#` x", {"Word:`t`", "Word:.", "Word:`item#`", "Whitespace: ", "Word:x", "Eof:"}},
+      {"a`-- x`b", {"Word:a", "Word:`-- x`", "Word:b", "Eof:"}},
       // Inside grave accents a backslash is an ordinary character; a doubled accent stands for one.
-      {"`dir\\` `a``b`", {"LEX:`dir\\`", "WS: ", "LEX:`a`", "LEX:`b`", "EOF:"}},
-      {"USE `db`;", {"USE:USE", "WS: ", "LEX:`db`", "TERM:;", "EOF:"}},
+      {"`dir\\` `a``b`", {"Word:`dir\\`", "Whitespace: ", "Word:`a`", "Word:`b`", "Eof:"}},
+      {"USE `db`;", {"Use:USE", "Whitespace: ", "Word:`db`", "Terminator:;", "Eof:"}},
       {"SET x = -1 - 2;",
-       {"SET:SET", "WS: ", "LEX:x", "WS: ", "LEX:=", "WS: ", "LEX:-1", "WS: ", "LEX:-",
-        "WS: ", "LEX:2", "TERM:;", "EOF:"}},
+       {"Set:SET", "Whitespace: ", "Word:x", "Whitespace: ", "Word:=", "Whitespace: ", "Word:-1",
+        "Whitespace: ", "Word:-", "Whitespace: ", "Word:2", "Terminator:;", "Eof:"}},
       // A comment glued to a word keeps its line feed, so the words stay apart.
-      {"a#x\nb", {"LEX:a", "WS:\n", "LEX:b", "EOF:"}},
-      {"x-- c\ny", {"LEX:x", "WS:\n", "LEX:y", "EOF:"}},
-      {"a#x", {"LEX:a", "EOF:"}},
+      {"a#x\nb", {"Word:a", "Whitespace:\n", "Word:b", "Eof:"}},
+      {"x-- c\ny", {"Word:x", "Whitespace:\n", "Word:y", "Eof:"}},
+      {"a#x", {"Word:a", "Eof:"}},
       // Only a comment after a blank takes its line feed along; any other byte before it keeps
       // the line feed, so the tokens on both sides never join.
-      {"'a'#x\nb", {"STR:'a'", "WS:\n", "LEX:b", "EOF:"}},
-      {"'Closed. '-- the shop\n'Open.'", {"STR:'Closed. '", "WS:\n", "STR:'Open.'", "EOF:"}},
-      {"(1)-- c\n,", {"LB:(", "LEX:1", "RB:)", "WS:\n", "COMMA:,", "EOF:"}},
+      {"'a'#x\nb", {"String:'a'", "Whitespace:\n", "Word:b", "Eof:"}},
+      {"'Closed. '-- the shop\n'Open.'",
+       {"String:'Closed. '", "Whitespace:\n", "String:'Open.'", "Eof:"}},
+      {"(1)-- c\n,", {"OpenParen:(", "Word:1", "CloseParen:)", "Whitespace:\n", "Comma:,", "Eof:"}},
       // After «--» the comment stays: «--⏎» would be a comment of its own («5 ---- c⏎3» is 5 - -3).
-      {"5 ---- c\n3;", {"LEX:5", "WS: ", "LEX:---- c\n3", "TERM:;", "EOF:"}},
+      {"5 ---- c\n3;", {"Word:5", "Whitespace: ", "Word:---- c\n3", "Terminator:;", "Eof:"}},
       {"SELECT 1;-- note\r\nSELECT 2;",
-       {"LEX:SELECT", "WS: ", "LEX:1", "TERM:;", "WS:\n", "LEX:SELECT", "WS: ", "LEX:2", "TERM:;",
-        "EOF:"}},
-      {"a -- c\n b", {"LEX:a", "WS:  ", "LEX:b", "EOF:"}},
-      {"'-- x' # y\n;", {"STR:'-- x'", "WS: ", "TERM:;", "EOF:"}},
-      {"# only a comment", {"EOF:"}},
-      {"--\n-- x\n#y\nz", {"LEX:z", "EOF:"}},
-      {"--\t1", {"EOF:"}},
-      {"a--b", {"LEX:a--b", "EOF:"}},
-      {"5-3", {"LEX:5-3", "EOF:"}},
-      {"--x-", {"LEX:--x-", "EOF:"}},
-      {"--", {"LEX:--", "EOF:"}},
+       {"Word:SELECT", "Whitespace: ", "Word:1", "Terminator:;", "Whitespace:\n", "Word:SELECT",
+        "Whitespace: ", "Word:2", "Terminator:;", "Eof:"}},
+      {"a -- c\n b", {"Word:a", "Whitespace:  ", "Word:b", "Eof:"}},
+      {"'-- x' # y\n;", {"String:'-- x'", "Whitespace: ", "Terminator:;", "Eof:"}},
+      {"# only a comment", {"Eof:"}},
+      {"--\n-- x\n#y\nz", {"Word:z", "Eof:"}},
+      {"--\t1", {"Eof:"}},
+      {"a--b", {"Word:a--b", "Eof:"}},
+      {"5-3", {"Word:5-3", "Eof:"}},
+      {"--x-", {"Word:--x-", "Eof:"}},
+      {"--", {"Word:--", "Eof:"}},
       {"/*!40101 SET NAMES utf8 */;",
-       {"LEX:/", "AST:*", "LEX:!40101", "WS: ", "SET:SET", "WS: ", "LEX:NAMES", "WS: ", "LEX:utf8",
-        "WS: ", "AST:*", "LEX:/", "TERM:;", "EOF:"}},
-      {"N'x'", {"LEX:N", "STR:'x'", "EOF:"}},
-      {"a*b", {"LEX:a", "AST:*", "LEX:b", "EOF:"}},
-      {"REPLACE(", {"REPLACE:REPLACE", "LB:(", "EOF:"}},
-      {"x\r\n\ty", {"LEX:x", "WS:\r\n\t", "LEX:y", "EOF:"}},
+       {"Word:/", "Asterisk:*", "Word:!40101", "Whitespace: ", "Set:SET",
+        "Whitespace: ", "Word:NAMES", "Whitespace: ", "Word:utf8", "Whitespace: ", "Asterisk:*",
+        "Word:/", "Terminator:;", "Eof:"}},
+      {"N'x'", {"Word:N", "String:'x'", "Eof:"}},
+      {"a*b", {"Word:a", "Asterisk:*", "Word:b", "Eof:"}},
+      {"REPLACE(", {"Replace:REPLACE", "OpenParen:(", "Eof:"}},
+      {"x\r\n\ty", {"Word:x", "Whitespace:\r\n\t", "Word:y", "Eof:"}},
       {"a\xEF\xBB\xBF"
        "b",
-       {"LEX:a", "WS:\xEF\xBB\xBF", "LEX:b", "EOF:"}},
-      {"\xEF\xBB\xBFSET", {"WS:\xEF\xBB\xBF", "SET:SET", "EOF:"}},
-      {"'a\nb'", {"STR:'a\nb'", "EOF:"}},
-      {"'a\\nb'", {"STR:'a\\nb'", "EOF:"}},
-      {"'a\\'b'", {"STR:'a\\'b'", "EOF:"}},
-      {"", {"EOF:"}},
+       {"Word:a", "Whitespace:\xEF\xBB\xBF", "Word:b", "Eof:"}},
+      {"\xEF\xBB\xBFSET", {"Whitespace:\xEF\xBB\xBF", "Set:SET", "Eof:"}},
+      {"'a\nb'", {"String:'a\nb'", "Eof:"}},
+      {"'a\\nb'", {"String:'a\\nb'", "Eof:"}},
+      {"'a\\'b'", {"String:'a\\'b'", "Eof:"}},
+      {"", {"Eof:"}},
       // Bytes that are not UTF-8 stay exactly as they were.
-      {"\xE9t\xE9", {"LEX:\xE9t\xE9", "EOF:"}},
-      {"'\xFF\xFE\x80'", {"STR:'\xFF\xFE\x80'", "EOF:"}},
-      {"caf\xC3\xA9 \xF0\x9F\x98\x80", {"LEX:caf\xC3\xA9", "WS: ", "LEX:\xF0\x9F\x98\x80", "EOF:"}},
+      {"\xE9t\xE9", {"Word:\xE9t\xE9", "Eof:"}},
+      {"'\xFF\xFE\x80'", {"String:'\xFF\xFE\x80'", "Eof:"}},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80",
+       {"Word:caf\xC3\xA9", "Whitespace: ", "Word:\xF0\x9F\x98\x80", "Eof:"}},
       // NUL is an ordinary character, in a word and in a string.
-      {std::string("X\0Y", 3), {std::string("LEX:X\0Y", 7), "EOF:"}},
-      {std::string("'a\0b';", 6), {std::string("STR:'a\0b'", 9), "TERM:;", "EOF:"}},
+      {std::string("X\0Y", 3), {std::string("Word:X\0Y", 8), "Eof:"}},
+      {std::string("'a\0b';", 6), {std::string("String:'a\0b'", 12), "Terminator:;", "Eof:"}},
       // Block comments are kept and count as whitespace; comment marks inside mean nothing.
-      {"a/* x # y -- z ; ' */b", {"LEX:a", "WS:/* x # y -- z ; ' */", "LEX:b", "EOF:"}},
-      {"a /* c */ -- d\n b", {"LEX:a", "WS: /* c */  ", "LEX:b", "EOF:"}},
+      {"a/* x # y -- z ; ' */b", {"Word:a", "Whitespace:/* x # y -- z ; ' */", "Word:b", "Eof:"}},
+      {"a /* c */ -- d\n b", {"Word:a", "Whitespace: /* c */  ", "Word:b", "Eof:"}},
       {"/*+ hint */",
-       {"LEX:/", "AST:*", "LEX:+", "WS: ", "LEX:hint", "WS: ", "AST:*", "LEX:/", "EOF:"}},
-      {"/* open", {"WS:/* open", "EOF:"}},
+       {"Word:/", "Asterisk:*", "Word:+", "Whitespace: ", "Word:hint", "Whitespace: ", "Asterisk:*",
+        "Word:/", "Eof:"}},
+      {"/* open", {"Whitespace:/* open", "Eof:"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(scanAll(c.input), c.want) << "input: " << c.input;
@@ -109,7 +113,7 @@ TEST(Scanner, UnterminatedQuotes) {
     scanAll(input, &err);
     EXPECT_EQ(err, message) << input;
   }
-  EXPECT_EQ(scanAll("'a\\\\'b'"), (V{"STR:'a\\\\'", "LEX:b"}));
+  EXPECT_EQ(scanAll("'a\\\\'b'"), (V{"String:'a\\\\'", "Word:b"}));
 }
 
 TEST(Scanner, EOFRepeats) {
@@ -130,8 +134,9 @@ TEST(Scanner, OtherDelimiter) {
     got.push_back(std::string(testing::typeName(t.type)) + ":" + t.literal);
     if (t.type == TokenType::Eof) break;
   }
-  EXPECT_EQ(got, (V{"LEX:END", "TERM:$$", "WS: ", "LEX:a", "LEX:;", "LEX:b", "WS: ", "LEX:;",
-                    "LEX:;", "WS: ", "LEX:$x", "TERM:$$", "EOF:"}));
+  EXPECT_EQ(got, (V{"Word:END", "Terminator:$$", "Whitespace: ", "Word:a", "Word:;", "Word:b",
+                    "Whitespace: ", "Word:;", "Word:;", "Whitespace: ", "Word:$x", "Terminator:$$",
+                    "Eof:"}));
 }
 
 // Scans `input` under `delimiter`, with the byte source handing out `piece` bytes at a time.
@@ -158,18 +163,18 @@ TEST(Scanner, DelimitersWhoseFirstByteMeansSomethingElse) {
       // «/» of «//» may still open a block comment; it once made the scanner stand still.
       {"//",
        "BEGIN /* say hello */ SELECT 1; END//",
-       {"LEX:BEGIN", "WS: /* say hello */ ", "LEX:SELECT", "WS: ", "LEX:1", "LEX:;",
-        "WS: ", "LEX:END", "TERM://"}},
-      {"//", "a/b//", {"LEX:a/b", "TERM://"}},
+       {"Word:BEGIN", "Whitespace: /* say hello */ ", "Word:SELECT", "Whitespace: ", "Word:1",
+        "Word:;", "Whitespace: ", "Word:END", "Terminator://"}},
+      {"//", "a/b//", {"Word:a/b", "Terminator://"}},
       // A delimiter that begins with a byte of a multi-byte character: that byte elsewhere in a
       // word stays what it was («©» begins with C2 as «§» does).
       {"\xC2\xA7\xC2\xA7",
        "caf\xC2\xA9\xC2\xA7\xC2\xA7",
-       {"LEX:caf\xC2\xA9", "TERM:\xC2\xA7\xC2\xA7"}},
+       {"Word:caf\xC2\xA9", "Terminator:\xC2\xA7\xC2\xA7"}},
       // A byte-order mark that does not begin the delimiter is whitespace.
       {"\xEF\xBB\xBF$",
        "x \xEF\xBB\xBF y\xEF\xBB\xBF$",
-       {"LEX:x", "WS: \xEF\xBB\xBF ", "LEX:y", "TERM:\xEF\xBB\xBF$"}},
+       {"Word:x", "Whitespace: \xEF\xBB\xBF ", "Word:y", "Terminator:\xEF\xBB\xBF$"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(scanUnder(c.delimiter, c.input, 1 << 20), c.want) << c.input;
@@ -181,7 +186,8 @@ TEST(Scanner, DelimitersWhoseFirstByteMeansSomethingElse) {
 TEST(Scanner, WordAtTheEdgeOfARead) {
   for (std::size_t piece = 1; piece <= 9; ++piece) {
     EXPECT_EQ(scanUnder("$$", "SET @a$bcdefgh = 1$$", piece),
-              (V{"SET:SET", "WS: ", "LEX:@a$bcdefgh", "WS: ", "LEX:=", "WS: ", "LEX:1", "TERM:$$"}))
+              (V{"Set:SET", "Whitespace: ", "Word:@a$bcdefgh",
+                 "Whitespace: ", "Word:=", "Whitespace: ", "Word:1", "Terminator:$$"}))
         << piece;
   }
 }
@@ -224,15 +230,18 @@ TEST(Scanner, ReadsByItsLexicon) {
     std::string input;
     V want;
   } cases[] = {
-      {&mysqlLexicon, "a#b\nc", {"LEX:a", "WS:\n", "LEX:c", "EOF:"}},  // dropped, but its line feed
-      {&noHash, "a#b\nc", {"LEX:a#b", "WS:\n", "LEX:c", "EOF:"}},
-      {&mysqlLexicon, "'a\\'b'", {"STR:'a\\'b'", "EOF:"}},
-      {&noEscapes, "'a\\'b''", {"STR:'a\\'", "LEX:b", "STR:''", "EOF:"}},
-      {&quotedNames, "\"a\\\"b", {"LEX:\"a\\\"", "LEX:b", "EOF:"}},
+      {&mysqlLexicon,
+       "a#b\nc",
+       {"Word:a", "Whitespace:\n", "Word:c", "Eof:"}},  // dropped, but its line feed
+      {&noHash, "a#b\nc", {"Word:a#b", "Whitespace:\n", "Word:c", "Eof:"}},
+      {&mysqlLexicon, "'a\\'b'", {"String:'a\\'b'", "Eof:"}},
+      {&noEscapes, "'a\\'b''", {"String:'a\\'", "Word:b", "String:''", "Eof:"}},
+      {&quotedNames, "\"a\\\"b", {"Word:\"a\\\"", "Word:b", "Eof:"}},
       {&mysqlLexicon,
        "/*!40101 x*/",
-       {"LEX:/", "AST:*", "LEX:!40101", "WS: ", "LEX:x", "AST:*", "LEX:/", "EOF:"}},
-      {&noExecutable, "/*!40101 x*/", {"WS:/*!40101 x*/", "EOF:"}},
+       {"Word:/", "Asterisk:*", "Word:!40101", "Whitespace: ", "Word:x", "Asterisk:*", "Word:/",
+        "Eof:"}},
+      {&noExecutable, "/*!40101 x*/", {"Whitespace:/*!40101 x*/", "Eof:"}},
   };
   for (const auto& c : cases) EXPECT_EQ(scanAll(c.input, nullptr, *c.lexicon), c.want) << c.input;
 }

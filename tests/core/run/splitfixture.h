@@ -13,6 +13,7 @@
 
 #include "core/run/splitrun.h"
 #include "tests/core/rooms.h"
+#include "tests/core/tempfolder.h"
 
 namespace halvorix::test::testing {
 
@@ -47,18 +48,6 @@ class RecordingReports final : public SplitReports {
   std::condition_variable cv_;
 };
 
-inline std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void writeFile(const std::filesystem::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
 // A run with the reports it tells, for tests that drive a run themselves.
 struct RunWithReports {
   std::unique_ptr<RecordingReports> reports = std::make_unique<RecordingReports>();
@@ -79,15 +68,9 @@ inline RunWithReports makeRun(std::string dump, std::string targetDir, std::uint
   return r;
 }
 
-// A fresh temporary directory per test.
-class SplitFixture : public ::testing::Test {
+// A fresh temporary directory per test, and a split into it.
+class SplitFixture : public TempFolder {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/halvorix-test-XXXXXX";
-    dir = ::mkdtemp(tmpl);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   struct Outcome {
     MaybeError splitErr;  // from start itself
     MaybeError doneErr;
@@ -128,7 +111,6 @@ class SplitFixture : public ::testing::Test {
     return o;
   }
 
-  std::string dir;
   // The tool the parts of `split` are for.
   sql::ImportTool importTool = sql::ImportTool::Client;
   std::optional<sql::Dialect> toolDialect;

@@ -7,8 +7,8 @@
 
 #include "core/sql/parser.h"
 #include "core/sql/querypart.h"
-#include "testhelpers.h"
 #include "tests/core/rooms.h"
+#include "tests/core/sql/partreaders.h"
 
 namespace halvorix::test {
 namespace {
