@@ -1,7 +1,5 @@
 // halvorix-split: the command-line splitter, for servers and scripts.
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
@@ -21,6 +19,7 @@
 #include "core/run/partsize.h"
 #include "core/run/splitrun.h"
 #include "errors/commonerrors.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -79,7 +78,7 @@ void sayInterruptedAgain(const halvorix::output::PartFile::Unfinished& done, boo
   if (done.parts + done.restored + done.others == 0) add("nothing was being written, ");
   add(complete ? "the part files are whole: the set is complete\n"
                : "every part file left is whole: the set is incomplete\n");
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, n);
+  halvorix::platform::writeToStandardError(message, n);
 }
 
 extern "C" void onInterrupt(int signal) {
@@ -88,19 +87,13 @@ extern "C" void onInterrupt(int signal) {
     // A second Ctrl-C while the run stops: end at once.
     const SplitRun* s = running.load();
     sayInterruptedAgain(SplitRun::removeUnfinishedFiles(), s != nullptr && s->partsComplete());
-    ::_exit(130);
+    halvorix::platform::exitNow(130);
   }
   if (SplitRun* s = running.load()) s->cancel();
 }
 
 // Ctrl-C, a kill and a closed terminal all stop the run as a cancel does.
-void handleInterrupts() {
-  struct sigaction sa {};
-  sa.sa_handler = onInterrupt;
-  sigemptyset(&sa.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, signal);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
-}
+void handleInterrupts() { halvorix::platform::onStopRequest(onInterrupt); }
 
 // What the command line asks for. New options go here and into addOptions.
 struct options {
@@ -219,7 +212,7 @@ int splitFromCommandLine(int argc, char** argv) {
   app.set_version_flag("-V,--version", std::string("halvorix-split ") + halvorix::config::version);
   // The help piped into a pager still fits the terminal that stderr shows.
   app.formatter(std::make_shared<halvorix::cli::HelpFormatter>(static_cast<std::size_t>(
-      halvorix::cli::terminalColumns(::isatty(STDOUT_FILENO) ? stdout : stderr))));
+      halvorix::cli::terminalColumns(halvorix::platform::isTerminal(stdout) ? stdout : stderr))));
   options o;
   addOptions(app, o);
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
@@ -254,7 +247,7 @@ int splitFromCommandLine(int argc, char** argv) {
 
   if (o.dryRun) return dryRun(o, *maxSize);
 
-  Reports reports(!o.quiet && ::isatty(STDERR_FILENO));
+  Reports reports(!o.quiet && halvorix::platform::isTerminal(stderr));
   halvorix::run::SplitRequest request{.dump = o.dump,
                                       .targetDir = o.output,
                                       .maxPartSize = maxSize->bytes,

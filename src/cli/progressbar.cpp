@@ -1,11 +1,10 @@
 #include "cli/progressbar.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+
+#include "platform/console.h"
 
 namespace halvorix::cli {
 
@@ -62,10 +61,7 @@ std::string readLine(std::int64_t bytes, double mbPerSecond, int columns) {
 }
 
 int terminalColumns(std::FILE* out) {
-  winsize size{};
-  if (::ioctl(::fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    return size.ws_col;
-  }
+  if (const int width = platform::terminalWidth(out); width > 0) return width;
   if (const char* columns = std::getenv("COLUMNS")) {
     const int value = std::atoi(columns);
     if (value > 0) return value;

@@ -1,12 +1,12 @@
 # Fails when a file includes what its layer may not: Qt outside the window (src/ui/gui and its
 # entry point src/main.cpp, which holds the application object), or an outer room.
 # The rooms follow the dump's way through the program, each including only those before it:
-# errors <- core/input <- core/sql <- core/split <- core/output <- core/run <- core/import <- cli,
+# errors <- platform <- core/input <- core/sql <- core/split <- core/output <- core/run <- core/import <- cli,
 # ui. Only core/import talks to the network: libcurl is included nowhere else.
 # Run with -DSOURCE_DIR=<the src directory>.
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
-set(rooms errors core/input core/sql core/split core/output core/run core/import)
+set(rooms errors platform core/input core/sql core/split core/output core/run core/import)
 set(outside "ui/|cli/")
 set(failures "")
 foreach(source IN LISTS sources)

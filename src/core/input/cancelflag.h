@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "errors/error.h"
+#include "platform/wakeup.h"
 
 namespace halvorix::input {
 
@@ -10,12 +11,11 @@ namespace halvorix::input {
 // is made, so that a read of a stalled pipe ends at once instead of when the writer next writes.
 //
 // `request` may be called from any thread and from a signal handler: it stores an atomic flag and
-// writes to an eventfd, nothing else. The descriptor stays readable from then on, so every waiter
-// wakes, however many there are and whenever they start to wait.
+// signals a wake-up descriptor, nothing else. The descriptor stays readable from then on, so every
+// waiter wakes, however many there are and whenever they start to wait.
 class CancelFlag {
  public:
-  CancelFlag() noexcept;
-  ~CancelFlag();
+  CancelFlag() noexcept = default;
   CancelFlag(const CancelFlag&) = delete;
   CancelFlag& operator=(const CancelFlag&) = delete;
 
@@ -23,7 +23,7 @@ class CancelFlag {
   bool requested() const noexcept { return requested_.load(std::memory_order_relaxed); }
   // Readable once the request is made; -1 when the system gave no descriptor, and waiters then
   // look at `requested` every `pollInterval` milliseconds instead.
-  int wakeFd() const noexcept { return fd_; }
+  int wakeFd() const noexcept { return wakeUp_.descriptor(); }
   static constexpr int pollInterval = 100;
 
   // The error that ends a read once the request is made (canceledError), or none. A reader
@@ -32,7 +32,7 @@ class CancelFlag {
 
  private:
   std::atomic<bool> requested_{false};
-  int fd_;
+  platform::WakeUp wakeUp_;
 };
 
 }  // namespace halvorix::input

@@ -2,19 +2,18 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "core/input/inputerrors.h"
 #include "errors/commonerrors.h"
 #include "errors/systemerror.h"
+#include "platform/inputfile.h"
+#include "platform/readwait.h"
 
 namespace halvorix::input {
 
@@ -63,35 +62,30 @@ DumpInput::DumpInput(int fd, bool ownsFd, std::string path, const CancelFlag* ca
 
 DumpInput::~DumpInput() {
   if (archive_ != nullptr) archive_read_free(archive_);
-  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+  if (ownsFd_ && fd_ >= 0) platform::closeFile(fd_);
 }
 
 Result<std::unique_ptr<DumpInput>> DumpInput::open(const std::string& path,
                                                    const CancelFlag* canceled) {
   const bool standardInput = path == "-";
-  // Opening a FIFO waits for a writer, unless it is opened non-blocking; the first read then
-  // waits in awaitInput instead, where a cancel ends it. poll(2) reports no end on a FIFO that no
-  // writer has opened yet.
-  const int flags = O_RDONLY | O_CLOEXEC | (canceled != nullptr ? O_NONBLOCK : 0);
-  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), flags);
-  if (fd < 0) return dumpFileError("open", path);
-  std::unique_ptr<DumpInput> in(new DumpInput(fd, !standardInput, path, canceled));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return dumpFileError("read", path);
-  if (S_ISDIR(st.st_mode)) {
+  // A FIFO opened before its writer would make the first read wait: with a cancel flag, the
+  // wait is in awaitInput, where a cancel ends it. poll(2) reports no end on a FIFO that no writer
+  // has opened yet. Standard input is shared and read as it is.
+  const platform::OpenedInput opened =
+      standardInput ? platform::standardInput() : platform::openInput(path, canceled != nullptr);
+  if (opened.kind == platform::InputKind::Directory) {
+    if (opened.fd >= 0) platform::closeFile(opened.fd);
     // pg_dump -Fd writes its table of contents as toc.dat beside a file per table.
-    if (::faccessat(fd, "toc.dat", F_OK, 0) == 0) return pgDumpArchiveError(path, true);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::u8path(path) / "toc.dat", ec)) {
+      return pgDumpArchiveError(path, true);
+    }
     return Error(Errc::DumpNotFile, path + " is a folder, not a file: choose the dump inside it");
   }
-  // Our own descriptor reads blocking again; standard input is shared and left as it is.
-  if ((flags & O_NONBLOCK) != 0 && !standardInput) {
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-      return dumpFileError("open", path);
-    }
-  }
-  if (S_ISREG(st.st_mode)) {
-    in->size_ = static_cast<std::int64_t>(st.st_size);
+  if (opened.fd < 0) return dumpFileError("open", path);
+  std::unique_ptr<DumpInput> in(new DumpInput(opened.fd, !standardInput, path, canceled));
+  if (opened.kind == platform::InputKind::Regular) {
+    in->size_ = opened.size;
   } else {
     in->awaits_ = canceled != nullptr;
     in->awaitNext_ = in->awaits_;
@@ -101,16 +95,20 @@ Result<std::unique_ptr<DumpInput>> DumpInput::open(const std::string& path,
 }
 
 MaybeError DumpInput::awaitInput() {
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {canceled_->wakeFd(), POLLIN, 0}};
-  const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-  const int timeout = fds[1].fd >= 0 ? -1 : CancelFlag::pollInterval;
+  const int wakeFd = canceled_->wakeFd();
+  const int timeout = wakeFd >= 0 ? -1 : CancelFlag::pollInterval;
   for (;;) {
     if (auto err = CancelFlag::check(canceled_)) return err;
-    const int ready = ::poll(fds, count, timeout);
-    if (ready < 0 && errno != EINTR && errno != EAGAIN) return dumpFileError("read", path_);
-    if (ready <= 0) continue;
-    if (count == 2 && fds[1].revents != 0) return canceledError;
-    if (fds[0].revents != 0) return std::nullopt;  // bytes, the end, or a failure read(2) tells
+    switch (platform::awaitReadable(fd_, wakeFd, timeout)) {
+      case platform::ReadWait::Readable:
+        return std::nullopt;  // bytes, the end, or a failure the read tells
+      case platform::ReadWait::WokenUp:
+        return canceledError;
+      case platform::ReadWait::Failed:
+        return dumpFileError("read", path_);
+      case platform::ReadWait::TimedOut:
+        break;
+    }
   }
 }
 
@@ -123,7 +121,8 @@ ReadResult DumpInput::readFile(char* buf, std::size_t len) {
       if (auto err = awaitInput()) return {0, std::move(err)};
       awaitNext_ = false;
     }
-    const ssize_t n = awaits_ && readsNowait_ ? readNowait(buf, len) : ::read(fd_, buf, len);
+    const std::int64_t n = awaits_ && readsNowait_ ? platform::readNowait(fd_, buf, len)
+                                                   : platform::readSome(fd_, buf, len);
     if (n >= 0) {
       awaitNext_ = awaits_ && !readsNowait_;
       fileRead_.fetch_add(n, std::memory_order_relaxed);
@@ -142,11 +141,6 @@ ReadResult DumpInput::readFile(char* buf, std::size_t len) {
       return {0, dumpFileError("read", path_)};
     }
   }
-}
-
-ssize_t DumpInput::readNowait(char* buf, std::size_t len) {
-  iovec block{buf, len};
-  return ::preadv2(fd_, &block, 1, -1, RWF_NOWAIT);
 }
 
 ReadResult DumpInput::readFull(char* buf, std::size_t len) {

@@ -86,7 +86,6 @@ class DumpInput final : public ByteSource {
   ReadResult readFull(char* buf, std::size_t len);
   ReadResult readFile(char* buf, std::size_t len);
   // Reads what is there, -1 with EAGAIN when nothing is.
-  ssize_t readNowait(char* buf, std::size_t len);
   ReadResult readArchive(char* buf, std::size_t len);
   static ssize_t archiveRead(struct archive* a, void* self, const void** block);
   ReadResult readGzip(char* buf, std::size_t len);

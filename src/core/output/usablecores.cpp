@@ -1,11 +1,11 @@
 #include "core/output/usablecores.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <fstream>
 #include <string_view>
 #include <thread>
+
+#include "platform/processorcount.h"
 
 namespace halvorix::output {
 
@@ -103,12 +103,7 @@ std::optional<unsigned> quotaCores(const std::string& root) {
 }
 
 unsigned usableCores() {
-  unsigned cores = std::thread::hardware_concurrency();
-  cpu_set_t mask;
-  CPU_ZERO(&mask);
-  if (::sched_getaffinity(0, sizeof mask, &mask) == 0) {
-    cores = static_cast<unsigned>(CPU_COUNT(&mask));
-  }
+  unsigned cores = platform::affinityProcessors();
   if (const std::optional<unsigned> quota = quotaCores()) cores = std::min(cores, *quota);
   return std::max(cores, 1u);
 }

@@ -1,8 +1,5 @@
 #include "core/sql/querypart.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,30 +11,14 @@ namespace halvorix::sql {
 
 namespace {
 
-// An unnamed file in `dir`, or when it is empty in $TMPDIR (or /tmp), gone when it is closed.
-int openUnnamedFile(std::string& dir) {
-  const char* env = std::getenv("TMPDIR");
-  if (dir.empty()) dir = env != nullptr && *env != '\0' ? env : "/tmp";
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-  std::string path = dir + "/halvorix-part-XXXXXX";
-  fd = ::mkstemp(path.data());
-  if (fd >= 0) ::unlink(path.c_str());
-  return fd;
-}
-
-Error spillError(const char* op, const std::string& dir) {
+Error spillError(const char* op, const std::string& dir, int errnum = errno) {
   return Error(Errc::Io, "can't " + std::string(op) + " a temporary file in " + dir +
-                             " for a statement too long to hold in memory (" + systemReason(errno) +
-                             "): free space there, or split into another "
-                             "target folder");
+                             " for a statement too long to hold in memory (" +
+                             systemReason(errnum) +
+                             "): free space there, or split into another target folder");
 }
 
 }  // namespace
-
-QueryPart::SpillFile::~SpillFile() {
-  if (fd >= 0) ::close(fd);
-}
 
 void QueryPart::terminateStatement() {
   if (copy) {
@@ -88,17 +69,15 @@ bool QueryPart::spill(const std::string& folder) {
   if (!spill_) spill_ = std::make_shared<SpillFile>();
   MaybeError& err = spill_->err;
   std::string& dir = spill_->folder;
-  if (!err && spill_->fd < 0) {
+  if (!err && !spill_->file.isOpen()) {
     dir = folder;
-    spill_->fd = openUnnamedFile(dir);
-    if (spill_->fd < 0) err = spillError("create", dir);
+    if (!spill_->file.create(dir)) err = spillError("create", dir);
   }
-  for (std::size_t done = 0; !err && done < n;) {
-    const ssize_t w = ::pwrite(spill_->fd, text_.data() + gap_ + done, n - done,
-                               static_cast<off_t>(spilled_ + done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) err = spillError("write", dir);
-    if (w > 0) done += static_cast<std::size_t>(w);
+  if (!err) {
+    if (const int e =
+            spill_->file.writeAt(text_.data() + gap_, n, static_cast<std::int64_t>(spilled_))) {
+      err = spillError("write", dir, e);
+    }
   }
   // After a failure the bytes are dropped: the part reports the failure when it is written.
   text_.erase(gap_, n);
@@ -119,12 +98,12 @@ MaybeError QueryPart::writeSpilled(const std::function<MaybeError(std::string_vi
   constexpr std::size_t chunk = 1024 * 1024;
   const std::unique_ptr<char[]> buf(new char[chunk]);
   for (std::size_t done = 0; done < spilled_;) {
-    const ssize_t r =
-        ::pread(spill_->fd, buf.get(), std::min(chunk, spilled_ - done), static_cast<off_t>(done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return spillError("read", spill_->folder);
-    if (auto err = write(std::string_view(buf.get(), static_cast<std::size_t>(r)))) return err;
-    done += static_cast<std::size_t>(r);
+    const std::size_t n = std::min(chunk, spilled_ - done);
+    if (const int e = spill_->file.readAt(buf.get(), n, static_cast<std::int64_t>(done))) {
+      return spillError("read", spill_->folder, e);
+    }
+    if (auto err = write(std::string_view(buf.get(), n))) return err;
+    done += n;
   }
   return write(std::string_view(text_).substr(gap_));
 }

@@ -10,6 +10,7 @@
 
 #include "core/sql/token.h"
 #include "errors/error.h"
+#include "platform/unnamedfile.h"
 
 namespace halvorix::sql {
 
@@ -190,10 +191,9 @@ class QueryPart {
  private:
   // The temporary file and the first failure to write it; copying a part shares them.
   struct SpillFile {
-    int fd = -1;
+    platform::UnnamedFile file;
     std::string folder;  // where it is
     MaybeError err;
-    ~SpillFile();
   };
   static constexpr std::size_t keptHead = 64 * 1024;  // what statementkind reads of a statement
   static constexpr std::size_t keptTail = 4 * 1024;   // the last token, and the byte before it
