@@ -1,8 +1,5 @@
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -63,60 +60,6 @@ inline Error targetFolderError(const std::string& doing, const std::string& fold
   }
   return Error(Errc::Io, "can't " + doing + " the folder " + folder + " (" + systemReason(errnum) +
                              "): choose another target folder");
-}
-
-// Writes all of `data` to the file descriptor; the error names `path`.
-// Writes all of `data` to `fd`, again after an interrupted or short write; returns 0, or the
-// errno of the write that failed.
-inline int writeFully(int fd, std::string_view data) noexcept {
-  while (!data.empty()) {
-    const ssize_t w = ::write(fd, data.data(), data.size());
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return errno;
-    data.remove_prefix(static_cast<std::size_t>(w));
-  }
-  return 0;
-}
-
-// Makes what was written to `fd` durable (fsync); returns 0, or the errno of the failure. A file
-// that keeps nothing to sync (a FIFO, a terminal, /dev/null) has nothing to lose.
-inline int syncFully(int fd) noexcept {
-  while (::fsync(fd) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EINVAL || errno == EROFS || errno == ENOTSUP) return 0;
-    return errno;
-  }
-  return 0;
-}
-
-// Starts the writeback of what was written to `fd` without waiting for it (Linux's
-// sync_file_range); elsewhere nothing. Only a head start: syncFilesystem makes it durable.
-inline void startWriteback(int fd) noexcept {
-#ifdef __linux__
-  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-  (void)fd;
-#endif
-}
-
-// Makes everything written to the filesystem that holds `fd` durable (Linux's syncfs: one
-// flush, not one per file), and reports a writeback error of that filesystem since `fd` was
-// opened; returns 0 or the errno. Where there is no syncfs, fsync of `fd` alone.
-inline int syncFilesystem(int fd) noexcept {
-#ifdef __linux__
-  while (::syncfs(fd) != 0) {
-    if (errno == EINTR) continue;
-    return errno;
-  }
-  return 0;
-#else
-  return syncFully(fd);
-#endif
-}
-
-inline MaybeError writeAll(int fd, std::string_view data, const std::string& path) {
-  if (const int e = writeFully(fd, data)) return fileError("write", path, e);
-  return std::nullopt;
 }
 
 }  // namespace halvorix

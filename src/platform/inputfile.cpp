@@ -12,6 +12,7 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
 #include "platform/widepath.h"
 
 namespace halvorix::platform {
@@ -61,7 +62,7 @@ OpenedInput openInput(const std::string& path, bool waitLater) noexcept {
   const int status = ::fcntl(fd, F_GETFL);
   if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     const int e = errno;
-    ::close(fd);
+    closeFile(fd);
     errno = e;
     return {};
   }
@@ -74,14 +75,6 @@ OpenedInput standardInput() noexcept {
   ::_setmode(0, _O_BINARY);
 #endif
   return describe(0);
-}
-
-void closeFile(int fd) noexcept {
-#if HALVORIX_OS_WINDOWS
-  ::_close(fd);
-#else
-  ::close(fd);
-#endif
 }
 
 }  // namespace halvorix::platform

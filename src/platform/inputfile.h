@@ -24,6 +24,6 @@ OpenedInput openInput(const std::string& path, bool waitLater) noexcept;
 // The standard input, switched to binary reads where the system tells text from binary.
 OpenedInput standardInput() noexcept;
 
-void closeFile(int fd) noexcept;
+// (closed with files.h's closeFile)
 
 }  // namespace halvorix::platform

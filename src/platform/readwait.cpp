@@ -20,10 +20,6 @@ namespace halvorix::platform {
 
 ReadWait awaitReadable(int, int, int) noexcept { return ReadWait::Readable; }
 
-std::int64_t readSome(int fd, char* buf, std::size_t len) noexcept {
-  return ::_read(fd, buf, static_cast<unsigned>(std::min<std::size_t>(len, INT_MAX)));
-}
-
 #else
 
 ReadWait awaitReadable(int fd, int wakeFd, int timeoutMs) noexcept {
@@ -34,10 +30,6 @@ ReadWait awaitReadable(int fd, int wakeFd, int timeoutMs) noexcept {
   if (ready == 0) return ReadWait::TimedOut;
   if (count == 2 && fds[1].revents != 0) return ReadWait::WokenUp;
   return ReadWait::Readable;
-}
-
-std::int64_t readSome(int fd, char* buf, std::size_t len) noexcept {
-  return ::read(fd, buf, std::min<std::size_t>(len, SSIZE_MAX));
 }
 
 #endif

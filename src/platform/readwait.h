@@ -22,7 +22,4 @@ ReadWait awaitReadable(int fd, int wakeFd, int timeoutMs) noexcept;
 // or -1 with errno EAGAIN when nothing is, or EOPNOTSUPP where such reads do not exist.
 std::int64_t readNowait(int fd, char* buf, std::size_t len) noexcept;
 
-// Reads up to `len` bytes as read(2) does, with a count that fits every system's read.
-std::int64_t readSome(int fd, char* buf, std::size_t len) noexcept;
-
 }  // namespace halvorix::platform

@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/files.h"
 #include "platform/widepath.h"
 
 namespace halvorix::platform {
@@ -33,26 +34,6 @@ std::string temporaryFolder() {
   return folder;
 }
 
-// Reads or writes at `offset` through the file's handle: an OVERLAPPED offset positions a
-// synchronous call too, and leaves no shared file position behind.
-template <typename Call>
-int atOffset(int fd, std::size_t len, std::int64_t offset, Call call) {
-  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
-  if (handle == INVALID_HANDLE_VALUE) return EBADF;
-  for (std::size_t done = 0; done < len;) {
-    OVERLAPPED at{};
-    const auto where = static_cast<std::uint64_t>(offset) + done;
-    at.Offset = static_cast<DWORD>(where & 0xffffffffu);
-    at.OffsetHigh = static_cast<DWORD>(where >> 32);
-    DWORD moved = 0;
-    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(len - done, 1u << 30));
-    if (!call(handle, done, chunk, &moved, &at)) return EIO;
-    if (moved == 0) return EIO;
-    done += moved;
-  }
-  return 0;
-}
-
 #else
 
 std::string temporaryFolder() {
@@ -65,11 +46,7 @@ std::string temporaryFolder() {
 }  // namespace
 
 UnnamedFile::~UnnamedFile() {
-#if HALVORIX_OS_WINDOWS
-  if (fd_ >= 0) ::_close(fd_);
-#else
-  if (fd_ >= 0) ::close(fd_);
-#endif
+  if (fd_ >= 0) closeFile(fd_);
 }
 
 bool UnnamedFile::create(std::string& folder) noexcept {
@@ -109,40 +86,26 @@ bool UnnamedFile::create(std::string& folder) noexcept {
 }
 
 int UnnamedFile::writeAt(const char* data, std::size_t len, std::int64_t offset) noexcept {
-#if HALVORIX_OS_WINDOWS
-  return atOffset(fd_, len, offset,
-                  [data](HANDLE h, std::size_t done, DWORD n, DWORD* moved, OVERLAPPED* at) {
-                    return ::WriteFile(h, data + done, n, moved, at) != 0;
-                  });
-#else
   for (std::size_t done = 0; done < len;) {
-    const ssize_t w = ::pwrite(fd_, data + done, std::min<std::size_t>(len - done, SSIZE_MAX),
-                               static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    const std::int64_t w =
+        platform::writeAt(fd_, data + done, len - done, offset + static_cast<std::int64_t>(done));
     if (w < 0 && errno == EINTR) continue;
     if (w < 0) return errno;
     done += static_cast<std::size_t>(w);
   }
   return 0;
-#endif
 }
 
 int UnnamedFile::readAt(char* data, std::size_t len, std::int64_t offset) const noexcept {
-#if HALVORIX_OS_WINDOWS
-  return atOffset(fd_, len, offset,
-                  [data](HANDLE h, std::size_t done, DWORD n, DWORD* moved, OVERLAPPED* at) {
-                    return ::ReadFile(h, data + done, n, moved, at) != 0;
-                  });
-#else
   for (std::size_t done = 0; done < len;) {
-    const ssize_t r = ::pread(fd_, data + done, std::min<std::size_t>(len - done, SSIZE_MAX),
-                              static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    const std::int64_t r =
+        platform::readAt(fd_, data + done, len - done, offset + static_cast<std::int64_t>(done));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return errno;
     if (r == 0) return EIO;
     done += static_cast<std::size_t>(r);
   }
   return 0;
-#endif
 }
 
 }  // namespace halvorix::platform

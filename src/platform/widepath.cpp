@@ -8,6 +8,15 @@
 
 namespace halvorix::platform {
 
+std::filesystem::path pathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 #if HALVORIX_OS_WINDOWS
 
 std::wstring widePath(const std::string& utf8) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/files.h"
 #include "platform/readwait.h"
 
 #ifndef _WIN32
@@ -50,7 +51,7 @@ TEST(WakeUpTest, InputThatArrivesIsReadableAndReadsWhatIsThere) {
   ASSERT_EQ(::write(input.fds[1], "abc", 3), 3);
   EXPECT_EQ(awaitReadable(input.fds[0], wake.descriptor(), -1), ReadWait::Readable);
   char buf[8];
-  EXPECT_EQ(readSome(input.fds[0], buf, sizeof buf), 3);
+  EXPECT_EQ(readFrom(input.fds[0], buf, sizeof buf), 3);
 }
 
 TEST(WakeUpTest, ASignalKeepsTheInterruptedCodesErrno) {

@@ -12,8 +12,10 @@
 #include "core/input/inputerrors.h"
 #include "errors/commonerrors.h"
 #include "errors/systemerror.h"
+#include "platform/files.h"
 #include "platform/inputfile.h"
 #include "platform/readwait.h"
+#include "platform/widepath.h"
 
 namespace halvorix::input {
 
@@ -77,7 +79,7 @@ Result<std::unique_ptr<DumpInput>> DumpInput::open(const std::string& path,
     if (opened.fd >= 0) platform::closeFile(opened.fd);
     // pg_dump -Fd writes its table of contents as toc.dat beside a file per table.
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::u8path(path) / "toc.dat", ec)) {
+    if (std::filesystem::exists(platform::pathOf(path) / "toc.dat", ec)) {
       return pgDumpArchiveError(path, true);
     }
     return Error(Errc::DumpNotFile, path + " is a folder, not a file: choose the dump inside it");
@@ -122,7 +124,7 @@ ReadResult DumpInput::readFile(char* buf, std::size_t len) {
       awaitNext_ = false;
     }
     const std::int64_t n = awaits_ && readsNowait_ ? platform::readNowait(fd_, buf, len)
-                                                   : platform::readSome(fd_, buf, len);
+                                                   : platform::readFrom(fd_, buf, len);
     if (n >= 0) {
       awaitNext_ = awaits_ && !readsNowait_;
       fileRead_.fetch_add(n, std::memory_order_relaxed);

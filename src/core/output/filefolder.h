@@ -1,9 +1,8 @@
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
+
+#include "platform/files.h"
 
 namespace halvorix::output {
 
@@ -13,8 +12,8 @@ namespace halvorix::output {
 // (PartFileNames records the parts in their manifest then).
 class FileFolder {
  public:
-  // The folder's descriptor for the *at system calls; -1 while it is not open, and files are then
-  // made by their paths.
+  // The folder for platform/files.h's calls; -1 while it is not open, and files are then made by
+  // their paths.
   virtual int descriptor() const noexcept = 0;
   // The file at `path`, in the folder, open as `fd`, is closed once this returns, written whole
   // or not. Called on the thread that closes it, which may be a PartFile's writer.
@@ -31,15 +30,17 @@ class FileFolder {
 // is open, and only while the file there is as it was closed (a file put in its place, or changed,
 // is not the run's); else by its path. 0, or -1 when nothing was removed.
 inline int removeFileIn(const FileFolder* folder, const std::string& path) {
-  if (folder == nullptr || folder->descriptor() < 0) return ::unlink(path.c_str());
+  if (folder == nullptr || folder->descriptor() < 0) {
+    return platform::removeIn(platform::noFolder, path.c_str());
+  }
   const std::size_t slash = path.rfind('/');
   const char* name = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
   const int fd =
-      ::openat(folder->descriptor(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      platform::openIn(folder->descriptor(), name, platform::noFollow | platform::dontWait);
   if (fd < 0) return -1;
   const bool own = folder->asClosed(fd, path);
-  ::close(fd);
-  return own ? ::unlinkat(folder->descriptor(), name, 0) : -1;
+  platform::closeFile(fd);
+  return own ? platform::removeIn(folder->descriptor(), name) : -1;
 }
 
 }  // namespace halvorix::output

@@ -1,8 +1,5 @@
 #include "core/output/gzippartsink.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,6 +9,7 @@
 
 #include "core/output/fastdeflater.h"
 #include "core/output/usablecores.h"
+#include "platform/files.h"
 
 namespace halvorix::output {
 
@@ -91,8 +89,7 @@ void putTrailer(char (&trailer)[8], std::uint32_t crc, std::uint32_t length) {
 std::optional<std::size_t> readFull(int fd, char* to, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::read(fd, to + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n = platform::readFrom(fd, to + got, size - got);
     if (n < 0) return std::nullopt;
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -544,12 +541,13 @@ std::optional<std::uint64_t> gzippedSizeOf(const std::string& path, std::uint64_
                                            int level) {
   // Deflate shrinks a text at most about 1032 times: a longer file cannot come below the limit.
   constexpr std::uint64_t maxRatio = 1032;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int fd =
+      platform::openIn(platform::noFolder, path.c_str(), platform::noFollow | platform::dontWait);
   if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) / maxRatio > limit) {
-    ::close(fd);
+  platform::FileStatus st;
+  if (platform::statusOf(fd, st) != 0 || st.kind != platform::FileKind::Regular ||
+      static_cast<std::uint64_t>(st.size) / maxRatio > limit) {
+    platform::closeFile(fd);
     return std::nullopt;
   }
   // The blocks the sink makes of a file that is written whole: full blocks, then the rest as the
@@ -577,7 +575,7 @@ std::optional<std::uint64_t> gzippedSizeOf(const std::string& path, std::uint64_
     if (job->last) break;
     std::swap(job, next);
   }
-  ::close(fd);
+  platform::closeFile(fd);
   if (!ok || size > limit) return std::nullopt;
   return size;
 }

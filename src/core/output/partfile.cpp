@@ -1,9 +1,5 @@
 #include "core/output/partfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -19,6 +15,7 @@
 #include <vector>
 
 #include "errors/systemerror.h"
+#include "platform/files.h"
 
 namespace halvorix::output {
 
@@ -26,10 +23,10 @@ namespace {
 
 // A file's writeback is begun as it closes only when it is large: for small parts the call costs
 // more than the one flush at the run's end that makes them durable anyway.
-constexpr off_t writebackFrom = 1 << 20;
+constexpr std::int64_t writebackFrom = 1 << 20;
 
 void startWritebackOfLarge(int fd) noexcept {
-  if (::lseek(fd, 0, SEEK_CUR) >= writebackFrom) startWriteback(fd);
+  if (platform::positionOf(fd) >= writebackFrom) platform::startWriteback(fd);
 }
 
 // The files being written, by path, for removeUnfinished: a fixed table that a signal handler
@@ -55,12 +52,13 @@ struct OpenFile {
   // modification time (by which the manifest tells it as the run left it), and the last `backBy`
   // bytes, which are written over.
   std::atomic<bool> restorable{false};
-  off_t size = 0;
-  struct timespec modified {};
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
   std::size_t backBy = 0;
   char tail[PartFile::maxBackBy];
-  // The folder's descriptor that `path` is relative to, or AT_FDCWD.
-  std::atomic<int> folder{AT_FDCWD};
+  // The folder that `path` is relative to, or platform::noFolder.
+  std::atomic<int> folder{platform::noFolder};
   char path[PATH_MAX];
 };
 std::array<OpenFile, 8> openFiles;
@@ -134,16 +132,17 @@ void dropListing(int slot) noexcept {
 
 // Notes how to put the reopened file in `slot` back as it was: `fd` is open on it at `size` -
 // `backBy`, where the writing begins.
-void noteRestore(int slot, int fd, off_t size, std::size_t backBy) noexcept {
+void noteRestore(int slot, int fd, std::int64_t size, std::size_t backBy) noexcept {
   if (slot < 0) return;
   OpenFile& f = openFiles[static_cast<std::size_t>(slot)];
-  struct stat st {};
-  if (backBy > sizeof f.tail || ::fstat(fd, &st) != 0 ||
-      ::pread(fd, f.tail, backBy, size - static_cast<off_t>(backBy)) !=
-          static_cast<ssize_t>(backBy)) {
+  platform::FileStatus st;
+  if (backBy > sizeof f.tail || platform::statusOf(fd, st) != 0 ||
+      platform::readAt(fd, f.tail, backBy, size - static_cast<std::int64_t>(backBy)) !=
+          static_cast<std::int64_t>(backBy)) {
     return;
   }
-  f.modified = st.st_mtim;
+  f.modifiedSeconds = st.modifiedSeconds;
+  f.modifiedNanoseconds = st.modifiedNanoseconds;
   f.size = size;
   f.backBy = backBy;
   f.restorable.store(true, std::memory_order_release);
@@ -151,15 +150,15 @@ void noteRestore(int slot, int fd, off_t size, std::size_t backBy) noexcept {
 
 // Puts a reopened file back as it was before, its modification time too; async-signal-safe.
 bool restore(const OpenFile& f) noexcept {
-  const int fd = ::openat(f.folder.load(std::memory_order_acquire), f.path,
-                          O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = platform::openIn(f.folder.load(std::memory_order_acquire), f.path,
+                                  platform::writeOnly | platform::noFollow | platform::dontWait);
   if (fd < 0) return false;
-  const off_t at = f.size - static_cast<off_t>(f.backBy);
-  bool ok = f.backBy == 0 || ::pwrite(fd, f.tail, f.backBy, at) == static_cast<ssize_t>(f.backBy);
-  ok = ::ftruncate(fd, f.size) == 0 && ok;
-  const struct timespec times[2] = {{0, UTIME_OMIT}, f.modified};
-  ok = ::futimens(fd, times) == 0 && ok;
-  ::close(fd);
+  const std::int64_t at = f.size - static_cast<std::int64_t>(f.backBy);
+  bool ok = f.backBy == 0 ||
+            platform::writeAt(fd, f.tail, f.backBy, at) == static_cast<std::int64_t>(f.backBy);
+  ok = platform::truncateTo(fd, f.size) == 0 && ok;
+  ok = platform::setModifiedTime(fd, f.modifiedSeconds, f.modifiedNanoseconds) == 0 && ok;
+  platform::closeFile(fd);
   return ok;
 }
 
@@ -178,7 +177,7 @@ PartFile::Unfinished PartFile::removeUnfinished() noexcept {
       continue;
     }
     if ((state == OpenFile::open || (state == OpenFile::closed && order > first)) &&
-        ::unlinkat(f.folder.load(std::memory_order_acquire), f.path, 0) == 0) {
+        platform::removeIn(f.folder.load(std::memory_order_acquire), f.path) == 0) {
       ++(f.part ? done.parts : done.others);
     }
   }
@@ -207,10 +206,11 @@ void injectFailure(int fd, const std::string& path) {
   if (failingName == lastName(path)) failingFd.store(fd, std::memory_order_release);
 }
 
-// Writes all of `data` to the part file `fd`, as writeAll does.
+// Writes all of `data` to the part file `fd`; the error names `path`.
 MaybeError writePart(int fd, std::string_view data, const std::string& path) {
   if (fd == failingFd.load(std::memory_order_acquire)) return fileError("write", path, ENOSPC);
-  return writeAll(fd, data, path);
+  if (const int e = platform::writeFully(fd, data)) return fileError("write", path, e);
+  return std::nullopt;
 }
 
 // The error of a file that could not be created because its name is taken: one the run did not
@@ -226,7 +226,7 @@ int closeTold(int fd, const std::string& path, FileFolder* folder) noexcept {
   if (folder != nullptr) folder->fileClosing(fd, path);
   int failed = fd;  // a descriptor made anew later is another file's
   failingFd.compare_exchange_strong(failed, -1, std::memory_order_acq_rel);
-  return ::close(fd);
+  return platform::closeFile(fd);
 }
 
 }  // namespace
@@ -359,10 +359,10 @@ void PartFile::reset(const std::string& path, FileFolder* folder) {
   if (!buf_) buf_.reset(new char[writeBufferSize]);
 }
 
-int PartFile::openAt(int flags) const {
+int PartFile::openAt(unsigned flags) const {
   const int at = folder_ != nullptr ? folder_->descriptor() : -1;
-  if (at < 0) return ::open(path_.c_str(), flags | O_CLOEXEC, 0666);
-  return ::openat(at, lastName(path_), flags | O_CLOEXEC, 0666);
+  if (at < 0) return platform::openIn(platform::noFolder, path_.c_str(), flags);
+  return platform::openIn(at, lastName(path_), flags);
 }
 
 int PartFile::closeFile(int fd) { return closeTold(fd, path_, folder_); }
@@ -381,10 +381,10 @@ MaybeError PartFile::open() {
   // A file closed in the background must be whole before the next one is begun.
   if (auto err = drain()) return err;
   const int at = folder_ != nullptr ? folder_->descriptor() : -1;
-  listed_ =
-      claimOpenFile(at < 0 ? path_.c_str() : lastName(path_), at < 0 ? AT_FDCWD : at, true, part_);
+  listed_ = claimOpenFile(at < 0 ? path_.c_str() : lastName(path_),
+                          at < 0 ? platform::noFolder : at, true, part_);
   // Never over a file that is there, nor through a link: what is there is not this run's.
-  fd_ = openAt(O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+  fd_ = openAt(platform::readWrite | platform::create | platform::exclusive | platform::noFollow);
   if (fd_ < 0) {
     err_ = failed(errno == EEXIST ? nameTakenError(path_) : fileError("create", path_));
     dropListing(std::exchange(listed_, -1));
@@ -405,14 +405,14 @@ MaybeError PartFile::reopenAtEnd(const std::string& path, std::int64_t backBy, F
                         " bytes at its end"));
   }
   const int at = folder_ != nullptr ? folder_->descriptor() : -1;
-  listed_ =
-      claimOpenFile(at < 0 ? path_.c_str() : lastName(path_), at < 0 ? AT_FDCWD : at, false, true);
+  listed_ = claimOpenFile(at < 0 ? path_.c_str() : lastName(path_),
+                          at < 0 ? platform::noFolder : at, false, true);
   // Not through a link, and not a FIFO put in its place, which would wait for a reader.
-  fd_ = openAt(O_RDWR | O_NOFOLLOW | O_NONBLOCK);
-  struct stat st {};
-  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
+  fd_ = openAt(platform::readWrite | platform::noFollow | platform::dontWait);
+  platform::FileStatus st;
+  if (fd_ >= 0 && (platform::statusOf(fd_, st) != 0 || st.kind != platform::FileKind::Regular ||
                    (folder_ != nullptr && !folder_->asClosed(fd_, path_)))) {
-    ::close(fd_);
+    platform::closeFile(fd_);
     fd_ = -1;
     errno = EINVAL;
   }
@@ -428,13 +428,13 @@ MaybeError PartFile::reopenAtEnd(const std::string& path, std::int64_t backBy, F
     return failed(fileError("write", path, e));
   }
   listOpenFile(listed_);
-  const off_t end = ::lseek(fd_, -static_cast<off_t>(backBy), SEEK_END);
+  const std::int64_t end = platform::seekFromEnd(fd_, backBy);
   if (end < 0) {
     err_ = failed(fileError("write", path));
     (void)close();
     return err_;
   }
-  noteRestore(listed_, fd_, end + static_cast<off_t>(backBy), static_cast<std::size_t>(backBy));
+  noteRestore(listed_, fd_, end + backBy, static_cast<std::size_t>(backBy));
   created_ = true;
   reopened_ = true;
   return std::nullopt;

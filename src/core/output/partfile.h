@@ -112,7 +112,7 @@ class PartFile {
   [[nodiscard]] MaybeError open();
   void reset(const std::string& path, FileFolder* folder);
   // Opens `path_` with `flags`, relative to the folder's descriptor when there is one.
-  int openAt(int flags) const;
+  int openAt(unsigned flags) const;
   // Tells the folder that the file is closing, and closes it; gives close's result.
   int closeFile(int fd);
   // Notes `err`, a failure of the file being written, for `failedFile`; gives it back.

@@ -1,16 +1,10 @@
 #include "core/output/partfilenames.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <ctime>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -18,6 +12,7 @@
 
 #include "core/output/printabletext.h"
 #include "errors/systemerror.h"
+#include "platform/files.h"
 
 namespace halvorix::output {
 
@@ -61,7 +56,7 @@ constexpr std::string_view manifestWriting = "writing\n";
 constexpr std::string_view manifestRunning = "running\n";
 constexpr std::string_view manifestFinished = "finished\n";
 // Larger manifests are not ours: 60,000 parts take about 2.5 MB.
-constexpr off_t manifestMaxSize = 64 << 20;
+constexpr std::int64_t manifestMaxSize = 64 << 20;
 
 // What tells a file as the run left it from one changed since.
 struct FileStamp {
@@ -71,8 +66,8 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-FileStamp stampOf(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+FileStamp stampOf(const platform::FileStatus& st) {
+  return {static_cast<std::uint64_t>(st.size), st.modifiedSeconds, st.modifiedNanoseconds};
 }
 
 std::string manifestLine(const FileStamp& stamp, std::string_view name) {
@@ -80,16 +75,12 @@ std::string manifestLine(const FileStamp& stamp, std::string_view name) {
          std::to_string(stamp.nanoseconds) + " " + std::string(name) + "\n";
 }
 
-bool olderThan(const timespec& a, const timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
 // What a manifest accounts for. A missing or damaged one accounts for nothing.
 struct manifest {
   bool readable = false;
-  bool running = false;   // written by an earlier version while its run wrote
-  bool finished = false;  // the run's end wrote it
-  timespec since{};       // while running: the manifest's time, before any part of the run
+  bool running = false;        // written by an earlier version while its run wrote
+  bool finished = false;       // the run's end wrote it
+  platform::FileStatus since;  // while running: the manifest's time, before any part of the run
   std::map<std::string, FileStamp, std::less<>> files;
 };
 
@@ -104,29 +95,29 @@ bool takeNumber(std::string_view& line, T& value) {
 // Reads the manifest `name` relative to `at`; never through a link, nor waiting on a FIFO.
 manifest readManifest(int at, const std::string& name) {
   manifest m;
-  const int fd = ::openat(at, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int fd = platform::openIn(at, name.c_str(), platform::noFollow | platform::dontWait);
   if (fd < 0) return m;
-  struct stat st {};
+  platform::FileStatus st;
   std::string text;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= manifestMaxSize) {
-    text.resize(static_cast<std::size_t>(st.st_size));
+  if (platform::statusOf(fd, st) == 0 && st.kind == platform::FileKind::Regular &&
+      st.size <= manifestMaxSize) {
+    text.resize(static_cast<std::size_t>(st.size));
     std::size_t got = 0;
     while (got < text.size()) {
-      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
+      const std::int64_t n = platform::readFrom(fd, text.data() + got, text.size() - got);
       if (n <= 0) break;
       got += static_cast<std::size_t>(n);
     }
     text.resize(got);
   }
-  ::close(fd);
+  platform::closeFile(fd);
   std::string_view rest = text;
   if (!rest.starts_with(manifestHeader)) return m;
   rest.remove_prefix(manifestHeader.size());
   m.readable = true;
   if (rest.starts_with(manifestRunning)) {
     m.running = true;
-    m.since = st.st_mtim;
+    m.since = st;
     return m;
   }
   if (rest.starts_with(manifestWriting)) {
@@ -155,11 +146,12 @@ manifest readManifest(int at, const std::string& name) {
 // A name for a new file beside `name` that no other file has had for a while: «<name>.<random>».
 std::string freshName(const std::string& name) {
   static std::atomic<std::uint64_t> count{0};
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const std::uint64_t mix = (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^
-                            (static_cast<std::uint64_t>(::getpid()) << 40) ^
-                            static_cast<std::uint64_t>(now.tv_sec) ^ count.fetch_add(1) * 7919;
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now);
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now - seconds);
+  const std::uint64_t mix = (static_cast<std::uint64_t>(nanoseconds.count()) << 20) ^
+                            (platform::processNumber() << 40) ^
+                            static_cast<std::uint64_t>(seconds.count()) ^ count.fetch_add(1) * 7919;
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, ".%08llx",
                 static_cast<unsigned long long>(mix & 0xffffffffffULL));
@@ -234,8 +226,8 @@ PartFileNames::PartFileNames(std::string targetPath, std::string baseName, std::
       extension_(std::move(extension)) {}
 
 PartFileNames::~PartFileNames() {
-  if (manifestFd_ >= 0) ::close(manifestFd_);
-  if (folder_ >= 0) ::close(folder_);
+  if (manifestFd_ >= 0) platform::closeFile(manifestFd_);
+  if (folder_ >= 0) platform::closeFolder(folder_);
 }
 
 std::string PartFileNames::baseFileName(std::int64_t number, int padding) const {
@@ -256,7 +248,7 @@ std::string PartFileNames::manifestName() const {
   return std::string(manifestPrefix) + baseName_ + std::string(manifestSuffix);
 }
 
-int PartFileNames::at() const noexcept { return folder_ >= 0 ? folder_ : AT_FDCWD; }
+int PartFileNames::at() const noexcept { return folder_ >= 0 ? folder_ : platform::noFolder; }
 
 std::string PartFileNames::inFolder(std::string_view name) const {
   if (folder_ >= 0) return std::string(name);
@@ -265,7 +257,7 @@ std::string PartFileNames::inFolder(std::string_view name) const {
 
 MaybeError PartFileNames::openFolder() {
   if (folder_ >= 0) return std::nullopt;
-  folder_ = ::open(targetPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  folder_ = platform::openFolder(targetPath_);
   if (folder_ < 0) return targetFolderError("write to", targetPath_);
   return std::nullopt;
 }
@@ -287,8 +279,10 @@ void PartFileNames::fileClosing(int fd, const std::string& path) noexcept {
   const std::string_view name =
       std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
   const std::int64_t number = numberOf(name);
-  struct stat st {};
-  if (number < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  platform::FileStatus st;
+  if (number < 0 || platform::statusOf(fd, st) != 0 || st.kind != platform::FileKind::Regular) {
+    return;
+  }
   const FileStamp stamp = stampOf(st);
   try {
     const std::string line = manifestLine(stamp, name);
@@ -299,7 +293,7 @@ void PartFileNames::fileClosing(int fd, const std::string& path) noexcept {
     // A line that cannot be added leaves the part unlisted until the run's end writes the
     // manifest whole: after a crash before then, the part is taken for the user's, which errs on
     // the safe side.
-    if (manifestFd_ >= 0) (void)writeFully(manifestFd_, line);
+    if (manifestFd_ >= 0) (void)platform::writeFully(manifestFd_, line);
   } catch (...) {
     // Out of memory: the part is not recorded, and so is kept as the user's.
   }
@@ -309,8 +303,8 @@ bool PartFileNames::asClosed(int fd, const std::string& path) const noexcept {
   const std::size_t slash = path.rfind('/');
   const std::int64_t number =
       numberOf(std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1));
-  struct stat st {};
-  if (number < 0 || ::fstat(fd, &st) != 0) return false;
+  platform::FileStatus st;
+  if (number < 0 || platform::statusOf(fd, st) != 0) return false;
   const FileStamp now = stampOf(st);
   std::lock_guard lock(mu_);
   const auto n = static_cast<std::size_t>(number);
@@ -321,36 +315,26 @@ bool PartFileNames::asClosed(int fd, const std::string& path) const noexcept {
 
 Result<std::vector<std::string>> PartFileNames::earlierParts() const {
   std::vector<std::string> parts;
-  const int dirFd =
-      ::openat(at(), folder_ >= 0 ? "." : targetPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) {
+  const int dir = folder_ >= 0 ? folder_ : platform::openFolder(targetPath_);
+  if (dir < 0) {
     if (errno == ENOENT) return parts;
     return targetFolderError("read", targetPath_);
   }
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(dirFd), ::closedir);
-  if (!dir) {
-    ::close(dirFd);
-    return targetFolderError("read", targetPath_);
-  }
-  const manifest m = readManifest(dirFd, manifestName());
+  std::vector<std::string> names;
+  const bool listedAll = platform::namesIn(dir, names);
+  const int listError = errno;
+  const manifest m = readManifest(dir, manifestName());
   std::vector<std::string> foreign;
   std::string firstChanged;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir.get());
-    if (entry == nullptr) {
-      if (errno != 0) return targetFolderError("read", targetPath_);
-      break;
-    }
-    const std::string_view name = entry->d_name;
+  for (const std::string& name : names) {
     if (!isPartFileName(name, baseName_)) continue;
-    struct stat st {};
+    platform::FileStatus st;
     // A link or anything else that is not a plain file was not written by a run.
     const bool file =
-        ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        platform::statusIn(dir, name.c_str(), st) == 0 && st.kind == platform::FileKind::Regular;
     const auto listed = m.files.find(name);
     const bool ours =
-        file && (m.running ? !olderThan(st.st_mtim, m.since)
+        file && (m.running ? !st.modifiedBefore(m.since)
                            : listed != m.files.end() && listed->second == stampOf(st));
     if (ours) {
       parts.emplace_back(name);
@@ -361,6 +345,8 @@ Result<std::vector<std::string>> PartFileNames::earlierParts() const {
       }
     }
   }
+  if (dir != folder_) platform::closeFolder(dir);
+  if (!listedAll) return targetFolderError("read", targetPath_, listError);
   if (!foreign.empty()) {
     std::sort(foreign.begin(), foreign.end());
     return notWrittenBySplit(targetPath_, foreign, foreign.front() == firstChanged);
@@ -375,7 +361,7 @@ Result<std::int64_t> PartFileNames::removeEarlierParts() const {
   if (!parts) return parts.error();
   for (const std::string& path : *parts) {
     const std::string name = inFolder(path.substr(targetPath_.size() + 1));
-    if (::unlinkat(at(), name.c_str(), 0) != 0 && errno != ENOENT) {
+    if (platform::removeIn(at(), name.c_str()) != 0 && errno != ENOENT) {
       return targetFolderError("write to", targetPath_);
     }
   }
@@ -404,17 +390,18 @@ Result<std::vector<std::string>> PartFileNames::recordedNames(const std::string&
     return Error(Errc::Io, "Can't read the folder " + folder + " (" + systemReason(errno) +
                                "): check its permissions");
   };
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-  if (!dir) return unreadable();
+  const int dir = platform::openFolder(folder);
+  if (dir < 0) return unreadable();
+  std::vector<std::string> all;
+  const bool listedAll = platform::namesIn(dir, all);
+  const int listError = errno;
+  platform::closeFolder(dir);
+  if (!listedAll) {
+    errno = listError;
+    return unreadable();
+  }
   std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir.get());
-    if (entry == nullptr) {
-      if (errno != 0) return unreadable();
-      break;
-    }
-    const std::string_view file = entry->d_name;
+  for (const std::string_view file : all) {
     if (file.size() > manifestPrefix.size() + manifestSuffix.size() &&
         file.starts_with(manifestPrefix) && file.ends_with(manifestSuffix)) {
       names.emplace_back(file.substr(manifestPrefix.size(),
@@ -433,43 +420,45 @@ MaybeError PartFileNames::replaceManifest(std::string_view text, bool keepOpen) 
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 100; ++tries) {
     fresh = freshName(manifest);
-    fd = ::openat(at(), fresh.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666);
+    fd = platform::openIn(at(), fresh.c_str(),
+                          platform::writeOnly | platform::create | platform::exclusive |
+                              platform::noFollow | platform::append);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return targetFolderError("write to", targetPath_);
   MaybeError err;
-  if (const int e = writeFully(fd, text)) err = targetFolderError("write to", targetPath_, e);
+  if (const int e = platform::writeFully(fd, text)) {
+    err = targetFolderError("write to", targetPath_, e);
+  }
   // Durable before it takes the manifest's name: a power cut leaves the old one or this one.
   if (!err) {
-    if (const int e = syncFully(fd)) err = targetFolderError("write to", targetPath_, e);
+    if (const int e = platform::syncFully(fd)) err = targetFolderError("write to", targetPath_, e);
   }
-  if (!err && ::renameat(at(), fresh.c_str(), at(), manifest.c_str()) != 0) {
+  std::lock_guard lock(mu_);
+  // The manifest it replaces is closed first: Windows replaces no file that is open.
+  if (!err && manifestFd_ >= 0) platform::closeFile(manifestFd_);
+  if (!err) manifestFd_ = -1;
+  if (!err && platform::renameIn(at(), fresh.c_str(), manifest.c_str(), true) != 0) {
     err = targetFolderError("write to", targetPath_);
   }
   if (err) {
-    ::unlinkat(at(), fresh.c_str(), 0);
-    ::close(fd);
+    platform::removeIn(at(), fresh.c_str());
+    platform::closeFile(fd);
     return err;
   }
-  std::lock_guard lock(mu_);
-  if (manifestFd_ >= 0) ::close(manifestFd_);
-  manifestFd_ = -1;
   if (keepOpen) {
     manifestFd_ = fd;
-  } else if (::close(fd) != 0) {
+  } else if (platform::closeFile(fd) != 0) {
     return targetFolderError("write to", targetPath_);
   }
   return std::nullopt;
 }
 
 MaybeError PartFileNames::syncTarget() const {
-  const int fd =
-      folder_ >= 0 ? folder_ : ::open(targetPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return targetFolderError("write to", targetPath_);
-  int e = syncFilesystem(fd);
-  if (e == 0) e = syncFully(fd);
-  if (fd != folder_) ::close(fd);
+  const int folder = folder_ >= 0 ? folder_ : platform::openFolder(targetPath_);
+  if (folder < 0) return targetFolderError("write to", targetPath_);
+  const int e = platform::syncFilesystem(folder);
+  if (folder != folder_) platform::closeFolder(folder);
   if (e != 0) return targetFolderError("write to", targetPath_, e);
   return std::nullopt;
 }
@@ -486,10 +475,10 @@ MaybeError PartFileNames::recordParts(std::int64_t count) {
   if (count == 0) {
     {
       std::lock_guard lock(mu_);
-      if (manifestFd_ >= 0) ::close(manifestFd_);
+      if (manifestFd_ >= 0) platform::closeFile(manifestFd_);
       manifestFd_ = -1;
     }
-    if (::unlinkat(at(), inFolder(manifestName()).c_str(), 0) != 0 && errno != ENOENT) {
+    if (platform::removeIn(at(), inFolder(manifestName()).c_str()) != 0 && errno != ENOENT) {
       return targetFolderError("write to", targetPath_);
     }
     return std::nullopt;
@@ -516,8 +505,7 @@ MaybeError PartFileNames::equalizeDigits(std::int64_t count) {
     const std::string from = inFolder(baseFileName(n));
     const std::string to = inFolder(baseFileName(n, width));
     // A file whose creation failed is not there to be renamed.
-    if (::renameat2(at(), from.c_str(), at(), to.c_str(), RENAME_NOREPLACE) != 0 &&
-        errno != ENOENT) {
+    if (platform::renameIn(at(), from.c_str(), to.c_str(), false) != 0 && errno != ENOENT) {
       return fileError("rename " + fileName(n) + " to", targetPath_ + "/" + baseFileName(n, width));
     }
   }

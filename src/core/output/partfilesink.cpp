@@ -1,7 +1,5 @@
 #include "core/output/partfilesink.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/files.h"
 
 #include <algorithm>
 

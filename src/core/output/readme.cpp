@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
@@ -12,6 +8,7 @@
 #include "core/output/readme.h"
 #include "core/sql/dialectrules.h"
 #include "errors/systemerror.h"
+#include "platform/files.h"
 
 namespace halvorix::output {
 
@@ -27,7 +24,7 @@ std::string inFolder(const FileFolder* folder, const std::string& dir, const std
 }
 
 int descriptorOf(const FileFolder* folder) {
-  return folder != nullptr && folder->descriptor() >= 0 ? folder->descriptor() : AT_FDCWD;
+  return folder != nullptr && folder->descriptor() >= 0 ? folder->descriptor() : platform::noFolder;
 }
 
 // What is at a readme's name.
@@ -37,21 +34,19 @@ enum class ReadmeName { Missing, SplitsOwn, Users };
 // 1 MiB). Read without following a link or waiting on a FIFO, and checked on the descriptor it
 // was read from: a plain file that begins with a readme's title.
 ReadmeName lookAtReadme(int at, const std::string& name, std::string* text = nullptr) {
-  const int fd = ::openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = platform::openIn(at, name.c_str(), platform::noFollow | platform::dontWait);
   if (fd < 0) return errno == ENOENT ? ReadmeName::Missing : ReadmeName::Users;
-  struct stat st {
-  }, named{};
+  platform::FileStatus st, named;
   std::string head;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    head.resize(static_cast<std::size_t>(std::min<off_t>(st.st_size, 1 << 20)));
-    const ssize_t n = ::read(fd, head.data(), head.size());
+  if (platform::statusOf(fd, st) == 0 && st.kind == platform::FileKind::Regular) {
+    head.resize(static_cast<std::size_t>(std::min<std::int64_t>(st.size, 1 << 20)));
+    const std::int64_t n = platform::readFrom(fd, head.data(), head.size());
     head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   }
-  ::close(fd);
+  platform::closeFile(fd);
   const std::string_view first = std::string_view(head).substr(0, head.find('\n'));
   // Still the file that was read: a file put in its place meanwhile is the user's.
-  const bool same = ::fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    named.st_ino == st.st_ino && named.st_dev == st.st_dev;
+  const bool same = platform::statusIn(at, name.c_str(), named) == 0 && named.sameFileAs(st);
   if (!same || !(first == readmeTitle || first == earlierReadmeTitle)) return ReadmeName::Users;
   if (text != nullptr) *text = std::move(head);
   return ReadmeName::SplitsOwn;
@@ -72,7 +67,7 @@ void removeEarlierReadme(const std::string& targetDir, const std::string& partNa
     std::string text;
     if (lookAtReadme(descriptorOf(folder), at, &text) == ReadmeName::SplitsOwn &&
         text.find(partName + "_") != std::string::npos) {
-      (void)::unlinkat(descriptorOf(folder), at.c_str(), 0);
+      (void)platform::removeIn(descriptorOf(folder), at.c_str());
     }
   }
 }
@@ -97,7 +92,7 @@ Result<std::string> writeReadme(const RunSummary& summary, const std::string& ma
   }
   const std::string path = dir + "/" + name;
   if (there == ReadmeName::SplitsOwn &&
-      ::unlinkat(at, inFolder(folder, dir, name).c_str(), 0) != 0 && errno != ENOENT) {
+      platform::removeIn(at, inFolder(folder, dir, name).c_str()) != 0 && errno != ENOENT) {
     return fileError("write", path);
   }
 

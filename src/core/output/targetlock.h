@@ -8,9 +8,9 @@
 namespace halvorix::output {
 
 // Keeps a second run from writing into a target directory that a run is still writing: an
-// exclusive flock(2) on a lock file in the directory, held for the run and released (and the file
-// removed) when the lock is destroyed. The kernel releases it when the process ends, so a crashed
-// run never blocks the next one.
+// exclusive lock (flock(2), Windows' LockFileEx) on a lock file in the directory, held for the run
+// and released (and the file removed) when the lock is destroyed. The kernel releases it when the
+// process ends, so a crashed run never blocks the next one.
 class TargetLock {
  public:
   // The lock file's name in the target directory.

@@ -1,9 +1,7 @@
 #include "core/run/splitrun.h"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <string_view>
 #include <system_error>
 
@@ -19,6 +17,8 @@
 #include "core/sql/scanner.h"
 #include "errors/commonerrors.h"
 #include "errors/systemerror.h"
+#include "platform/files.h"
+#include "platform/widepath.h"
 
 namespace halvorix::run {
 
@@ -198,36 +198,38 @@ MaybeError SplitRun::prepareAndStart() {
 }
 
 std::string SplitRun::spaceWarning() const {
-  struct stat st {};
-  if (request_.dump == "-" || ::stat(request_.dump.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return {};
-  }
+  std::error_code ec;
+  const std::filesystem::path dumpPath = platform::pathOf(request_.dump);
+  if (request_.dump == "-" || !std::filesystem::is_regular_file(dumpPath, ec)) return {};
+  const std::uintmax_t dumpSize = std::filesystem::file_size(dumpPath, ec);
+  if (ec) return {};
   auto dump = input::DumpInput::open(request_.dump);
   if (!dump) return {};
   // Gzip parts of SQL come to a third or a quarter of the text (GzipPartSink's measurements),
   // and compressed dumps as much; reckoned here at a fifth, and at three times a compressed
   // dump's size.
   const bool compressed = (*dump)->compression() != input::DumpInput::Compression::None;
-  const auto size = static_cast<double>(st.st_size);
+  const auto size = static_cast<double>(dumpSize);
   const double needed = compressed ? (request_.gzipParts ? 0.8 * size : 3.0 * size)
                                    : (request_.gzipParts ? size / 5.0 : size);
   // The target, or the nearest folder above it that exists.
   std::string folder = request_.targetDir.empty() ? "." : request_.targetDir;
-  struct statvfs fs {};
-  while (::statvfs(folder.c_str(), &fs) != 0) {
-    const std::size_t slash = folder.find_last_of('/');
+  std::int64_t freeBytes = -1;
+  while ((freeBytes = platform::freeBytesAt(folder)) < 0) {
+    const std::size_t slash = folder.find_last_of("/\\");
     if (folder == "/" || folder == ".") return {};
     folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
   }
-  const double free = static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize);
+  const auto free = static_cast<double>(freeBytes);
   if (needed <= free) return {};
   return output::lowSpaceText(static_cast<std::uint64_t>(needed), static_cast<std::uint64_t>(free),
                               request_.targetDir);
 }
 
 Result<std::int64_t> SplitRun::earlierPartsToRemove() const {
-  struct stat st {};
-  if (::stat(request_.targetDir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+  std::error_code ec;
+  const auto target = std::filesystem::status(platform::pathOf(request_.targetDir), ec);
+  if (!ec && std::filesystem::exists(target) && !std::filesystem::is_directory(target)) {
     return targetFolderError("write to", request_.targetDir, ENOTDIR);
   }
   auto parts = names_.earlierParts();
@@ -252,34 +254,34 @@ Result<std::string> SplitRun::writeReadme(const std::string& maxSizeText,
 }
 
 MaybeError SplitRun::createTargetDir() {
-  const std::string& target = request_.targetDir;
-  std::string prefix;
-  std::size_t pos = 0;
-  while (pos <= target.size()) {
-    std::size_t slash = target.find('/', pos);
-    if (slash == std::string::npos) slash = target.size();
-    prefix = target.substr(0, slash);
-    pos = slash + 1;
-    if (prefix.empty() || prefix.back() == '/') continue;
+  namespace fs = std::filesystem;
+  // Each folder of the path in turn, split at either separator where the system takes both.
+  const fs::path target = platform::pathOf(request_.targetDir);
+  fs::path prefix;
+  for (const fs::path& step : target) {
+    prefix /= step;
+    if (step.empty() || step == target.root_name() || step == target.root_directory()) continue;
     // The user's umask decides, as for the part files.
-    if (::mkdir(prefix.c_str(), 0777) == 0) {
-      createdDirs_.push_back(prefix);
+    std::error_code ec;
+    if (fs::create_directory(prefix, ec)) {
+      createdDirs_.push_back(platform::utf8Of(prefix));
       continue;
     }
-    const int e = errno;
-    struct stat st {};
-    if (e == EEXIST && ::stat(prefix.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) continue;
-      return targetFolderError("make", prefix, ENOTDIR);
+    if (!ec) continue;  // there already, a folder
+    std::error_code statError;
+    if (fs::exists(fs::symlink_status(prefix, statError)) && !fs::is_directory(prefix, statError)) {
+      return targetFolderError("make", platform::utf8Of(prefix), ENOTDIR);
     }
-    return targetFolderError("make", prefix, e);
+    return targetFolderError("make", platform::utf8Of(prefix),
+                             ec.default_error_condition().value());
   }
   return std::nullopt;
 }
 
 void SplitRun::removeCreatedDirs() const {
   for (auto dir = createdDirs_.rbegin(); dir != createdDirs_.rend(); ++dir) {
-    if (::rmdir(dir->c_str()) != 0) break;
+    std::error_code ec;
+    if (!std::filesystem::remove(platform::pathOf(*dir), ec)) break;
   }
 }
 
