@@ -2,7 +2,8 @@
 # entry point src/main.cpp, which holds the application object), or an outer room.
 # The rooms follow the dump's way through the program, each including only those before it:
 # errors <- platform <- core/input <- core/sql <- core/split <- core/output <- core/run <- core/import <- cli,
-# ui. Only core/import talks to the network: libcurl is included nowhere else.
+# ui. Only core/import talks to the network: libcurl is included nowhere else. The operating
+# system's calls go through src/platform.
 # Run with -DSOURCE_DIR=<the src directory>.
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
@@ -32,6 +33,12 @@ foreach(source IN LISTS sources)
   foreach(line IN LISTS includes)
     if(NOT source MATCHES "^(ui/gui/|main\\.cpp$)" AND line MATCHES "[<\"](Qt[A-Za-z]*/)?Q[A-Za-z]+(\\.h)?[>\"]")
       list(APPEND failures "${source}: Qt outside the window (src/ui/gui, src/main.cpp): ${line}")
+    endif()
+    # The operating system's own headers only behind the platform room (sys/types.h, for a size
+    # type, aside); the import, which starts programs and is not yet built for Windows, too.
+    if(NOT source MATCHES "^(platform/|core/import/|cli/importmain\\.cpp$|ui/)" AND line MATCHES
+       "<(unistd|fcntl|poll|dirent|sched|windows|io)\\.h>|<sys/(ioctl|stat|statvfs|file|uio|eventfd|wait|socket)\\.h>")
+      list(APPEND failures "${source}: the system outside src/platform: ${line}")
     endif()
     if(NOT source MATCHES "^core/import/" AND line MATCHES "[<\"]curl/")
       list(APPEND failures "${source}: the network outside core/import: ${line}")
