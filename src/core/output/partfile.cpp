@@ -516,8 +516,10 @@ MaybeError PartFile::close() {
   used_ = 0;
   // What was written over may have been longer than what took its place.
   if (fd_ >= 0 && !err && reopened_) {
-    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-    if (end < 0 || ::ftruncate(fd_, end) != 0) err = err_ = failed(fileError("write", path_));
+    const std::int64_t end = platform::positionOf(fd_);
+    if (end < 0 || platform::truncateTo(fd_, end) != 0) {
+      err = err_ = failed(fileError("write", path_));
+    }
   }
   if (fd_ >= 0 && !err) startWritebackOfLarge(fd_);
   if (fd_ >= 0 && closeFile(fd_) != 0 && !err) err = failed(fileError("write", path_));

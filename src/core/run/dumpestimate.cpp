@@ -1,9 +1,8 @@
 #include "core/run/dumpestimate.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "core/input/dumptextcheck.h"
 #include "core/output/deflater.h"
 #include "core/output/runsummary.h"
+#include "platform/widepath.h"
 
 namespace halvorix::run {
 
@@ -60,7 +60,7 @@ void addSpreadSample(const std::string& path, DumpEstimate& estimate) {
   constexpr int pieces = 8;
   const std::size_t half = estimate.sample.size() / 2;
   const std::size_t piece = half / pieces;
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(platform::pathOf(path), std::ios::binary);
   if (!file || piece == 0) return;
   std::string spread(piece * pieces, '\0');
   std::size_t got = 0;
@@ -99,9 +99,10 @@ std::uint64_t DumpEstimate::gzipParts(std::uint64_t maxPartSize, int level) cons
 
 Result<DumpEstimate> estimateDump(const std::string& path, const sql::DialectRules* dialect,
                                   std::size_t sampleBytes) {
-  struct stat st {};
-  if (path != "-" && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
-      !S_ISDIR(st.st_mode)) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(platform::pathOf(path), ec);
+  if (path != "-" && !ec && std::filesystem::exists(status) &&
+      !std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status)) {
     return Error(Errc::Usage, path +
                                   " is not a regular file: its size is told once the split "
                                   "has read it");
