@@ -12,7 +12,7 @@ windows="$(realpath "$2")"
 gendump="$(realpath "$3")"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/halvorix-windows.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cd "$work"
 wineboot --init >/dev/null 2>&1 || true
@@ -31,7 +31,8 @@ compare() {
   local name=$1 a=lin/$1 b=win/$1
   if [ "${2:-}" != files ]; then
     if [ "$(cat "$a.status")" != "$(cat "$b.status")" ]; then
-      echo "$name: exit $(cat "$a.status") on Linux, $(cat "$b.status") on Windows"
+      echo "$name: exit $(cat "$a.status") on Linux, $(cat "$b.status") on Windows:"
+      tr -d '\r' <"$b.stderr" | head -5
       failures=$((failures + 1))
       return 0
     fi
