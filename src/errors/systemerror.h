@@ -36,11 +36,20 @@ inline Error dumpFileError(const std::string& doing, const std::string& path, in
                "can't " + doing + " " + path + " (" + systemReason(errnum) + "): " + advice);
 }
 
+// Whether `errnum` says the disk, or the user's share of it (a quota, where there are quotas), is
+// full.
+inline bool diskFull(int errnum) {
+#ifdef EDQUOT
+  if (errnum == EDQUOT) return true;
+#endif
+  return errnum == ENOSPC;
+}
+
 // The error of a file the run writes (a part, the readme). `doing` is «create», «write» or the
 // like; never a system call's name.
 inline Error fileError(const std::string& doing, const std::string& path, int errnum = errno) {
   std::string advice = "choose another target folder";
-  if (errnum == ENOSPC || errnum == EDQUOT) {
+  if (diskFull(errnum)) {
     advice = "free space on its disk, or choose another target folder";
   } else if (errnum == EACCES || errnum == EPERM) {
     advice = "check the folder's permissions, or choose another target folder";
