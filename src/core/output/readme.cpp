@@ -17,6 +17,8 @@ namespace {
 // The first line of every readme a split wrote, this one's and the one before.
 constexpr std::string_view readmeTitle = "Split Dump Readme";
 constexpr std::string_view earlierReadmeTitle = "Splitted Dump Readme";
+// The first line of the mark of an incomplete set.
+constexpr std::string_view incompleteTitle = "Incomplete Split";
 
 // `name` as the *at system calls take it relative to `folder`'s descriptor, or its path.
 std::string inFolder(const FileFolder* folder, const std::string& dir, const std::string& name) {
@@ -33,7 +35,8 @@ enum class ReadmeName { Missing, SplitsOwn, Users };
 // What `name` (relative to `at`) is, and with SplitsOwn the text of the split's readme there (up to
 // 1 MiB). Read without following a link or waiting on a FIFO, and checked on the descriptor it
 // was read from: a plain file that begins with a readme's title.
-ReadmeName lookAtReadme(int at, const std::string& name, std::string* text = nullptr) {
+ReadmeName lookAtReadme(int at, const std::string& name, std::string* text = nullptr,
+                        std::string_view title = readmeTitle) {
   const int fd = platform::openIn(at, name.c_str(), platform::noFollow | platform::dontWait);
   if (fd < 0) return errno == ENOENT ? ReadmeName::Missing : ReadmeName::Users;
   platform::FileStatus st, named;
@@ -47,7 +50,8 @@ ReadmeName lookAtReadme(int at, const std::string& name, std::string* text = nul
   const std::string_view first = std::string_view(head).substr(0, head.find('\n'));
   // Still the file that was read: a file put in its place meanwhile is the user's.
   const bool same = platform::statusIn(at, name.c_str(), named) == 0 && named.sameFileAs(st);
-  if (!same || !(first == readmeTitle || first == earlierReadmeTitle)) return ReadmeName::Users;
+  const bool titled = first == title || (title == readmeTitle && first == earlierReadmeTitle);
+  if (!same || !titled) return ReadmeName::Users;
   if (text != nullptr) *text = std::move(head);
   return ReadmeName::SplitsOwn;
 }
@@ -233,5 +237,38 @@ std::string sqliteImport(const RunSummary& summary, const std::string& pattern) 
 }
 
 }  // namespace
+
+std::string incompleteMarkName(const std::string& partName) { return partName + "_INCOMPLETE.txt"; }
+
+MaybeError writeIncompleteMark(const RunSummary& summary, FileFolder* folder) {
+  const std::string name = incompleteMarkName(summary.partName);
+  const std::string at = inFolder(folder, summary.targetDir, name);
+  const ReadmeName there = lookAtReadme(descriptorOf(folder), at, nullptr, incompleteTitle);
+  if (there == ReadmeName::Users) return std::nullopt;  // the user's file, kept
+  if (there == ReadmeName::SplitsOwn) (void)platform::removeIn(descriptorOf(folder), at.c_str());
+  const std::string dump = summary.dump == "-" ? std::string("the dump") : summary.dump;
+  const std::string parts =
+      summary.partCount == 1 ? summary.firstPart : summary.firstPart + " to " + summary.lastPart;
+  const std::string text =
+      std::string(incompleteTitle) + "\n================\n\n" +
+      "This folder holds an incomplete set of part files: " + dump + " was not split whole (" +
+      stoppedText(summary) + "). The " +
+      (summary.partCount == 1 ? "part here, " + parts + ", is" : "parts here, " + parts + ", are") +
+      " each whole and import in numerical order, but they do not rebuild all of the dump.\n\n"
+      "Split the dump again into this folder to make the set whole (this file then goes), or "
+      "remove the part files.\n";
+  output::PartFile file;
+  if (auto err = file.create(summary.targetDir + "/" + name, folder, false)) return err;
+  if (auto err = file.write(text)) return err;
+  return file.close();
+}
+
+void removeIncompleteMark(const std::string& targetDir, const std::string& partName,
+                          const FileFolder* folder) {
+  const std::string at = inFolder(folder, targetDir, incompleteMarkName(partName));
+  if (lookAtReadme(descriptorOf(folder), at, nullptr, incompleteTitle) == ReadmeName::SplitsOwn) {
+    (void)platform::removeIn(descriptorOf(folder), at.c_str());
+  }
+}
 
 }  // namespace halvorix::output

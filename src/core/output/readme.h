@@ -24,4 +24,15 @@ namespace halvorix::output {
 void removeEarlierReadme(const std::string& targetDir, const std::string& partName,
                          const FileFolder* folder = nullptr);
 
+// The file that marks a set left incomplete (a run stopped, a dump cut short, a full disk) where
+// the user looks, beside its parts: «<partName>_INCOMPLETE.txt», saying what the folder holds and
+// how to make the set whole. Written only where the name is free or a split's mark, as the readme
+// is; a file of the user's under that name is kept.
+std::string incompleteMarkName(const std::string& partName);
+[[nodiscard]] MaybeError writeIncompleteMark(const RunSummary& summary,
+                                             FileFolder* folder = nullptr);
+// Removes the mark a split left for parts named `partName`, once their set is whole or gone.
+void removeIncompleteMark(const std::string& targetDir, const std::string& partName,
+                          const FileFolder* folder = nullptr);
+
 }  // namespace halvorix::output

@@ -241,6 +241,7 @@ Result<std::int64_t> SplitRun::removeWrittenParts() {
   // The run's own parts are now the «earlier» parts its manifest lists.
   auto removed = names_.removeEarlierParts();
   if (!removed) return removed.error();
+  output::removeIncompleteMark(request_.targetDir, names_.baseName(), &names_);
   if (auto err = names_.recordParts(0)) return *err;
   removeCreatedDirs();
   return *removed;
@@ -450,6 +451,13 @@ void SplitRun::work(std::unique_ptr<input::DumpInput> dump) {
     } else {
       outcome = readme.error();
     }
+  }
+  // A set left incomplete says so in the folder, where the user looks; a whole one takes away the
+  // mark an earlier run left.
+  if (summary_.complete) {
+    output::removeIncompleteMark(request_.targetDir, names_.baseName(), &names_);
+  } else if (files > 0) {
+    (void)output::writeIncompleteMark(summary_, &names_);
   }
   // The parts, the readme and the manifest made durable, and the folder's entries, before the
   // run says that it is done.
