@@ -231,9 +231,8 @@ class GuidanceTest : public QObject {
     sizeEntry()->setText(QStringLiteral("0.25"));
     const QString plain = estimate();
     QVERIFY2(plain.startsWith(QStringLiteral("1.3 MB of MySQL/MariaDB: about 6 parts of 0.25 MB, "
-                                             "about 1 part compressed (an estimate")),
+                                             "about 1 part compressed (estimated).")),
              qPrintable(plain));
-    QVERIFY2(plain.contains(QStringLiteral("mariadb or mysql client")), qPrintable(plain));
     find<QCheckBox>("checkCompressParts")->setChecked(true);
     QVERIFY2(estimate().startsWith(QStringLiteral(
                  "1.3 MB of MySQL/MariaDB: about 1 part of 0.25 MB compressed, 6 plain")),

@@ -13,6 +13,9 @@ EstimateLine::EstimateLine(QWidget* parent) : QLabel(parent) {
   setObjectName(QStringLiteral("labelEstimate"));
   setWordWrap(true);
   setTextFormat(Qt::PlainText);
+  setToolTip(QStringLiteral(
+      "Estimated from the file's size and its first megabyte, which is also compressed to tell "
+      "the compressed parts"));
 }
 
 void EstimateLine::update(const QString& dump, const QString& sizeText, bool compress) {
@@ -51,13 +54,16 @@ void EstimateLine::update(const QString& dump, const QString& sizeText, bool com
   if (size) {
     text = QString::fromStdString(
                run::estimateText(*estimate_, size->bytes, size->description, compress)) +
-           QStringLiteral(" (an estimate from the file's size and its first megabyte).");
+           QStringLiteral(" (estimated).");
   } else {
     text = QString::fromStdString(output::sizeText(estimate_->textBytes) + " of " +
                                   std::string(estimate_->dialect->name) + ".");
   }
-  text += QLatin1Char(' ') + QString::fromStdString(run::estimateToolsText(*estimate_)) +
-          QLatin1Char('.');
+  // A MySQL dump's parts go where MySQL dumps go; the others' tools are said at once.
+  if (estimate_->dialect->importClient != sql::ImportClient::Mariadb) {
+    text += QLatin1Char(' ') + QString::fromStdString(run::estimateToolsText(*estimate_)) +
+            QLatin1Char('.');
+  }
   setText(text);
 }
 

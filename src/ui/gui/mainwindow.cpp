@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -98,9 +99,9 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, SplitRunFactory newRun,
   headline->setObjectName(QStringLiteral("headline"));
   application->addWidget(headline);
   application->addWidget(controls_);
-  application->addWidget(results_);
+  application->addWidget(results_, 1);
   application->addWidget(splitting_);
-  application->addStretch(1);
+  application->addStretch(0);
   auto* columns = new QHBoxLayout(this);
   columns->addWidget(meta);
   columns->addWidget(content, 1);
@@ -108,6 +109,9 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, SplitRunFactory newRun,
   results_->hide();
   // The results of a split stay until the user starts again: with another dump, or another split.
   connect(controls_, &ControlsView::dumpPathEdited, results_, &QWidget::hide);
+  // The estimate line takes a few lines: the window grows to show them.
+  connect(controls_, &ControlsView::dumpPathEdited, this,
+          [this] { QTimer::singleShot(0, this, [this] { fitContent(); }); });
   connect(results_, &ResultsView::openFolderAsked, this,
           [this] { openInDesktop(latestRun().request().targetDir); });
   connect(results_, &ResultsView::openReadmeAsked, this,
@@ -526,6 +530,23 @@ void MainWindow::showFinished() {
     }
   }
   results_->showResult(note.title(), note.resultText(), steps, !summary.readmePath.empty(), offer);
+  // Taller, as far as the screen has room, so that the page is read without scrolling.
+  QTimer::singleShot(0, this, [this] { fitContent(); });
+}
+
+void MainWindow::fitContent() {
+  layout()->activate();
+  int height = std::max(this->height(), layout()->totalMinimumSize().height());
+  if (results_->isVisible()) {
+    height += results_->missingHeight();
+  }
+  if (const QScreen* screen = this->screen()) {
+    const int frame = frameGeometry().height() - geometry().height();
+    height = std::min(height, screen->availableGeometry().height() - frame);
+  }
+  if (height > this->height()) {
+    resize(width(), height);
+  }
 }
 
 void MainWindow::openInDesktop(const std::string& path) {

@@ -86,6 +86,8 @@ class MainWindow final : public QWidget, private RunDisplay {
   void showFinished();
   // Opens a folder or a file with the desktop's program for it, or says that none could.
   void openInDesktop(const std::string& path);
+  // Grows the window, as far as the screen allows, to what its content needs now.
+  void fitContent();
   // After Cancel: asks whether the parts go, saying whether the set is complete, and removes them
   // if so.
   void offerToRemoveParts(std::int64_t parts);

@@ -1,9 +1,11 @@
 #include "ui/gui/resultsview.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace halvorix::gui {
 
@@ -12,6 +14,7 @@ ResultsView::ResultsView(QWidget* parent)
       title_(new QLabel),
       text_(new QLabel),
       steps_(new QLabel),
+      scroll_(new QScrollArea),
       openFolder_(new QPushButton(QStringLiteral("Open &Folder"))),
       openReadme_(new QPushButton(QStringLiteral("Open &Readme"))),
       splitCompressed_(new QPushButton(QStringLiteral("Split Again Co&mpressed"))) {
@@ -35,16 +38,25 @@ ResultsView::ResultsView(QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   }
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(openFolder_);
-  buttons->addWidget(openReadme_);
-  buttons->addWidget(splitCompressed_);
-  buttons->addStretch(1);
+  auto* texts = new QWidget;
+  auto* textsLayout = new QVBoxLayout(texts);
+  textsLayout->setContentsMargins(0, 0, 0, 0);
+  textsLayout->addWidget(text_);
+  textsLayout->addWidget(steps_);
+  textsLayout->addStretch(1);
+  scroll_->setWidget(texts);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setMinimumHeight(6 * fontMetrics().height());
+  auto* buttons = new QGridLayout;
+  buttons->addWidget(openFolder_, 0, 0);
+  buttons->addWidget(openReadme_, 0, 1);
+  buttons->addWidget(splitCompressed_, 1, 0, 1, 2);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(title_);
-  layout->addWidget(text_);
-  layout->addWidget(steps_);
+  layout->addWidget(scroll_, 1);
   layout->addLayout(buttons);
   connect(openFolder_, &QPushButton::clicked, this, &ResultsView::openFolderAsked);
   connect(openReadme_, &QPushButton::clicked, this, &ResultsView::openReadmeAsked);
@@ -64,6 +76,14 @@ void ResultsView::showResult(const QString& title, const QString& text, const QS
   openReadme_->setVisible(readme);
   splitCompressed_->setVisible(compressedOffer);
   show();
+}
+
+int ResultsView::missingHeight() const {
+  const QWidget* texts = scroll_->widget();
+  const int width = scroll_->viewport()->width();
+  const int needed =
+      texts->hasHeightForWidth() ? texts->heightForWidth(width) : texts->sizeHint().height();
+  return std::max(0, needed - scroll_->viewport()->height());
 }
 
 }  // namespace halvorix::gui

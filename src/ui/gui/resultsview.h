@@ -6,13 +6,15 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace halvorix::gui {
 
 // What the last split gave, under the controls until the user starts again (another dump, or
 // another split): its title, what was written and the warnings, the numbered next steps for this
 // set, and Open Folder, Open Readme and, when compression would need fewer parts, Split Again
-// Compressed. The window fills it; the buttons come back as signals.
+// Compressed. The texts scroll when the window is too low for them; the buttons stay in sight. The
+// window fills it; the buttons come back as signals.
 class ResultsView final : public QWidget {
   Q_OBJECT
 
@@ -23,6 +25,8 @@ class ResultsView final : public QWidget {
   // Again Compressed.
   void showResult(const QString& title, const QString& text, const QStringList& steps, bool readme,
                   bool compressedOffer);
+  // How much taller than now the view would show its text whole, without scrolling.
+  int missingHeight() const;
 
  signals:
   void openFolderAsked();
@@ -33,6 +37,7 @@ class ResultsView final : public QWidget {
   QLabel* title_;
   QLabel* text_;
   QLabel* steps_;
+  QScrollArea* scroll_;  // the text and the steps, scrolled when the window is too low for them
   QPushButton* openFolder_;
   QPushButton* openReadme_;
   QPushButton* splitCompressed_;
