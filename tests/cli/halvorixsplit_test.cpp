@@ -606,6 +606,10 @@ TEST_F(HalvorixSplit, AFullDiskLeavesWholePartsAndSaysWhatIsThere) {
       const std::string name = e.path().filename();
       if (name.starts_with(".")) continue;
       std::string text = readFile(e.path());
+      if (name == "d_INCOMPLETE.txt") {  // the mark of the incomplete set, beside its parts
+        EXPECT_TRUE(text.starts_with("Incomplete Split\n")) << text;
+        continue;
+      }
       if (name.ends_with(".gz")) {
         const Exit gunzip = runShell("gzip -dc " + e.path().string() + " 2>&1");
         EXPECT_EQ(gunzip.status, 0) << name << ": " << gunzip.out;

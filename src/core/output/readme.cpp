@@ -4,6 +4,7 @@
 
 #include "configproduction.h"
 #include "core/output/importsteps.h"
+#include "core/output/nextsteps.h"
 #include "core/output/partfile.h"
 #include "core/output/readme.h"
 #include "core/sql/dialectrules.h"
@@ -148,6 +149,7 @@ Result<std::string> writeReadme(const RunSummary& summary, const std::string& ma
         break;
     }
   }
+  text += "\n## If a part fails\n\n" + failedPartText(summary) + "\n";
   text +=
       "\nVisit [the homepage](" + std::string(config::homepageURL) + ") for more information.\n";
 
@@ -169,10 +171,13 @@ std::string mysqlImport(const RunSummary& summary, const std::string& pattern) {
          "same count of digits, so the names sort in that order.\n\n"
          "With the mariadb client, in this directory (leave out YOUR_DATABASE when the dump "
          "selects "
-         "its database itself):\n\n"
+         "its database itself); the password is asked once for the whole set, and MYSQL_PWD "
+         "holds it for this shell only (add -u USER to the client for another user):\n\n"
+         "    read -rsp 'Password: ' MYSQL_PWD && export MYSQL_PWD && echo\n"
          "    for f in " +
          pattern + "; do " + import +
-         " || break; done\n\n"
+         " || break; done\n"
+         "    unset MYSQL_PWD\n\n"
          "### phpMyAdmin\n\n"
          "Upload the part files one by one, in numerical order, on the Import tab: from the "
          "server's home page, with no database selected, when the dump selects its database itself "
@@ -202,8 +207,10 @@ std::string postgresqlImport(const RunSummary& summary, const std::string& patte
       "order.\n\n"
       "With psql, in this directory (YOUR_DATABASE: the database to import into; a dump that "
       "connects to its own databases, made with pg_dump -C or pg_dumpall, starts from any, such "
-      "as postgres):\n\n" +
-      psqlLoopText(summary, pattern, "YOUR_DATABASE", "    ") +
+      "as postgres); the password is asked once for the whole set, and PGPASSWORD holds it for "
+      "this shell only:\n\n"
+      "    read -rsp 'Password: ' PGPASSWORD && export PGPASSWORD && echo\n" +
+      psqlLoopText(summary, pattern, "YOUR_DATABASE", "    ") + "    unset PGPASSWORD\n" +
       "\nON_ERROR_STOP stops a part at its first error, and `|| break` the import there.\n";
   if (summary.clusterDump) text += "\n" + clusterNoteText();
   if (summary.needsClient) {

@@ -65,6 +65,15 @@ TEST_F(PostgreSQLSplit, ACopyBlockIsCutBetweenLines) {
       << text;
   EXPECT_NE(text.find("Import them with psql, not with a web tool"), std::string::npos) << text;
   EXPECT_EQ(text.find("mariadb"), std::string::npos) << text;
+  // One password for the whole loop, not one per part's session; what to do when a part fails.
+  EXPECT_NE(text.find("    read -rsp 'Password: ' PGPASSWORD && export PGPASSWORD && echo\n    for "
+                      "f in dump_*.sql;"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("|| break; done\n    unset PGPASSWORD\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("## If a part fails\n\nIf a part fails, fix what its error names"),
+            std::string::npos)
+      << text;
 }
 
 // A cut in the data of a CRLF dump ends it with «\.» and CRLF, as the rows end: psql before 18

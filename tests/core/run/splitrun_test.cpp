@@ -309,8 +309,10 @@ TEST_F(SplitRunTest, NothingIsWrittenAfterAFailedWrite) {
     ASSERT_TRUE(o.doneErr) << failed;
     EXPECT_NE(o.doneErr->message().find(name + " (no space left on device)"), std::string::npos)
         << o.doneErr->message();
-    // The whole parts before the failed one, and the manifest: the failed one went.
-    EXPECT_EQ(namesInTarget().size(), static_cast<std::size_t>(failed + 1)) << failed;
+    // The whole parts before the failed one, the manifest and the mark of the incomplete set: the
+    // failed one went.
+    EXPECT_EQ(namesInTarget().size(), static_cast<std::size_t>(failed + 2)) << failed;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/out/dump_INCOMPLETE.txt")) << failed;
     EXPECT_FALSE(
         std::filesystem::exists(dir + "/out/dump_0" + std::to_string(failed + 1) + ".sql"));
     EXPECT_EQ(o.run->summary().partCount, failed);
@@ -800,8 +802,11 @@ TEST_F(SplitRunTest, Readme) {
                 "its own session: every file begins with the settings and the database its "
                 "statements need. All numbers have the same count of digits, so the names sort in "
                 "that order.\n\nWith the mariadb client, in this directory (leave out "
-                "YOUR_DATABASE when the dump selects its database itself):\n\n    for f in "
-                "shop_*.sql; do mariadb YOUR_DATABASE < \"$f\" || break; done\n\n### "
+                "YOUR_DATABASE when the dump selects its database itself); the password is asked "
+                "once for the whole set, and MYSQL_PWD holds it for this shell only (add -u USER "
+                "to the client for another user):\n\n    read -rsp 'Password: ' MYSQL_PWD && "
+                "export MYSQL_PWD && echo\n    for f in shop_*.sql; do mariadb YOUR_DATABASE < "
+                "\"$f\" || break; done\n    unset MYSQL_PWD\n\n### "
                 "phpMyAdmin\n\nUpload the part files one by one, in numerical order, on the "
                 "Import tab: from the server's home page, with no database selected, when the dump "
                 "selects its database itself (it holds USE statements), otherwise from the page of "
@@ -815,6 +820,11 @@ TEST_F(SplitRunTest, Readme) {
                 "part that fails is not taken for done.\n\nBoth tools take gzip-compressed parts "
                 "(.sql.gz) as they are and count their compressed size against the upload limit: "
                 "when the limit is smaller than the plain parts, split with gzip compression.\n\n"
+                "## If a part fails\n\nIf a part fails, fix what its error names and import "
+                "that same part again, then go on with the next one; the parts before it stay "
+                "imported. A multi-row INSERT cut between two parts is two statements now: the "
+                "rows of the earlier part stay when a row of the later one fails, so run the "
+                "failed part alone, not the earlier one again (its rows would be duplicates).\n\n"
                 "Visit [the homepage](https://halvorix.app) for more information.\n");
 
   // A user's README.md stays. The size is the caller's text; one with a unit also gets the bytes.
