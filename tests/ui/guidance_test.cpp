@@ -45,7 +45,10 @@ class RecordingDialogs final : public Dialogs {
   }
   Result<std::string> chooseDirectory(QWidget*, const QString& startFolder) override {
     chooserStarts << startFolder;
-    return dialogCanceled;
+    if (directories.empty()) return dialogCanceled;
+    std::string chosen = directories.front();
+    directories.pop_front();
+    return chosen;
   }
   void showErrorDialog(const Error& err, QWidget*) override {
     shown << QString::fromStdString(err.message());
@@ -72,6 +75,7 @@ class RecordingDialogs final : public Dialogs {
   QStringList shown;
   QStringList questions;
   std::deque<bool> answers;
+  std::deque<std::string> directories;  // what the folder chooser answers, then «canceled»
 };
 
 class NoReports final : public run::SplitReports {
@@ -207,6 +211,40 @@ class GuidanceTest : public QObject {
     QCOMPARE(QString::fromStdString(requests[0].targetDir), path("Downloads/parts"));
     QCOMPARE(targetEntry()->text(), path("Downloads/parts"));
     qputenv("HOME", QByteArray());
+  }
+
+  // A chosen target folder that holds the user's own files gets a folder of the parts' own in it;
+  // one that is empty, or holds only a split's files of the dump's name, is taken as it is.
+  void chosenTargetAmongTheUsersFiles_data() {
+    QTest::addColumn<QStringList>("files");  // in the chosen folder
+    QTest::addColumn<bool>("ownFolder");
+    QTest::newRow("the user's files") << QStringList{"notes.txt", "shop_0.sql"} << true;
+    QTest::newRow("a folder of the user's") << QStringList{"photos/"} << true;
+    QTest::newRow("empty") << QStringList{} << false;
+    QTest::newRow("hidden files only") << QStringList{".directory"} << false;
+    QTest::newRow("an earlier split of the dump")
+        << QStringList{"shop_0.sql", "shop_12.sql.gz", "README.md", "shop_INCOMPLETE.txt",
+                       ".halvorix-split-shop.parts"}
+        << false;
+    QTest::newRow("another dump's parts") << QStringList{"other_0.sql"} << true;
+  }
+  void chosenTargetAmongTheUsersFiles() {
+    QFETCH(QStringList, files);
+    QFETCH(bool, ownFolder);
+    writeRows(dir() / "shop.sql", 1);
+    fs::create_directories(dir() / "Downloads");
+    for (const QString& file : files) {
+      if (file.endsWith('/')) {
+        fs::create_directories(dir() / "Downloads" / file.chopped(1).toStdString());
+      } else {
+        std::ofstream(dir() / "Downloads" / file.toStdString()) << "mine\n";
+      }
+    }
+    makeWindow();
+    dumpEntry()->setText(path("shop.sql"));
+    dialogs->directories.push_back((dir() / "Downloads").string());
+    find<QPushButton>("buttonTargetDirectorySelector")->click();
+    QCOMPARE(targetEntry()->text(), ownFolder ? path("Downloads/shop_split") : path("Downloads"));
   }
 
   // Both fields complete paths from the file system, the target's from folders alone.

@@ -20,6 +20,7 @@
 
 #include "configproduction.h"
 #include "core/output/nextsteps.h"
+#include "core/output/otherfiles.h"
 #include "core/output/printabletext.h"
 #include "core/output/runsummary.h"
 #include "core/run/partsize.h"
@@ -213,6 +214,14 @@ void MainWindow::chooseTargetDirectory() {
   const Result<std::string> directoryName = dialogs_->chooseDirectory(this, start);
   if (!directoryName) {
     dialogs_->showError(directoryName.error(), this);
+    return;
+  }
+  // A folder of the user's own files (Downloads) gets a folder of the parts' own inside it, so
+  // that they do not lie loose among the user's files; the field shows it, to be changed.
+  const std::string dump = typedPath(controls_->dumpPath()).toStdString();
+  const std::string name = run::partNameOf(dump.empty() ? std::string("dump") : dump);
+  if (output::holdsOtherFiles(*directoryName, name)) {
+    controls_->setTargetPath(QString::fromStdString(*directoryName + "/" + name + "_split"));
     return;
   }
   controls_->setTargetPath(QString::fromStdString(*directoryName));
