@@ -74,60 +74,49 @@ Result<std::string> CopyAsInsert::targetOf(const QueryPart& copy) {
   return std::string(trimBlanks(text.substr(targetBegin, copy.tokens[from].begin - targetBegin)));
 }
 
-void CopyAsInsert::appendRow(std::string_view line, std::string& out, std::size_t readable) {
-  // Written through a pointer into room made first: at most two bytes for each of the line's
-  // (a quote or a backslash doubled), five for each field («E'',» or «NULL,»), the parentheses, and
-  // the sixteen bytes that a copy of a block may store past what it keeps. By append calls, the
-  // conversion of a 1 GiB COPY dump took 3.1 s, against 0.6 s for its plain split.
-  const std::size_t n = line.size();
-  const std::size_t start = out.size();
-  out.resize(start + 7 * n + 24);
-  char* d = out.data() + start;
-  const char* p = line.data();
-  const char* const end = p + n;
-  const char* const limit = p + std::max(n, readable);
-  *d++ = '(';
-  for (;;) {
-    d = writeField(p, end, limit, d);
-    if (p == end) break;
-    *d++ = ',';
-    ++p;  // the delimiter
-  }
-  *d++ = ')';
-  out.resize(static_cast<std::size_t>(d - out.data()));
-}
+namespace {
 
-char* CopyAsInsert::writeField(const char*& p, const char* end, const char* limit, char* d) {
-  if (end - p >= 2 && p[0] == '\\' && p[1] == 'N' && (end - p == 2 || p[2] == '\t')) {
-    p += 2;
-    std::memcpy(d, "NULL", 4);
-    return d + 4;
-  }
+// What the byte after a backslash stands for in COPY's text format: the byte itself, or one of
+// the escapes that read digits after it.
+constexpr int hexEscape = -1;
+constexpr int octalEscape = -2;
+constexpr std::array<int, 256> escapeMeanings = [] {
+  std::array<int, 256> meaning{};
+  for (std::size_t c = 0; c < meaning.size(); ++c) meaning[c] = static_cast<int>(c);
+  meaning['b'] = '\b';
+  meaning['f'] = '\f';
+  meaning['n'] = '\n';
+  meaning['r'] = '\r';
+  meaning['t'] = '\t';
+  meaning['v'] = '\v';
+  meaning['x'] = hexEscape;
+  for (char c = '0'; c <= '7'; ++c) meaning[static_cast<unsigned char>(c)] = octalEscape;
+  return meaning;
+}();
+
+// Writes the text field that begins at `p` as a quoted literal at `d`, and gives the end of what
+// it wrote; `p` moves to the field's end (its delimiter or the line's end). Inlined into the
+// line's loop, so that `p` and `d` stay in registers: taken through a reference by a call of its
+// own, `p` was loaded and stored again around every write through `d`, which may alias it.
+[[gnu::always_inline]] inline char* writeText(const char*& p, const char* end, const char* limit,
+                                              char* d) {
   // A value that holds a backslash is written as E'…', which reads it the same way whatever
   // standard_conforming_strings says: a tool that sends a file as one query parses all of it
   // before the file's own SET of that setting runs.
   char* const quote = d;
   bool escapes = false;
-  auto put = [&](char b) {
-    if (b == '\\' && !escapes) {
-      std::memmove(quote + 1, quote, static_cast<std::size_t>(d - quote));
-      *quote = 'E';
-      ++d;
-      escapes = true;
-    }
-    if (b == '\'' || b == '\\') *d++ = b;
-    *d++ = b;
-  };
   *d++ = '\'';
   for (;;) {
-    // The plain bytes up to the next delimiter, backslash or quote, sixteen at a time.
+    // The plain bytes up to the next delimiter, backslash or quote, sixteen at a time; a special
+    // byte found there is handled at once, without the byte-wise loop's test of it again (that
+    // test, mispredicted at nearly every field, took a fifth of the conversion).
 #if defined(__SSE2__)
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i quoteByte = _mm_set1_epi8('\'');
     // Past the line's end only where the bytes after it may be read (`limit`), and what lies there
-    // is not the field's.
-    while (p < end && limit - p >= 16) {
+    // is not the field's: the line's end counts as a special byte.
+    while (limit - p >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
       const __m128i special =
@@ -139,69 +128,88 @@ char* CopyAsInsert::writeField(const char*& p, const char* end, const char* limi
         const auto k = static_cast<std::ptrdiff_t>(std::countr_zero(mask));
         p += k;
         d += k;
-        break;
+        goto special;
       }
       p += 16;
       d += 16;
     }
 #endif
     while (p < end && plainBytes[static_cast<unsigned char>(*p)]) *d++ = *p++;
+#if defined(__SSE2__)
+  special:
+#endif
     if (p == end || *p == '\t') break;
     if (*p == '\'') {
-      *d++ = '\'';
-      *d++ = '\'';
+      d[0] = '\'';
+      d[1] = '\'';
+      d += 2;
       ++p;
       continue;
     }
     // A backslash: the escape after it. One that ends the line stands for itself.
+    int byte = '\\';
     if (p + 1 == end) {
-      put('\\');
       ++p;
-      break;
-    }
-    const char e = p[1];
-    p += 2;
-    switch (e) {
-      case 'b':
-        put('\b');
-        break;
-      case 'f':
-        put('\f');
-        break;
-      case 'n':
-        put('\n');
-        break;
-      case 'r':
-        put('\r');
-        break;
-      case 't':
-        put('\t');
-        break;
-      case 'v':
-        put('\v');
-        break;
-      case 'x':
+    } else {
+      byte = escapeMeanings[static_cast<unsigned char>(p[1])];
+      p += 2;
+      if (byte == hexEscape) {
+        byte = 'x';
         if (p < end && hexValue(*p) >= 0) {
-          int v = hexValue(*p++);
-          if (p < end && hexValue(*p) >= 0) v = v * 16 + hexValue(*p++);
-          put(static_cast<char>(v));
-        } else {
-          put('x');
+          byte = hexValue(*p++);
+          if (p < end && hexValue(*p) >= 0) byte = byte * 16 + hexValue(*p++);
         }
-        break;
-      default:
-        if (isOctal(e)) {
-          int v = e - '0';
-          for (int k = 0; k < 2 && p < end && isOctal(*p); ++k) v = v * 8 + (*p++ - '0');
-          put(static_cast<char>(v & 0377));
-        } else {
-          put(e);
-        }
-        break;
+      } else if (byte == octalEscape) {
+        byte = p[-1] - '0';
+        for (int k = 0; k < 2 && p < end && isOctal(*p); ++k) byte = byte * 8 + (*p++ - '0');
+        byte &= 0377;
+      }
     }
+    const char b = static_cast<char>(byte);
+    if (b == '\\' && !escapes) {
+      std::memmove(quote + 1, quote, static_cast<std::size_t>(d - quote));
+      *quote = 'E';
+      ++d;
+      escapes = true;
+    }
+    d[0] = b;
+    d[1] = b;
+    d += 1 + static_cast<int>(b == '\'' || b == '\\');
   }
   *d++ = '\'';
   return d;
+}
+
+}  // namespace
+
+void CopyAsInsert::appendRow(std::string_view line, std::string& out, std::size_t readable) {
+  // Written through a pointer into room made first: a field's byte takes at most two (a quote or
+  // a backslash doubled), a field at most four more («E'',» for the delimiter that ends it), and
+  // the parentheses, so 4 bytes for each of the line's and six; and the sixteen bytes that a copy
+  // of a block may store past what it keeps. By append calls, the conversion of a 1 GiB COPY dump
+  // took 3.1 s, against 0.6 s for its plain split.
+  const std::size_t n = line.size();
+  const std::size_t start = out.size();
+  out.resize(start + 4 * n + 24);
+  char* d = out.data() + start;
+  const char* p = line.data();
+  const char* const end = p + n;
+  const char* const limit = p + std::max(n, readable);
+  *d++ = '(';
+  for (;;) {
+    if (end - p >= 2 && p[0] == '\\' && p[1] == 'N' && (end - p == 2 || p[2] == '\t')) {
+      p += 2;
+      std::memcpy(d, "NULL", 4);
+      d += 4;
+    } else {
+      d = writeText(p, end, limit, d);
+    }
+    if (p == end) break;
+    *d++ = ',';
+    ++p;  // the delimiter
+  }
+  *d++ = ')';
+  out.resize(static_cast<std::size_t>(d - out.data()));
 }
 
 }  // namespace halvorix::sql

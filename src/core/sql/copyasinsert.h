@@ -28,11 +28,6 @@ class CopyAsInsert {
   // `readable`: the bytes from the line's start on that may be read, the line's and those after it
   // (its line ending, more of a read buffer), so that its end is read sixteen bytes at a time too.
   static void appendRow(std::string_view line, std::string& out, std::size_t readable = 0);
-
- private:
-  // Writes the field that begins at `p` as a literal or NULL at `d`, and gives the end of what it
-  // wrote; `p` moves to the field's end (its delimiter or the line's end).
-  static char* writeField(const char*& p, const char* end, const char* limit, char* d);
 };
 
 }  // namespace halvorix::sql
