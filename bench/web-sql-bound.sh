@@ -11,7 +11,12 @@
 # --row: the text of each row (default 224 bytes); --statement: the bytes of each INSERT (default
 # 1 MiB; with a statement of one row, the dump of mysqldump --skip-extended-insert).
 #
-# Prints per tool and size (MiB of SQL) the compressed size and whether every row came in.
+# Prints per tool and size (MiB of SQL) the compressed size, whether every row came in, and the
+# most memory one request of that import took as PHP counts it against memory_limit
+# (memory_get_peak_usage, logged at each request's end by a file PHP runs before the tool's):
+# phpMyAdmin's import lifts memory_limit (its MemoryLimit setting, -1 by default), and Adminer's
+# raises it to what the query needs, so that only a server that keeps the limit from being raised
+# (php_admin_value of PHP-FPM, as shared hosts set it) stops them, where this peak passes it.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,13 +51,19 @@ db=(mariadb --no-defaults --socket="$socket" -uroot --batch --skip-column-names)
 "${db[@]}" -e "CREATE USER webtest@localhost IDENTIFIED BY 'web-import-test';
                GRANT ALL PRIVILEGES ON *.* TO webtest@localhost;" || die "could not create the user"
 
+cat > "$work/peak.php" <<PHP
+<?php
+register_shutdown_function(function () {
+  file_put_contents('$work/peak.log', memory_get_peak_usage() . "\\n", FILE_APPEND);
+});
+PHP
 declare -A url
 for tool in $tools; do
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   docroot=/usr/share/$tool
   php -S "127.0.0.1:$port" -t "$docroot" -d upload_max_filesize=2M -d post_max_size=8M \
     -d memory_limit="$memory" -d max_execution_time=600 -d mysqli.default_socket="$socket" \
-    -d display_errors=0 -d log_errors=1 -d error_log="$work/$tool-php.log" >"$work/$tool.log" 2>&1 &
+    -d auto_prepend_file="$work/peak.php" -d display_errors=0 -d log_errors=1 -d error_log="$work/$tool-php.log" >"$work/$tool.log" 2>&1 &
   php_pids+=($!)
   for _ in $(seq 1 100); do
     python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
@@ -84,13 +95,14 @@ print(rows)
 PY
 }
 
-printf '%-11s %8s %11s  %s\n' tool "SQL MiB" "gzip bytes" result
+printf '%-11s %8s %11s %9s  %s\n' tool "SQL MiB" "gzip bytes" "peak MiB" result
 for mib in $sizes; do
   rows=$(make_dump "$mib" "$work/bound.sql") || die "the dump could not be made"
   gzip -9 -c "$work/bound.sql" >"$work/bound.sql.gz"
   gz=$(stat -c %s "$work/bound.sql.gz")
   for tool in $tools; do
     "${db[@]}" -e "DROP DATABASE IF EXISTS bound"
+    : > "$work/peak.log"
     python3 "$root/tests/webimport/webimport.py" --fk-checks off "$tool" "${url[$tool]}" webtest \
       web-import-test "$work/bound.sql.gz" >"$work/import.log" 2>&1
     got=$("${db[@]}" -e "SELECT COUNT(*) FROM bound.t" 2>/dev/null || echo 0)
@@ -99,6 +111,7 @@ for mib in $sizes; do
     else
       result="FAILED: $got of $rows rows; $(grep -m1 'error' "$work/import.log" | cut -c1-120)$(grep -m1 'Allowed memory' "$work/$tool-php.log" | cut -c1-100)"
     fi
-    printf '%-11s %8s %11s  %s\n' "$tool" "$mib" "$gz" "$result"
+    peak=$(sort -g "$work/peak.log" | tail -n 1 | awk '{printf "%.1f", $1 / 1048576}')
+    printf '%-11s %8s %11s %9s  %s\n' "$tool" "$mib" "$gz" "$peak" "$result"
   done
 done

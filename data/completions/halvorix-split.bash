@@ -30,7 +30,7 @@ _halvorix_split() {
             mapfile -t COMPREPLY < <(compgen -d -- "$(_halvorix_split_dequote "$cur")")
             return
             ;;
-        -s | --max-size)
+        -s | --max-size | --max-sql-size)
             # In size order, not in bash's order of words.
             compopt -o nosort 2>/dev/null
             COMPREPLY=($(compgen -W '64K 512K 1M 2M 16M 1G' -- "$cur"))
@@ -54,7 +54,7 @@ _halvorix_split() {
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-o --output -s --max-size --name -q --quiet -z --gzip --gzip-level --for --dialect -n --dry-run --strict -h
+        COMPREPLY=($(compgen -W '-o --output -s --max-size --max-sql-size --name -q --quiet -z --gzip --gzip-level --for --dialect -n --dry-run --strict -h
             --help -V --version' -- "$cur"))
         return
     fi

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,7 @@ struct options {
   int gzipLevel = 6;
   std::string tool;  // --for: the tool that will import the parts; the dialect's client by default
   std::string dialect;  // empty: told by the dump's beginning
+  std::string maxSql;   // --max-sql-size; empty: the tool's own bound
 };
 
 void addOptions(CLI::App& app, options& o) {
@@ -142,6 +144,11 @@ void addOptions(CLI::App& app, options& o) {
                  "file as SQL) (default: the dump's own client)")
       ->check(CLI::IsMember(tools).description(""))
       ->type_name("TOOL");
+  app.add_option("--max-sql-size", o.maxSql,
+                 "The most SQL a part may hold, also when gzip makes its file smaller: bytes, or "
+                 "a number with K, M or G (default: 4MiB for phpmyadmin, else no bound but the "
+                 "maximum size)")
+      ->type_name("SIZE");
   app.add_option("--dialect", o.dialect,
                  "Read the dump as mysql (also MariaDB), postgresql or sqlite (default: as its "
                  "beginning shows)")
@@ -229,6 +236,15 @@ int splitFromCommandLine(int argc, char** argv) {
     std::fprintf(stderr, "halvorix-split: %s\n", maxSize.error().message().c_str());
     return 2;
   }
+  std::optional<std::uint64_t> maxSql;
+  if (!o.maxSql.empty()) {
+    const auto bound = halvorix::run::PartSize::parse(o.maxSql);
+    if (!bound) {
+      std::fprintf(stderr, "halvorix-split: --max-sql-size: %s\n", bound.error().message().c_str());
+      return 2;
+    }
+    maxSql = bound->bytes;
+  }
   if (!o.name.empty()) {
     if (auto err = halvorix::output::checkPartName(o.name)) {
       std::fprintf(stderr, "halvorix-split: --name: %s\n", err->message().c_str());
@@ -259,6 +275,7 @@ int splitFromCommandLine(int argc, char** argv) {
     request.toolDialect = tool->dialect;
   }
   request.dialect = halvorix::sql::rulesNamed(o.dialect);
+  request.maxSqlSize = maxSql;
   SplitRun run(std::move(request), reports);
   run.writeReadmeWhenDone(maxSize->description, halvorix::config::version);
   running.store(&run);
@@ -320,6 +337,8 @@ int splitFromCommandLine(int argc, char** argv) {
   if (!o.quiet && o.gzip) {
     std::printf("gzip-compressed: %s to %s\n", summary.firstPart.c_str(), summary.lastPart.c_str());
   }
+  const std::string bound = halvorix::output::sqlBoundText(summary);
+  if (!o.quiet && !bound.empty()) std::printf("%s\n", bound.c_str());
   if (!o.quiet) std::printf("%s\n", halvorix::output::dialectText(summary).c_str());
   const std::string kept = halvorix::output::keptReadmeText(summary);
   if (!o.quiet && !kept.empty()) std::printf("%s\n", kept.c_str());

@@ -183,6 +183,30 @@ TEST_F(HalvorixSplit, TheGzipLevelIsOneToNine) {
   }
 }
 
+// --max-sql-size bounds a gzip part's SQL, and the closing lines say so; a size it cannot take is
+// refused before anything is written.
+TEST_F(HalvorixSplit, TheSqlBoundCutsGzipPartsAndIsSaid) {
+  std::string dump = "CREATE TABLE t (id INT, body TEXT);\nINSERT INTO t VALUES ";
+  for (int i = 0; i < 4000; ++i) dump += (i ? ",(" : "(") + std::to_string(i) + ",'same text')";
+  dump += ";\n";
+  writeFile(dir + "/shop.sql", dump);
+  const Exit r = run("-z --max-sql-size 8K -o " + dir + "/out " + dir + "/shop.sql");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("each part also holds at most 8.0 KB of SQL (8192 bytes)"),
+            std::string::npos)
+      << r.out;
+  const int sql = std::stoi(runShell("gzip -dc " + dir + "/out/shop_00.sql.gz | wc -c").out);
+  EXPECT_GT(sql, 7000);
+  EXPECT_LE(sql, 8192);
+  for (const char* size : {"2", "1000", "big"}) {
+    const Exit bad =
+        run(std::string("-z --max-sql-size ") + size + " -o " + dir + "/bad " + dir + "/shop.sql");
+    EXPECT_EQ(bad.status, 2) << size << ": " << bad.out;
+    EXPECT_NE(bad.out.find("--max-sql-size"), std::string::npos) << bad.out;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/bad"));
+  }
+}
+
 // Files named like parts that no split wrote are the user's: the run is refused and says which,
 // and nothing in the folder is touched or added.
 TEST_F(HalvorixSplit, TheUsersOwnFilesAreKeptAndTheRunRefused) {

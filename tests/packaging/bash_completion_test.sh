@@ -43,7 +43,7 @@ expect_in_order() {
 }
 
 expect "halvorix-split|--ma" "--max-size"
-expect "halvorix-split|-" "--dialect|--dry-run|--for|--gzip|--gzip-level|--help|--max-size|--name|--output|--quiet|--strict|--version|-V|-h|-n|-o|-q|-s|-z"
+expect "halvorix-split|-" "--dialect|--dry-run|--for|--gzip|--gzip-level|--help|--max-size|--max-sql-size|--name|--output|--quiet|--strict|--version|-V|-h|-n|-o|-q|-s|-z"
 expect "halvorix-split|-o|" "My Dumps|My Parts|parts"
 expect "halvorix-split|--max-size|5" "512K"
 expect "halvorix-split|--for|" "adminer|mysql|phpmyadmin|psql|query-tool"

@@ -115,6 +115,10 @@ Result<std::string> writeReadme(const RunSummary& summary, const std::string& ma
     text += "The parts are gzip-compressed at level " + std::to_string(summary.gzipLevel) +
             " of 9, and the maximum holds for the compressed files, as an upload counts them.\n\n";
   }
+  if (std::string bound = sqlBoundText(summary); !bound.empty()) {
+    bound[0] = 'E';
+    text += bound + ".\n\n";
+  }
   if (count == 1) {
     text += "The set holds 1 part file, " + summary.firstPart + ".\n";
   } else {

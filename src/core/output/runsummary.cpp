@@ -29,6 +29,13 @@ std::string removedUntrustedText(std::int64_t count, const std::string& targetDi
 
 std::string oversizedText(const OversizedPart& part, std::uint64_t maxPartSize,
                           const std::string& folder) {
+  if (part.sqlSize) {
+    return (folder.empty() ? part.fileName : folder + "/" + part.fileName) + " holds " +
+           std::to_string(*part.sqlSize) + " bytes of SQL, more than the " +
+           std::to_string(part.sqlBound) +
+           " that a part may hold for the tool: a single statement or row, with the statements "
+           "that must precede it in every part, is larger than that";
+  }
   return (folder.empty() ? part.fileName : folder + "/" + part.fileName) + " holds " +
          std::to_string(part.size) + " bytes, more than the maximum of " +
          std::to_string(maxPartSize) + ": " +
@@ -43,6 +50,13 @@ std::string oversizedText(const OversizedPart& part, std::uint64_t maxPartSize,
 
 std::string gzipHintText(const OversizedPart& part) {
   return part.gzipSize ? "this part compresses to " + sizeText(*part.gzipSize) : std::string();
+}
+
+std::string sqlBoundText(const RunSummary& summary) {
+  if (summary.maxSqlSize == 0) return {};
+  return "each part also holds at most " + sizeText(summary.maxSqlSize) + " of SQL (" +
+         std::to_string(summary.maxSqlSize) +
+         " bytes), so that a web tool that takes a part's whole text in memory can hold it";
 }
 
 std::string keptReadmeText(const RunSummary& summary) {

@@ -24,6 +24,10 @@ struct OversizedPart {
                                           // is within the maximum
   // It holds an INSERT statement whose rows do not read as rows, written whole as it stands.
   bool notRows = false;
+  // Its SQL, when that is over the bound of a part's SQL (RunSummary::maxSqlSize); its file may
+  // then be within the maximum.
+  std::optional<std::uint64_t> sqlSize = std::nullopt;
+  std::uint64_t sqlBound = 0;  // that bound
 };
 
 // What a split run wrote: what the command line, the window and the readme tell the user.
@@ -31,6 +35,7 @@ struct RunSummary {
   std::string dump;  // as the user named it; «-» for standard input
   std::string targetDir;
   std::uint64_t maxPartSize = 0;
+  std::uint64_t maxSqlSize = 0;  // the most SQL a part may hold; 0: no bound but the maximum
   bool gzipParts = false;
   int gzipLevel = 6;           // of gzip parts
   std::string partName;        // the part files are «<partName>_<number><extension>»
@@ -109,6 +114,10 @@ std::string importHintText(const RunSummary& summary);
 // «the readme is DIR/shop_README.md: the README.md there is not from a split and was kept»; empty
 // when the readme is the folder's README.md.
 std::string keptReadmeText(const RunSummary& summary);
+
+// «each part also holds at most 8.0 MB of SQL (8388608 bytes), …», when the run bound a part's
+// SQL besides its file (RunSummary::maxSqlSize); else empty.
+std::string sqlBoundText(const RunSummary& summary);
 
 // «the parts need about 5.0 MB, and DIR has 2.9 MB free: the split will likely stop on a full
 // disk; free some room or choose another target folder».

@@ -25,6 +25,9 @@ struct SplitRequest {
   // The dialect the tool was named for, when its name says one (the mysql client, psql): a dump
   // of another dialect is refused.
   std::optional<sql::Dialect> toolDialect = std::nullopt;
+  // The most SQL a part may hold, besides the maximum of its file (a gzip part's SQL can be many
+  // times its size); none: the tool's own bound (sql::sqlBoundOf), if it has one.
+  std::optional<std::uint64_t> maxSqlSize = std::nullopt;
   // The dialect to read the dump as; none: the dump's beginning tells it (sql::dialectOf).
   const sql::DialectRules* dialect = nullptr;
 };

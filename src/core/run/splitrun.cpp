@@ -27,7 +27,7 @@ namespace {
 // The name the parts of standard input get unless the caller gives one.
 constexpr const char* standardInputPartName = "dump";
 
-std::unique_ptr<split::PartSink> makePartSink(output::PartFileNames& names,
+std::unique_ptr<split::PartSink> makeFileSink(output::PartFileNames& names,
                                               const SplitRequest& request) {
   if (!request.gzipParts) return std::make_unique<output::PartFileSink>(names);
   // The largest reserve of any dialect, not the dump's own: the gzip sink settles its sizes once
@@ -37,6 +37,25 @@ std::unique_ptr<split::PartSink> makePartSink(output::PartFileNames& names,
   return std::make_unique<output::GzipPartSink>(
       [&names](std::int64_t number) { return names.fileName(number); }, request.maxPartSize,
       split::clauseReserve, request.gzipLevel, &names);
+}
+
+// The most SQL a part of the request may hold; 0: no bound.
+std::uint64_t sqlBoundOf(const SplitRequest& request) {
+  return request.maxSqlSize.value_or(sql::sqlBoundOf(request.importTool));
+}
+
+// The files of the request, bound in the SQL they hold too when that bound can be reached before
+// the maximum.
+std::unique_ptr<split::PartSink> makePartSink(output::PartFileNames& names,
+                                              const SplitRequest& request,
+                                              output::SqlBoundSink*& sqlBound) {
+  std::unique_ptr<split::PartSink> files = makeFileSink(names, request);
+  sqlBound = nullptr;
+  const std::uint64_t bound = sqlBoundOf(request);
+  if (bound == 0 || (!request.gzipParts && bound >= request.maxPartSize)) return files;
+  auto sink = std::make_unique<output::SqlBoundSink>(std::move(files), request.maxPartSize, bound);
+  sqlBound = sink.get();
+  return sink;
 }
 
 // How the tool of a request is called in a message.
@@ -97,6 +116,7 @@ SplitRun::SplitRun(SplitRequest request, SplitReports& reports)
   summary_.gzipParts = request_.gzipParts;
   summary_.gzipLevel = request_.gzipLevel;
   summary_.importTool = request_.importTool;
+  summary_.maxSqlSize = sqlBoundOf(request_);
   summary_.toolChosen =
       request_.importTool != sql::ImportTool::Client || request_.toolDialect.has_value();
   summary_.partName = names_.baseName();
@@ -132,6 +152,10 @@ MaybeError SplitRun::start() {
 
 MaybeError SplitRun::prepareAndStart() {
   if (auto err = checkMaxPartSize(request_.maxPartSize)) return err;
+  if (request_.maxSqlSize && *request_.maxSqlSize < split::minimumPartSize) {
+    return Error(Errc::Usage, "the most SQL a part may hold must be at least " +
+                                  std::to_string(split::minimumPartSize) + " bytes");
+  }
   if (!request_.partName.empty()) {
     if (auto err = output::checkPartName(request_.partName)) return err;
   }
@@ -153,7 +177,7 @@ MaybeError SplitRun::prepareAndStart() {
                                   std::string(toolText(request_)) +
                                   " does not import: choose the tool that imports it");
   }
-  sink_ = makePartSink(names_, request_);
+  sink_ = makePartSink(names_, request_, sqlBound_);
   place_.emplace(request_.maxPartSize, *sink_, *dialect_);
 
   // The estimate of the number of parts sets the digits of their numbers. Without a size, or with
@@ -314,8 +338,19 @@ void SplitRun::summarize(std::int64_t parts) {
   summary_.lastPart = parts > 0 ? names_.baseFileName(parts - 1) : std::string();
   summary_.oversized.clear();
   for (const split::OversizedFile& f : place.oversizedFiles()) {
-    summary_.oversized.push_back(
-        {names_.baseFileName(f.number), f.size, f.becauseOfClause, f.gzipSize, f.notRows});
+    output::OversizedPart part{names_.baseFileName(f.number), f.size, f.becauseOfClause, f.gzipSize,
+                               f.notRows};
+    // The placement saw the size that the SQL bound makes of a file: the file on disk may be
+    // within the maximum, and only its SQL over the bound.
+    if (sqlBound_ && sqlBound_->sqlSize(f.number) > summary_.maxSqlSize) {
+      part.sqlSize = sqlBound_->sqlSize(f.number);
+      part.sqlBound = summary_.maxSqlSize;
+      platform::FileStatus status;
+      if (platform::statusIn(names_.descriptor(), part.fileName.c_str(), status) == 0) {
+        part.size = static_cast<std::uint64_t>(status.size);
+      }
+    }
+    summary_.oversized.push_back(std::move(part));
   }
   summary_.dialect = dialect_->dialect;
   summary_.dialectAsked = request_.dialect != nullptr;

@@ -12,6 +12,7 @@
 #include "core/output/partfile.h"
 #include "core/output/partfilenames.h"
 #include "core/output/runsummary.h"
+#include "core/output/sqlboundsink.h"
 #include "core/run/partsize.h"
 #include "core/run/splitreports.h"
 #include "core/run/splitrequest.h"
@@ -130,7 +131,8 @@ class SplitRun {
   // The request's, or told by the dump's first block when it names none.
   const sql::DialectRules* dialect_ = &sql::rulesOf(sql::Dialect::MySQL);
   // Made for the dialect once it is known, before the run's thread starts.
-  std::unique_ptr<split::PartSink> sink_;  // plain or gzip part files, as the request asks
+  std::unique_ptr<split::PartSink> sink_;     // plain or gzip part files, as the request asks
+  output::SqlBoundSink* sqlBound_ = nullptr;  // in sink_, when a part's SQL is bound too
   std::optional<split::Placement> place_;
   bool clusterDump_ = false;                  // pg_dumpall's, by its first block
   std::unique_ptr<output::TargetLock> lock_;  // held from start until the run has ended

@@ -32,6 +32,13 @@ const ImportToolName* importToolNamed(std::string_view name) noexcept;
 // (PostgreSQL's COPY data as INSERT rows, psql's commands as SQL, no client's «source»).
 constexpr bool withoutClient(ImportTool tool) noexcept { return tool != ImportTool::Client; }
 
+// The most SQL a part for phpMyAdmin holds by default: see sqlBoundOf.
+inline constexpr std::uint64_t phpMyAdminSqlBound = std::uint64_t{4} << 20;
+
+// The most SQL one part should hold for `tool`, whatever its file's size (a gzip part may hold
+// many times its size); 0: no bound.
+std::uint64_t sqlBoundOf(ImportTool tool) noexcept;
+
 // Whether `tool` imports dumps of `dialect`.
 bool importsDialect(ImportTool tool, Dialect dialect) noexcept;
 

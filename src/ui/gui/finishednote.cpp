@@ -35,6 +35,9 @@ FinishedNote::FinishedNote(const output::RunSummary& summary)
                      QString::fromStdString(summary.targetDir));
     importHint_ = QLatin1Char(' ') + QString::fromStdString(output::importHintText(summary));
     text_ += QStringLiteral("\n\n") + sentence(output::dialectText(summary), true) + importHint_;
+    if (const std::string bound = output::sqlBoundText(summary); !bound.empty()) {
+      text_ += QLatin1Char(' ') + sentence(bound, true);
+    }
   }
   if (summary.removedEarlierParts > 0) {
     text_ +=
