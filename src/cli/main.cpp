@@ -145,9 +145,8 @@ void addOptions(CLI::App& app, options& o) {
       ->check(CLI::IsMember(tools).description(""))
       ->type_name("TOOL");
   app.add_option("--max-sql-size", o.maxSql,
-                 "The most SQL a part may hold, also when gzip makes its file smaller: bytes, or "
-                 "a number with K, M or G (default: 4MiB for phpmyadmin, else no bound but the "
-                 "maximum size)")
+                 "The most SQL a part may hold, also gzip-compressed: bytes, or with K, M or G "
+                 "(default: 4MiB for phpmyadmin, else none)")
       ->type_name("SIZE");
   app.add_option("--dialect", o.dialect,
                  "Read the dump as mysql (also MariaDB), postgresql or sqlite (default: as its "

@@ -382,7 +382,9 @@ TEST_F(HalvorixSplit, VersionAndHelp) {
       at = end + 1;
     }
     if (columns == 160) {
-      EXPECT_LT(lines, 21u) << wrapped.out;  // the options, one line each, and the headers
+      // Each description on its option's line: no line continues one.
+      EXPECT_EQ(wrapped.out.find("\n" + std::string(30, ' ')), std::string::npos) << wrapped.out;
+      EXPECT_LT(lines, 22u) << wrapped.out;  // the options, one line each, and the headers
     }
   }
 }

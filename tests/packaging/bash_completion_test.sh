@@ -42,7 +42,8 @@ expect_in_order() {
   check "$1 (compopt)" "${asked[*]}" "-o nosort"
 }
 
-expect "halvorix-split|--ma" "--max-size"
+expect "halvorix-split|--ma" "--max-size|--max-sql-size"
+expect "halvorix-split|--max-sq" "--max-sql-size"
 expect "halvorix-split|-" "--dialect|--dry-run|--for|--gzip|--gzip-level|--help|--max-size|--max-sql-size|--name|--output|--quiet|--strict|--version|-V|-h|-n|-o|-q|-s|-z"
 expect "halvorix-split|-o|" "My Dumps|My Parts|parts"
 expect "halvorix-split|--max-size|5" "512K"

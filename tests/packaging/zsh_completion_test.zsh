@@ -55,7 +55,8 @@ expect() {
   fi
 }
 
-expect 'halvorix-split --ma' '--max-size'
+expect 'halvorix-split --max-si' '--max-size'
+expect 'halvorix-split --max-sq' '--max-sql-size'
 # A path with blanks is one candidate, however the blank was typed.
 expect 'halvorix-split -o My\ D' 'My\ Dumps'
 expect "halvorix-split -o 'My D" 'My Dumps'

@@ -104,7 +104,14 @@ start_php() {
   die "PHP's server for $name did not start"
 }
 start_php adminer /usr/share/adminer
-start_php phpmyadmin /usr/share/phpmyadmin
+# Every request's peak of memory, as PHP counts it against memory_limit, logged at its end.
+cat >"$work/peak.php" <<PHP
+<?php
+register_shutdown_function(function () {
+  file_put_contents('$work/peak.log', memory_get_peak_usage() . "\\n", FILE_APPEND);
+});
+PHP
+start_php phpmyadmin /usr/share/phpmyadmin 2M -d auto_prepend_file="$work/peak.php"
 
 # --- the dump and its reference -------------------------------------------------------------------
 
@@ -209,5 +216,82 @@ run_case phpmyadmin-2M-gzip phpmyadmin 2M 1 off ok
 run_case adminer-96K adminer 96K 0 on ok
 run_case phpmyadmin-96K phpmyadmin 96K 0 off ok
 run_case phpmyadmin-2M-fk-ticked phpmyadmin 2M 0 on fk-error
+
+# --- a compressible dump in gzip parts for phpMyAdmin -----------------------------------------------
+
+# Rows of some forty bytes of repeated text compress more than tenfold, and a gzip part of 2 MB
+# then holds some 20 MB of SQL. phpMyAdmin's import takes memory for the SQL it runs (about 150 MiB
+# for 12 MiB of such rows): more than PHP's default memory_limit of 128M, which a shared host keeps
+# it from lifting, as phpMyAdmin does where it may. Split for phpMyAdmin, every part holds at most
+# 4 MiB of SQL, every upload stays within 128 MiB, and the database equals the whole dump's import;
+# the same dump split without the bound has a part whose upload takes more.
+limit128=$((128 << 20))
+peak_of_log() { sort -g "$work/peak.log" | tail -n 1; }
+python3 - "$work/bulk-source.sql" <<'PY'
+import sys
+text = "a highly compressible row of text that r"
+with open(sys.argv[1], "w") as f:
+    f.write("CREATE DATABASE bulk;\nUSE bulk;\n"
+            "CREATE TABLE t (id INT PRIMARY KEY, body VARCHAR(60));\n")
+    for s in range(40):
+        f.write("INSERT INTO t VALUES " +
+                ",".join(f"({i},'{text}{i}')" for i in range(s * 10000, (s + 1) * 10000)) + ";\n")
+PY
+"${root[@]}" <"$work/bulk-source.sql" || die "the compressible source did not load"
+mariadb-dump --no-defaults --socket="$socket" -uroot --add-drop-database --databases bulk \
+  >"$work/bulk.sql" 2>"$work/bulk-dump.log" || { cat "$work/bulk-dump.log" >&2; die "mariadb-dump failed"; }
+bulk_fingerprint() { "${query[@]}" -e "SELECT COUNT(*) FROM bulk.t; CHECKSUM TABLE bulk.t"; }
+bulk_reference=$(bulk_fingerprint)
+# sql_of_parts DIR: the largest SQL of a gzip part there, in bytes.
+largest_sql() {
+  local p most=0 n
+  for p in "$1"/bulk_*.sql.gz; do
+    n=$(gzip -dc "$p" | wc -c)
+    [ "$n" -gt "$most" ] && most=$n
+  done
+  echo "$most"
+}
+bulk_case() {
+  local out=$work/bulk-phpmyadmin parts most peak started=$SECONDS
+  "$splitter" -q --for phpmyadmin --gzip -s 2M -o "$out" "$work/bulk.sql" >"$out.split.log" 2>&1 ||
+    { echo "FAIL phpmyadmin-compressible: the split failed"; cat "$out.split.log"; failures=$((failures + 1)); return; }
+  parts=("$out"/bulk_*.sql.gz)
+  most=$(largest_sql "$out")
+  if [ "$most" -gt $((4 << 20)) ]; then
+    echo "FAIL phpmyadmin-compressible: a part holds $most bytes of SQL"; failures=$((failures + 1)); return
+  fi
+  "${root[@]}" -e "DROP DATABASE IF EXISTS bulk"
+  : >"$work/peak.log"
+  if ! python3 "$here/webimport.py" --fk-checks off phpmyadmin "$url_phpmyadmin" webtest \
+    web-import-test "${parts[@]}" >"$out.import.log" 2>&1; then
+    echo "FAIL phpmyadmin-compressible: the upload failed"; cat "$out.import.log"; failures=$((failures + 1)); return
+  fi
+  peak=$(peak_of_log)
+  if [ "$peak" -ge $limit128 ]; then
+    echo "FAIL phpmyadmin-compressible: an upload took $peak bytes of PHP's memory"; failures=$((failures + 1)); return
+  fi
+  if [ "$(bulk_fingerprint)" != "$bulk_reference" ]; then
+    echo "FAIL phpmyadmin-compressible: the table differs from the whole dump's import"
+    failures=$((failures + 1)); return
+  fi
+  echo "ok   phpmyadmin-compressible: ${#parts[@]} parts of at most $most bytes of SQL in $((SECONDS - started)) s, at most $peak bytes of PHP's memory, identical to the whole dump's import"
+  # The parts that the bound replaces: a gzip part of the same dump, unbound.
+  out=$work/bulk-unbound
+  "$splitter" -q --gzip -s 2M -o "$out" "$work/bulk.sql" >"$out.split.log" 2>&1 ||
+    { echo "FAIL phpmyadmin-compressible-unbound: the split failed"; failures=$((failures + 1)); return; }
+  parts=("$out"/bulk_*.sql.gz)
+  most=$(gzip -dc "${parts[0]}" | wc -c)
+  "${root[@]}" -e "DROP DATABASE IF EXISTS bulk"
+  : >"$work/peak.log"
+  python3 "$here/webimport.py" --fk-checks off phpmyadmin "$url_phpmyadmin" webtest \
+    web-import-test "${parts[0]}" >"$out.import.log" 2>&1
+  peak=$(peak_of_log)
+  if [ "$peak" -lt $limit128 ]; then
+    echo "FAIL phpmyadmin-compressible-unbound: its first part of $most bytes of SQL took only $peak bytes"
+    failures=$((failures + 1)); return
+  fi
+  echo "ok   phpmyadmin-compressible-unbound: ${#parts[@]} parts, the first of $most bytes of SQL takes $peak bytes of PHP's memory, over 128M"
+}
+bulk_case
 
 [ $failures -eq 0 ] || die "$failures of the cases failed"
