@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
@@ -347,6 +348,7 @@ class GuiTest : public QObject {
                                "buttonTargetDirectorySelector",
                                "entryMaximumFileSize",
                                "checkCompressParts",
+                               "comboImportTool",
                                "buttonSplit",  // enabled now: /tmp exists, the target is given
                                "supportLink",  // the links next, with nothing unseen before them
                                "homepage",
@@ -863,6 +865,45 @@ class GuiTest : public QObject {
     QVERIFY(!captured[0].request.gzipParts);
     QVERIFY(inSplittingView());
     QTRY_COMPARE(sink.done.load(), 1);  // let the run end before the window goes
+  }
+
+  // "Import with" sets the request's tool as --for does, the dialect its name says with it.
+  void importWithSetsTheRequestsTool_data() {
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<int>("importTool");
+    QTest::addColumn<int>("toolDialect");  // -1: none
+    const int none = -1;
+    QTest::newRow("own client") << "" << int(sql::ImportTool::Client) << none;
+    QTest::newRow("mysql") << "mysql" << int(sql::ImportTool::Client) << int(sql::Dialect::MySQL);
+    QTest::newRow("phpMyAdmin") << "phpmyadmin" << int(sql::ImportTool::PhpMyAdmin)
+                                << int(sql::Dialect::MySQL);
+    QTest::newRow("Adminer") << "adminer" << int(sql::ImportTool::Adminer) << none;
+    QTest::newRow("psql") << "psql" << int(sql::ImportTool::Client)
+                          << int(sql::Dialect::PostgreSQL);
+    QTest::newRow("query tool") << "query-tool" << int(sql::ImportTool::QueryTool) << none;
+  }
+  void importWithSetsTheRequestsTool() {
+    QFETCH(QString, tool);
+    QFETCH(int, importTool);
+    QFETCH(int, toolDialect);
+    makeWindow(true);
+    if (toolDialect == int(sql::Dialect::PostgreSQL) ||
+        importTool == int(sql::ImportTool::QueryTool)) {
+      std::ofstream(dir() / "dump.sql", std::ios::binary)
+          << "--\n-- PostgreSQL database dump\n--\nCREATE TABLE t (a int);\n";
+    } else {
+      writeDump(dir() / "dump.sql", 1);
+    }
+    auto* box = find<QComboBox>("comboImportTool");
+    QCOMPARE(box->currentIndex(), 0);  // the dump's own client unless chosen
+    box->setCurrentIndex(box->findData(tool));
+    QVERIFY(box->currentIndex() >= 0);
+    split(path("dump.sql"), path("out"));
+    QCOMPARE(captured.size(), std::size_t(1));
+    QCOMPARE(int(captured[0].request.importTool), importTool);
+    QCOMPARE(captured[0].request.toolDialect ? int(*captured[0].request.toolDialect) : -1,
+             toolDialect);
+    QTRY_COMPARE(sink.done.load(), 1);
   }
 
   void sizeRefused_data() {

@@ -6,10 +6,15 @@ namespace halvorix::output {
 
 namespace {
 
-// Whether the dump's client is psql: a PostgreSQL dump, whose web and query tools speak of its
-// server so.
+// Whether the dump's client is psql.
 bool forPsql(const RunSummary& summary) {
   return sql::rulesOf(summary.dialect).importClient == sql::ImportClient::Psql;
+}
+
+// What the dump's dialect says of the chosen tool.
+sql::ToolImport toolImport(const RunSummary& summary) {
+  const sql::ToolImport* t = sql::toolImportOf(sql::rulesOf(summary.dialect), summary.importTool);
+  return t ? *t : sql::ToolImport{summary.importTool};
 }
 
 // Where the parts are imported into, for the mysql client and the web tools.
@@ -48,13 +53,15 @@ std::string mysqlSteps(const RunSummary& summary, const std::string& pattern) {
          sourcedFilesText(summary);
 }
 
-std::string webSteps(const RunSummary& summary, const std::string& tool) {
-  const bool phpMyAdmin = tool == "phpMyAdmin";
+std::string webSteps(const RunSummary& summary) {
+  const bool phpMyAdmin = summary.importTool == sql::ImportTool::PhpMyAdmin;
+  std::string tool;
+  for (const sql::ImportToolName& n : sql::importToolNames()) {
+    if (n.tool == summary.importTool) tool = n.label;
+  }
   std::string text = "\n## Importing with " + tool + "\n\n1. ";
-  if (forPsql(summary)) {
-    text +=
-        "Log in to the server (for Adminer: System «PostgreSQL») and open the database to "
-        "import into: create an empty one first.";
+  if (const sql::ToolImport t = toolImport(summary); !t.target.empty()) {
+    text += t.target;
   } else {
     text += mysqlTarget(summary) + (summary.selectsDatabase ? " Start from the server's home page."
                                                             : " Open that database's page.");
@@ -81,14 +88,9 @@ std::string webSteps(const RunSummary& summary, const std::string& tool) {
 }
 
 std::string queryToolSteps(const RunSummary& summary) {
-  return "\n## Importing with a query tool\n\n"
-         "The parts are plain SQL, each to be sent whole as one query (pgAdmin's Query Tool, the "
-         "SQL editor of a hosted PostgreSQL service): COPY data is written as INSERT statements, "
-         "psql's \\restrict and \\unrestrict are left out (they exist for psql only), and large "
-         "objects are written with lo_put.\n\n"
-         "1. Connect to the database to import into: create an empty one first.\n"
-         "2. Open the first part file, " +
-         summary.firstPart +
+  const sql::ToolImport t = toolImport(summary);
+  return "\n## Importing with a query tool\n\n" + std::string(t.about) + "\n\n1. " +
+         std::string(t.target) + "\n2. Open the first part file, " + summary.firstPart +
          ", and run it whole (in pgAdmin: Execute script, F5).\n"
          "3. When it has run without an error, run the next part the same way, in numerical "
          "order, up to " +
@@ -123,9 +125,8 @@ std::string importStepsText(const RunSummary& summary, const std::string& patter
     case sql::ImportTool::Client:
       break;
     case sql::ImportTool::PhpMyAdmin:
-      return webSteps(summary, "phpMyAdmin");
     case sql::ImportTool::Adminer:
-      return webSteps(summary, "Adminer");
+      return webSteps(summary);
     case sql::ImportTool::QueryTool:
       return queryToolSteps(summary);
   }

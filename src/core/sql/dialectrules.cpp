@@ -31,6 +31,14 @@ constexpr ClientCommand mysqlClientCommands[] = {
     {"charset", 'C', true, QueryPartType::Set},
 };
 
+// A MySQL dump's routines need the client's DELIMITER lines, which phpMyAdmin and Adminer read,
+// but a tool that sends the text as it stands does not: no query tool.
+constexpr ToolImport mysqlTools[] = {
+    {ImportTool::Client},
+    {ImportTool::PhpMyAdmin},
+    {ImportTool::Adminer},
+};
+
 constexpr DialectRules mysqlRules{
     .dialect = Dialect::MySQL,
     .name = "MySQL/MariaDB",
@@ -50,6 +58,18 @@ constexpr DialectRules mysqlRules{
     .selectSetsVariables = true,
     .triggerBodies = false,
     .implicitCommits = true,
+    .tools = mysqlTools,
+};
+
+constexpr std::string_view queryToolTarget =
+    "Connect to the database to import into: create an empty one first.";
+
+constexpr ToolImport sqliteTools[] = {
+    {ImportTool::Client},
+    {ImportTool::Adminer},
+    {.tool = ImportTool::QueryTool,
+     .target = queryToolTarget,
+     .about = "The parts are plain SQL, each to be sent whole as one query."},
 };
 
 // sqlite3's .dump. Its comments, quotes and DELIMITER lines are read as MySQL's are, so that a
@@ -75,6 +95,7 @@ constexpr DialectRules sqliteRules{
     // sqlite3 knows no START TRANSACTION.
     .beginText = "BEGIN TRANSACTION;\n",
     .importClient = ImportClient::Sqlite3,
+    .tools = sqliteTools,
 };
 
 // pg_dump's and pg_dumpall's plain output, as psql reads it: '…' with '' doubled and backslashes
@@ -88,6 +109,20 @@ constexpr ClientCommand psqlBackslashCommands[] = {
     {"\\restrict", 0, true, QueryPartType::Restrict},  // commands other than \unrestrict refused
     {"\\unrestrict", 0, true, QueryPartType::Unrestrict},
     {"\\encoding", 0, true, QueryPartType::Encoding},  // the client's encoding
+};
+
+// Adminer and the query tools get parts without psql (Parser::setWithoutClient).
+constexpr ToolImport postgresqlTools[] = {
+    {ImportTool::Client},
+    {.tool = ImportTool::Adminer,
+     .target = "Log in to the server (for Adminer: System «PostgreSQL») and open the database to "
+               "import into: create an empty one first."},
+    {.tool = ImportTool::QueryTool,
+     .target = queryToolTarget,
+     .about = "The parts are plain SQL, each to be sent whole as one query (pgAdmin's Query Tool, "
+              "the SQL editor of a hosted PostgreSQL service): COPY data is written as INSERT "
+              "statements, psql's \\restrict and \\unrestrict are left out (they exist for psql "
+              "only), and large objects are written with lo_put."},
 };
 
 constexpr DialectRules postgresqlRules{
@@ -123,6 +158,7 @@ constexpr DialectRules postgresqlRules{
     .authorizationBlocks = true,
     .largeObjects = true,
     .importClient = ImportClient::Psql,
+    .tools = postgresqlTools,
 };
 
 }  // namespace
@@ -139,6 +175,13 @@ const DialectRules& rulesOf(Dialect dialect) noexcept {
       return postgresqlRules;
   }
   return mysqlRules;
+}
+
+const ToolImport* toolImportOf(const DialectRules& rules, ImportTool tool) noexcept {
+  for (const ToolImport& t : rules.tools) {
+    if (t.tool == tool) return &t;
+  }
+  return nullptr;
 }
 
 const DialectRules* rulesNamed(std::string_view name) noexcept {

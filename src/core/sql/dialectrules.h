@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/sql/dialect.h"
+#include "core/sql/importtool.h"
 #include "core/sql/querypart.h"
 
 namespace halvorix::sql {
@@ -49,6 +50,17 @@ enum class ImportClient : std::uint8_t {
   Mariadb,  // the mariadb (mysql) client, or a web tool: phpMyAdmin, Adminer
   Psql,     // psql, one session per part
   Sqlite3,  // the sqlite3 shell, into one database file
+};
+
+// How one tool imports a dialect's parts, in the texts that the readme's steps for that tool take
+// from the dialect (core/output/importsteps words the rest).
+struct ToolImport {
+  ImportTool tool;
+  // The first step, where the parts go; empty: the database the dump selects, or one to create or
+  // pick, as RunSummary::selectsDatabase tells (the MySQL server's words).
+  std::string_view target = {};
+  // What the readme says of the parts before the steps; empty: nothing.
+  std::string_view about = {};
 };
 
 // The most a dialect keeps free below the maximum for a finishing clause: MySQL's ON DUPLICATE
@@ -101,7 +113,13 @@ struct DialectRules {
   bool largeObjects = false;
   // Who imports the parts.
   ImportClient importClient = ImportClient::Mariadb;
+  // Every tool that imports its parts, the client first: what --for and the window's "Import
+  // with" offer for it, and how each is told in the readme.
+  std::span<const ToolImport> tools = {};
 };
+
+// How `tool` imports the parts of `rules`' dialect, or none when it does not.
+const ToolImport* toolImportOf(const DialectRules& rules, ImportTool tool) noexcept;
 
 // The rules of `dialect`.
 const DialectRules& rulesOf(Dialect dialect) noexcept;

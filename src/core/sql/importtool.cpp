@@ -1,15 +1,17 @@
 #include "core/sql/importtool.h"
 
+#include "core/sql/dialectrules.h"
+
 namespace halvorix::sql {
 
 namespace {
 
 constexpr ImportToolName names[] = {
-    {"mysql", ImportTool::Client, Dialect::MySQL},
-    {"phpmyadmin", ImportTool::PhpMyAdmin, Dialect::MySQL},
-    {"adminer", ImportTool::Adminer, std::nullopt},
-    {"psql", ImportTool::Client, Dialect::PostgreSQL},
-    {"query-tool", ImportTool::QueryTool, std::nullopt},
+    {"mysql", ImportTool::Client, Dialect::MySQL, "the mariadb or mysql client"},
+    {"phpmyadmin", ImportTool::PhpMyAdmin, Dialect::MySQL, "phpMyAdmin"},
+    {"adminer", ImportTool::Adminer, std::nullopt, "Adminer"},
+    {"psql", ImportTool::Client, Dialect::PostgreSQL, "psql"},
+    {"query-tool", ImportTool::QueryTool, std::nullopt, "a query tool"},
 };
 
 }  // namespace
@@ -43,18 +45,7 @@ std::uint64_t sqlBoundOf(ImportTool tool) noexcept {
 }
 
 bool importsDialect(ImportTool tool, Dialect dialect) noexcept {
-  switch (tool) {
-    case ImportTool::Client:
-    case ImportTool::Adminer:
-      return true;
-    case ImportTool::PhpMyAdmin:
-      return dialect == Dialect::MySQL;
-    case ImportTool::QueryTool:
-      // A MySQL dump's routines need the client's DELIMITER lines, which phpMyAdmin and Adminer
-      // read, but a tool that sends the text as it stands does not.
-      return dialect != Dialect::MySQL;
-  }
-  return false;
+  return toolImportOf(rulesOf(dialect), tool) != nullptr;
 }
 
 }  // namespace halvorix::sql

@@ -19,9 +19,10 @@ enum class ImportTool : std::uint8_t {
 
 // A tool as the user names it, and the dialect it is for (none: any).
 struct ImportToolName {
-  std::string_view name;
+  std::string_view name;  // as --for takes it
   ImportTool tool;
   std::optional<Dialect> dialect;
+  std::string_view label;  // for people, as the readme's headings and the window name it
 };
 // «mysql», «phpmyadmin», «adminer», «psql», «query-tool».
 std::span<const ImportToolName> importToolNames() noexcept;

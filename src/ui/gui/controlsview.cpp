@@ -14,6 +14,7 @@
 #include "core/run/partsize.h"
 #include "ui/gui/card.h"
 #include "ui/gui/estimateline.h"
+#include "ui/gui/importtoolchoice.h"
 #include "ui/gui/numericalentry.h"
 #include "ui/gui/pathtext.h"
 #include "ui/gui/theme.h"
@@ -67,6 +68,7 @@ ControlsView::ControlsView(QWidget* parent)
                          QStringLiteral("The maximum size in MB of each part file."))),
       sizeEntry_(new NumericalEntry),
       compressBox_(new QCheckBox(QStringLiteral("&Compress parts (gzip)"))),
+      importTool_(new ImportToolChoice),
       splitButton_(new QPushButton(QStringLiteral("&Split"))),
       disabledReason_(new QLabel),
       sizeProblem_(new QLabel),
@@ -113,6 +115,7 @@ ControlsView::ControlsView(QWidget* parent)
   controls->addWidget(sizeEntry_);
   controls->addWidget(sizeProblem_);
   controls->addWidget(compressBox_);
+  controls->addWidget(importTool_);
   controls->addWidget(splitButton_);
   controls->addWidget(disabledReason_);
   controls->addWidget(estimateLine_);
@@ -149,8 +152,14 @@ ControlsView::ControlsView(QWidget* parent)
       if (splitButton_->isEnabled() && splitButton_->isVisible()) splitButton_->click();
     });
   }
-  QWidget* const tabOrder[] = {sqlFileEntry_, sqlFileButton_, targetEntry_, targetButton_,
-                               sizeEntry_,    compressBox_,   splitButton_};
+  QWidget* const tabOrder[] = {sqlFileEntry_,
+                               sqlFileButton_,
+                               targetEntry_,
+                               targetButton_,
+                               sizeEntry_,
+                               compressBox_,
+                               importTool_->focusTarget(),
+                               splitButton_};
   for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
     setTabOrder(tabOrder[i - 1], tabOrder[i]);
   }

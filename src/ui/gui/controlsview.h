@@ -12,6 +12,7 @@ namespace halvorix::gui {
 
 class Card;
 class EstimateLine;
+class ImportToolChoice;
 class NumericalEntry;
 
 // The view the window opens with: the dump, the target folder, the maximum part size, the gzip
@@ -40,6 +41,8 @@ class ControlsView final : public QWidget {
   // Whether the parts are to be gzip-compressed, the maximum then counting compressed bytes.
   bool compressParts() const;
   void setCompressParts(bool compress);
+  // The tool that will import the parts ("Import with").
+  ImportToolChoice& importTool() const { return *importTool_; }
 
   // Split is enabled when `why` is empty; otherwise the line under it says what is missing.
   void allowSplit(const QString& why);
@@ -71,6 +74,7 @@ class ControlsView final : public QWidget {
   Card* sizeCard_;
   NumericalEntry* sizeEntry_;
   QCheckBox* compressBox_;
+  ImportToolChoice* importTool_;
   QPushButton* splitButton_;
   QLabel* disabledReason_;  // empty while Split is enabled
   QLabel* sizeProblem_;     // why the size typed is refused, or a key it dropped

@@ -29,6 +29,7 @@
 #include "ui/gui/estimateline.h"
 #include "ui/gui/finishednote.h"
 #include "ui/gui/headline.h"
+#include "ui/gui/importtoolchoice.h"
 #include "ui/gui/metacolumn.h"
 #include "ui/gui/pathtext.h"
 #include "ui/gui/progresstext.h"
@@ -294,6 +295,7 @@ void MainWindow::split() {
   request.targetDir = targetDirectory;
   request.maxPartSize = maxFileSize->bytes;
   request.gzipParts = controls_->compressParts();  // the parts named after the dump
+  controls_->importTool().applyTo(request);
   std::unique_ptr<run::SplitRun> splitRun = newRun_(std::move(request), *reporter);
   // A folder that holds the user's own files named like parts is refused, in the CLI's words.
   const Result<std::int64_t> earlierParts = splitRun->earlierPartsToRemove();

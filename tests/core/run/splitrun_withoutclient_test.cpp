@@ -157,7 +157,13 @@ TEST_F(WithoutClientSplit, TheReadmeSpeaksOfTheChosenTool) {
        sql::ImportTool::Adminer,
        std::nullopt,
        {"## Importing with Adminer", "System «PostgreSQL»", "Keep \"Stop on error\" ticked"}},
-      {postgresql, sql::ImportTool::QueryTool, std::nullopt, {"run it whole"}},
+      {postgresql, sql::ImportTool::QueryTool, std::nullopt, {"run it whole", "lo_put"}},
+      // A SQLite dump's parts hold no COPY data nor psql's commands to speak of.
+      {"PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nCREATE TABLE t (a int);\nCOMMIT;\n",
+       sql::ImportTool::QueryTool,
+       std::nullopt,
+       {"## Importing with a query tool\n\nThe parts are plain SQL, each to be sent whole as one "
+        "query.\n\n1. Connect to the database to import into"}},
       {cluster,
        sql::ImportTool::Client,
        Dialect::PostgreSQL,
