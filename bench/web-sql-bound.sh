@@ -13,7 +13,10 @@
 #
 # Prints per tool and size (MiB of SQL) the compressed size, whether every row came in, and the
 # most memory one request of that import took as PHP counts it against memory_limit
-# (memory_get_peak_usage, logged at each request's end by a file PHP runs before the tool's):
+# (memory_get_peak_usage, logged at each request's end by a file PHP runs before the tool's).
+# A dump of fewer than 50 statements is what phpMyAdmin runs through its SQL page, holding and
+# parsing every statement (with more, it streams them in constant memory): a part of few large
+# INSERTs, as a gzip part of compressible rows is.
 # phpMyAdmin's import lifts memory_limit (its MemoryLimit setting, -1 by default), and Adminer's
 # raises it to what the query needs, so that only a server that keeps the limit from being raised
 # (php_admin_value of PHP-FPM, as shared hosts set it) stops them, where this peak passes it.

@@ -1088,6 +1088,21 @@ class GuiTest : public QObject {
             target + importAdvice);
   }
 
+  // Parts for phpMyAdmin hold at most its bound of SQL, which the closing note tells.
+  void partsForPhpMyAdminTellTheirSqlBound() {
+    makeWindow(false);
+    writeDump(dir() / "dump.sql", 200);
+    find<QCheckBox>("checkCompressParts")->setChecked(true);
+    auto* tool = find<QComboBox>("comboImportTool");
+    tool->setCurrentIndex(tool->findData(QStringLiteral("phpmyadmin")));
+    split(path("dump.sql"), path("dump_split"));
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->infos.size(), std::size_t(1), 30000);
+    QVERIFY2(dialogs->infos[0].message.contains(
+                 "Each part also holds at most 4.0 MB of SQL (4194304 bytes), so that a web tool "
+                 "that takes a part's whole text in memory can hold it."),
+             qPrintable(dialogs->infos[0].message));
+  }
+
   void wholeSplitEndsFinished() {
     makeWindow(false);
     writeDump(dir() / "dump.sql", 20000);

@@ -220,11 +220,13 @@ run_case phpmyadmin-2M-fk-ticked phpmyadmin 2M 0 on fk-error
 # --- a compressible dump in gzip parts for phpMyAdmin -----------------------------------------------
 
 # Rows of some forty bytes of repeated text compress more than tenfold, and a gzip part of 2 MB
-# then holds some 20 MB of SQL. phpMyAdmin's import takes memory for the SQL it runs (about 150 MiB
-# for 12 MiB of such rows): more than PHP's default memory_limit of 128M, which a shared host keeps
-# it from lifting, as phpMyAdmin does where it may. Split for phpMyAdmin, every part holds at most
-# 4 MiB of SQL, every upload stays within 128 MiB, and the database equals the whole dump's import;
-# the same dump split without the bound has a part whose upload takes more.
+# then holds some 20 MB of SQL. phpMyAdmin runs a part of fewer than 50 statements (here, of
+# mariadb-dump --compact's INSERTs of 1 MB) through its SQL page, which holds and parses every
+# statement of it: about 150 MiB of memory for 12 MiB of such rows, more than PHP's default
+# memory_limit of 128M, which a shared host keeps it from lifting (phpMyAdmin lifts it where it
+# may). Split for phpMyAdmin, every part holds at most 4 MiB of SQL, every upload stays within
+# 128 MiB, and the database equals the whole dump's import; the same dump split without the bound
+# has a part whose upload takes more.
 limit128=$((128 << 20))
 peak_of_log() { sort -g "$work/peak.log" | tail -n 1; }
 python3 - "$work/bulk-source.sql" <<'PY'
@@ -238,7 +240,7 @@ with open(sys.argv[1], "w") as f:
                 ",".join(f"({i},'{text}{i}')" for i in range(s * 10000, (s + 1) * 10000)) + ";\n")
 PY
 "${root[@]}" <"$work/bulk-source.sql" || die "the compressible source did not load"
-mariadb-dump --no-defaults --socket="$socket" -uroot --add-drop-database --databases bulk \
+mariadb-dump --no-defaults --socket="$socket" -uroot --compact --add-drop-database --databases bulk \
   >"$work/bulk.sql" 2>"$work/bulk-dump.log" || { cat "$work/bulk-dump.log" >&2; die "mariadb-dump failed"; }
 bulk_fingerprint() { "${query[@]}" -e "SELECT COUNT(*) FROM bulk.t; CHECKSUM TABLE bulk.t"; }
 bulk_reference=$(bulk_fingerprint)
@@ -288,6 +290,7 @@ bulk_case() {
   peak=$(peak_of_log)
   if [ "$peak" -lt $limit128 ]; then
     echo "FAIL phpmyadmin-compressible-unbound: its first part of $most bytes of SQL took only $peak bytes"
+    cat "$out.import.log" "$work/peak.log"
     failures=$((failures + 1)); return
   fi
   echo "ok   phpmyadmin-compressible-unbound: ${#parts[@]} parts, the first of $most bytes of SQL takes $peak bytes of PHP's memory, over 128M"
