@@ -169,10 +169,11 @@ inline std::string runsProblem(const std::vector<QueryPart>& withRuns,
   return "";
 }
 
-// The parts of `text`, without the final End part.
-inline std::vector<QueryPart> partsOf(std::string_view text, MaybeError* err = nullptr) {
+// The parts of `text`, without the final End part; read as `dialect`, or as its beginning tells.
+inline std::vector<QueryPart> partsOf(std::string_view text, MaybeError* err = nullptr,
+                                      std::optional<Dialect> dialect = std::nullopt) {
   input::StringByteSource src(text);
-  std::vector<QueryPart> parts = readParts(src, err);
+  std::vector<QueryPart> parts = readParts(src, err, dialect);
   if (!parts.empty() && parts.back().type == QueryPartType::End) parts.pop_back();
   return parts;
 }

@@ -76,12 +76,14 @@ inline bool sqliteComplete(std::string_view z) {
 }
 
 // The quote rules that SET statements of sql_mode leave, read by the rules alone: a statement
-// (its text, lower-cased, after blanks and a versioned comment's opener) that begins with SET
+// (its text, lower-cased, after blanks and a versioned comment's opener: «/*!» or «/*M!», a
+// version of five or six digits or none, and a blank) that begins with SET
 // assigns, piece by piece between its commas, sql_mode (in any scope but GLOBAL) a text of mode
 // names, DEFAULT, 0, or a variable that saved the mode before («@old = @@sql_mode»); other values
 // change nothing, nor does a SET that the server rejects: one with an empty piece, a piece with
-// nothing before or after its «=», parentheses that do not pair, or for sql_mode a value of more
-// than one text.
+// nothing before or after its «=», parentheses that do not pair, a versioned comment that its
+// terminator comes before the «*/» of, or for sql_mode a value of more than one text. A mode's
+// name is the text between commas less the blanks around it.
 struct ReferenceSqlMode {
   bool noBackslashEscapes = false;
   bool ansiQuotes = false;
@@ -107,16 +109,29 @@ struct ReferenceSqlMode {
     }
     const bool versioned = s.compare(i, 3, "/*!") == 0 || s.compare(i, 4, "/*m!") == 0;
     if (versioned) {
+      // A version of five or six digits, or none; then blanks (a SET glued to the mark, which
+      // the server runs but no dump writes, is not followed).
       i += s[i + 2] == 'm' ? 4 : 3;
-      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+      std::size_t digits = 0;
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+      if ((digits != 0 && digits != 5 && digits != 6) || i >= s.size() || !blank(s[i])) return;
       while (i < s.size() && blank(s[i])) ++i;
     }
     if (s.compare(i, 3, "set") != 0 || i + 3 >= s.size() || !blank(s[i + 3])) return;
     i += 4;
     std::vector<std::string> pieces(1);
     int depth = 0;
+    bool closed = false;
+    int innerComments = 0;  // «/*» opened in a value, closed by the first «*/» after it
     for (char quote = 0; i < s.size(); ++i) {
       const char c = s[i];
+      if (quote == 0 && s.compare(i, 2, "/*") == 0) ++innerComments;
+      if (quote == 0 && innerComments > 0 && s.compare(i, 2, "*/") == 0) {
+        --innerComments;
+        pieces.back() += "*/";
+        ++i;
+        continue;
+      }
       if (quote == 0 && c == '(') ++depth;
       if (quote == 0 && c == ')' && --depth < 0) return;
       if (quote != 0) {
@@ -126,7 +141,10 @@ struct ReferenceSqlMode {
         } else if (c == quote) {
           quote = 0;
         }
-      } else if (c == ';' || (versioned && s.compare(i, 2, "*/") == 0)) {
+      } else if (versioned && s.compare(i, 2, "*/") == 0) {
+        closed = true;
+        break;
+      } else if (c == ';') {
         break;
       } else if (c == ',') {
         pieces.emplace_back();
@@ -135,7 +153,7 @@ struct ReferenceSqlMode {
         pieces.back() += c;
       }
     }
-    if (depth != 0) return;
+    if (depth != 0 || (versioned && !closed)) return;
     const auto trimmed = [&](std::string v) {
       while (!v.empty() && blank(v.back())) v.pop_back();
       while (!v.empty() && blank(v[0])) v.erase(0, 1);
@@ -197,8 +215,14 @@ struct ReferenceSqlMode {
       left = scopeless(left);
       if (left == "sql_mode") {
         if (oneText(right)) {
-          std::string names = "," + right.substr(1, right.size() - 2) + ",";
-          std::erase_if(names, blank);
+          // The names between the commas, blanks around each dropped.
+          std::string names = ",";
+          std::string list = right.substr(1, right.size() - 2);
+          for (std::size_t from = 0; from <= list.size();) {
+            const std::size_t comma = std::min(list.find(',', from), list.size());
+            names += trimmed(list.substr(from, comma - from)) + ",";
+            from = comma + 1;
+          }
           noBackslashEscapes = names.find(",no_backslash_escapes,") != std::string::npos;
           ansiQuotes = false;
           for (const char* m :
