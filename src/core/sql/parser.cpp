@@ -11,9 +11,13 @@ namespace {
 
 constexpr std::string_view sandboxLineRest = "*M!999999\\-";
 
-// «!40101» or «M!100101» as a whole word: the rest of a versioned comment opener after «/*».
+// «!40101», «M!100101» or «!» as a whole word: the rest of a versioned comment opener after «/*».
+// The servers read a version of five or six digits; other digits are the statement's first word
+// («/*!40 SET …» is no SET).
 bool isVersionMark(std::string_view s) {
-  return versionMarkLength(s) == s.size() && !s.empty() && s.back() >= '0' && s.back() <= '9';
+  if (s.empty() || versionMarkLength(s) != s.size()) return false;
+  const std::size_t digits = s.size() - (s.starts_with("M!") ? 2 : 1);
+  return digits == 0 || digits == 5 || digits == 6;
 }
 
 // Whether `v` (without blanks around it) names one variable, as the left of a SET's «=»: a
@@ -45,8 +49,9 @@ bool isVariableName(std::string_view v) {
 // keyword SET and up to its terminator or the «*/» that closes a versioned comment. Returns whether
 // the statement has the shape of a SET that the server runs: a list of pieces, none of them
 // empty, in parentheses that pair, each with a variable's name before its «=» and something after
-// it (or without one: NAMES …, CHARSET …, CHARACTER SET …). «SET ,sql_mode = …», «SET a = 1,,b = 2»
-// and «SET s SET a = 1» are rejected whole.
+// it (or without one: NAMES …, CHARSET …, CHARACTER SET …), and inside a versioned comment closed
+// before its terminator. «SET ,sql_mode = …», «SET a = 1,,b = 2», «SET s SET a = 1» and
+// «/*!40101 SET sql_mode = '…';» are rejected whole.
 bool recordAssignments(QueryPart& part) {
   std::size_t i = 0;
   while (i < part.tokens.size() && part.tokens[i].type != TokenType::Set) ++i;
@@ -96,6 +101,7 @@ bool recordAssignments(QueryPart& part) {
   bool versioned = false;
   for (std::size_t k = 0; k < i; ++k) versioned |= part.tokens[k].type == TokenType::Asterisk;
   int innerComments = 0;
+  bool closed = false;  // the versioned comment's «*/» came before the terminator
   for (++i; i < part.tokens.size(); ++i) {
     const auto& t = part.tokens[i];
     // Under another delimiter a «;» ends the SET statement, though not the part.
@@ -108,7 +114,10 @@ bool recordAssignments(QueryPart& part) {
         i + 1 < part.tokens.size() && part.tokens[i + 1].type == TokenType::Asterisk;
     if (t.type == TokenType::Word && part.literal(i).back() == '/' && starFollows) ++innerComments;
     if (t.type == TokenType::Asterisk && slashFollows) {
-      if (innerComments == 0 && versioned) break;
+      if (innerComments == 0 && versioned) {
+        closed = true;
+        break;
+      }
       if (innerComments > 0) --innerComments;
     }
     if (t.type == TokenType::OpenParen) ++depth;
@@ -122,7 +131,8 @@ bool recordAssignments(QueryPart& part) {
     end = t.begin + t.size;
   }
   close();
-  return wellFormed && depth == 0;
+  // The server rejects a statement whose comment stays open («/*!40101 SET a = 1;»).
+  return wellFormed && depth == 0 && (closed || !versioned);
 }
 
 // Recognises «/*!40101 SET ...» (or «/*M!...»): a SET statement inside a versioned comment, from
@@ -144,7 +154,11 @@ class VersionedSetOpener {
                     : Seen::Nothing;
         return false;
       case Seen::Mark:
-        if (type == TokenType::Whitespace) return false;
+        // Blanks only: to the server a byte-order mark there is a word.
+        if (type == TokenType::Whitespace &&
+            part.literal(part.tokens.size() - 1).find('\xEF') == std::string_view::npos) {
+          return false;
+        }
         seen_ = Seen::Nothing;
         return type == TokenType::Set;
     }
@@ -370,7 +384,8 @@ MaybeError Parser::parseNextPart(QueryPart& part) {
       }
       return false;
     case TokenType::Set:
-      part.type = QueryPartType::Set;
+      // After a row's «,» a SET is a word of a statement that the server rejects.
+      if (statementBegins) part.type = QueryPartType::Set;
       return false;
     case TokenType::OpenParen:
       openBraces_ = 1;
@@ -407,12 +422,13 @@ MaybeError Parser::parseNextPart(QueryPart& part) {
       return true;
     }
   } else if (lexicon.executableComments && word == "/") {
-    if (scanner_.nextBytesAre(sandboxLineRest)) {
+    // Inside a statement the client runs «\-» and reads the rest of the line as the statement's.
+    if (statementBegins && scanner_.nextBytesAre(sandboxLineRest)) {
       keep(part, type, begin);
       err = parseClientCommand(part, QueryPartType::Sandbox);
       return true;
     }
-    opening.versionedComment = true;
+    opening.versionedComment = statementBegins;
   } else if (equalsIgnoringCase(word, "pragma")) {
     part.type = QueryPartType::Set;  // SQLite's session settings, repeated like SET
   } else if (equalsIgnoringCase(word, "select")) {

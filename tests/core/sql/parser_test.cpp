@@ -119,6 +119,11 @@ TEST(Parser, DumpFormat) {
       {"/*M!999999\\- enable the sandbox mode */\n/*!40101 SET NAMES utf8mb4 */;\n",
        {"Sandbox:/*M!999999\\- enable the sandbox mode */\n",
         "Set:/*!40101 SET NAMES utf8mb4 */;\n", "End:"}},
+      // Inside a statement the client runs its «\\-» and sends the rest of the line, a quoted
+      // text too, as the statement's.
+      {"INSERT INTO t VALUES /*M!999999\\- 'x;' */ (1);\nSELECT 2;\n",
+       {"Statement:INSERT INTO t VALUES /*M!999999\\- 'x;' */ (1);", "Statement:\nSELECT 2;\n",
+        "End:"}},
       // DELIMITER blocks: statements end at the delimiter; routines stay whole.
       {"DELIMITER ;;\nCREATE TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET a=1; END ;;\n"
        "DELIMITER ;\nSELECT 1;\n",
@@ -338,6 +343,16 @@ TEST(Parser, SqlModeSetsTheQuoteRules) {
        {"Set:SET @@SESSION.sql_mode := \"ANSI_QUOTES\";\n",
         "Statement:CREATE TABLE \"d\\\" (a int);\n", "Statement:SELECT 'e\\';';\n",
         "Set:SET LOCAL sql_mode = DEFAULT;\n", "Statement:SELECT \"f\\\";\";\n", "End:"}},
+      // A versioned comment's mark is «!» and a version of five or six digits or none: after other
+      // digits, or a byte-order mark, the server reads no SET.
+      {"/*! SET sql_mode='NO_BACKSLASH_ESCAPES' */;\nSELECT 'h\\';\n",
+       {"Set:/*! SET sql_mode='NO_BACKSLASH_ESCAPES' */;\n", "Statement:SELECT 'h\\';\n", "End:"}},
+      {"/*!40 SET sql_mode='NO_BACKSLASH_ESCAPES' */;\nSELECT 'i\\';';\n",
+       {"Statement:/*!40 SET sql_mode='NO_BACKSLASH_ESCAPES' */;\n", "Statement:SELECT 'i\\';';\n",
+        "End:"}},
+      {"/*!40101\xEF\xBB\xBF SET sql_mode='NO_BACKSLASH_ESCAPES' */;\nSELECT 'j\\';';\n",
+       {"Statement:/*!40101\xEF\xBB\xBF SET sql_mode='NO_BACKSLASH_ESCAPES' */;\n",
+        "Statement:SELECT 'j\\';';\n", "End:"}},
       // A global mode is not the session's.
       {"SET GLOBAL sql_mode = 'NO_BACKSLASH_ESCAPES';\nSELECT 'g\\';';\n",
        {"Set:SET GLOBAL sql_mode = 'NO_BACKSLASH_ESCAPES';\n", "Statement:SELECT 'g\\';';\n",
@@ -356,10 +371,17 @@ TEST(Parser, SqlModeSetsTheQuoteRules) {
            "SET SQL_MODE='NO_BACKSLASH_ESCAPES' + 0;\n",
            "SET s/*!40101 SET @a=1, SQL_MODE='NO_BACKSLASH_ESCAPES' */;\n",
            "SET x, SQL_MODE='NO_BACKSLASH_ESCAPES';\n",
+           "/*!40101 SET SQL_MODE='NO_BACKSLASH_ESCAPES';\n",
        }) {
     EXPECT_EQ(parseAll(set + "SELECT 'a\\';';\n"),
               (V{"Set:" + set, "Statement:SELECT 'a\\';';\n", "End:"}));
   }
+  // Nor does one that stands after a row's «,», in an INSERT that the server rejects.
+  const V afterRow = parseAll(
+      "INSERT INTO t VALUES (0),\n/*!40101 SET SQL_MODE='NO_BACKSLASH_ESCAPES' */;\n"
+      "SELECT 'a\\';';\n");
+  ASSERT_GE(afterRow.size(), 2u);
+  EXPECT_EQ(afterRow[afterRow.size() - 2], "Statement:SELECT 'a\\';';\n");
   // Rows read with runs read by the same rules.
   const std::string dump =
       "SET sql_mode='NO_BACKSLASH_ESCAPES';\nINSERT INTO t VALUES ('a\\'),('b\\'),('c');\n";
