@@ -369,6 +369,7 @@ std::uint64_t Placement::repeatedSize() const {
 // Follows what a part changes of what later files repeat, writing nothing: once the files would
 // repeat too much, the rest of the dump is read only for the most they would repeat.
 void Placement::followWithoutWriting(const sql::QueryPart& qp) {
+  if (!repeatedPeak_) endingWhenStopped_ = fileEnding();
   if (qp.type == sql::QueryPartType::Use) {
     if (Result<std::string> use =
             asRepeatedStatement(qp, !rules_.lexicon.backslashCommands.empty()))
@@ -491,9 +492,10 @@ std::string Placement::fileEnding() const {
   return text;
 }
 
-MaybeError Placement::endFile() {
+MaybeError Placement::endFile() { return endFile(fileEnding()); }
+
+MaybeError Placement::endFile(const std::string& ending) {
   if (files_.empty()) return std::nullopt;
-  const std::string ending = fileEnding();
   const std::int64_t current = fileCount() - 1;
   if (!filesEndingWithInserts_.empty() && filesEndingWithInserts_.back().number == current) {
     filesEndingWithInserts_.back().ending = ending;
@@ -622,8 +624,8 @@ MaybeError Placement::addLastQueryPart(bool inputEndedInsideStatement, bool stop
   if (repeatedPeak_ && !failure_) {
     if (staged_) followWithoutWriting(*staged_);
     staged_.reset();
-    // The last file written ends as a stopped run's does.
-    (void)endFile();
+    // The last file written ends as a stopped run's does, as far as its own parts go.
+    (void)endFile(endingWhenStopped_);
     (void)releaseHeldFiles();
     MaybeError err = sink_.finish();
     return failure_ ? failure_ : err ? err : repeatedTooLarge();

@@ -144,9 +144,10 @@ class Placement {
   // What ends a file while the dump's session holds what it holds now: the close of an open large
   // object, the commit of an open transaction, the end of restricted mode.
   std::string fileEnding() const;
-  // Ends the current file before the next begins: writes its ending, unless the file waits for a
-  // finishing clause, which the ending must follow.
+  // Ends the current file before the next begins: writes its ending (`ending`, or fileEnding()),
+  // unless the file waits for a finishing clause, which the ending must follow.
   [[nodiscard]] MaybeError endFile();
+  [[nodiscard]] MaybeError endFile(const std::string& ending);
   // Follows what the client's session holds beyond SQL: psql's database, restricted mode and
   // encoding, a large object open.
   void followClientSession(const sql::QueryPart& qp);
@@ -200,6 +201,9 @@ class Placement {
   // Once a file would have to repeat more than three quarters of the maximum: nothing more is
   // written, and this is the most that a file would repeat in the dump read so far.
   std::optional<std::uint64_t> repeatedPeak_;
+  // The ending of the last file written, as its parts left the session when writing stopped: what
+  // is read after them opens nothing in it.
+  std::string endingWhenStopped_;
   // A part of a run, taken out to be placed on its own; its storage is kept for the next.
   sql::QueryPart runPart_;
   // A piece of a large object's write being cut (cutLargeObjectWrite).

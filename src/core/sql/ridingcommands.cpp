@@ -6,16 +6,15 @@ namespace halvorix::sql {
 
 namespace {
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // Whether a word of a statement begins a client command.
 bool beginsCommand(std::string_view word, bool psql) {
   if (word.size() < 2 || word[0] != '\\') return false;
   const char c = word[1];
   // psql: «\;» and «\:» put the character into the statement.
   if (psql) return c != ';' && c != ':' && c != '\\';
-  // The mysql client's commands are one character; «\N» is NULL.
-  return c != 'N' && (isAsciiLetter(c) || c == '!' || c == '?' || c == '#' || c == '.');
+  // The mysql client's (and mariadb's) commands are one character; any other, «\N» (NULL) or
+  // «\b», the client leaves in the statement, as it leaves it in the dump.
+  return std::string_view("?CGPRTWcdeghnpqrstuwx#.!").find(c) != std::string_view::npos;
 }
 
 // Whether the command ends or clears the statement it stands in: what the client sends of it
@@ -33,7 +32,7 @@ bool endsStatement(std::string_view word, bool psql) {
 // The mysql client's commands that take no argument: only their two characters are theirs.
 bool takesNoArgument(char c) {
   return c == 'e' || c == 'n' || c == 'p' || c == 'q' || c == 's' || c == 't' || c == 'W' ||
-         c == 'w' || c == '#';
+         c == 'w' || c == 'x' || c == '#';
 }
 
 }  // namespace

@@ -177,6 +177,8 @@ TEST(Placement, ACommandRidingOnARepeatedLineRunsOnce) {
       {"SET @a = 1, @b = 2 \\! touch x;\n", "SET @a = 1, @b = 2 ;\n"},
       {"/*!40101 SET NAMES utf8mb4 \\! touch x */;\n", "/*!40101 SET NAMES utf8mb4 */;\n"},
       {"SET @a = 1 \\W;\n", "SET @a = 1 ;\n"},  // no argument: the rest stays
+      // No command of the client: it stays in the statement, in the dump and in every file.
+      {"SET client_encoding = 'U,' \\b;\n", "SET client_encoding = 'U,' \\b;\n"},
       {"SET @a = '\\\\! not a command';\n", "SET @a = '\\\\! not a command';\n"},
       {"SET @a = 1 \\c\n;\n", ""},
       {"SET @a = 1 \\g\n", ""},
@@ -446,6 +448,29 @@ TEST(Placement, TheLastStatementLeftOutByThePreambleFailsTheRun) {
   ASSERT_TRUE(o.err) << "the run succeeded with " << o.files.size() << " files";
   EXPECT_EQ(o.err->code(), Errc::Usage);
   for (const std::string& f : o.files) EXPECT_EQ(f.find("the end"), std::string::npos);
+}
+
+// Once nothing more is written, the last file written ends as its own parts left the session: a
+// transaction or psql's restricted mode begun by what is read after them is not closed in it.
+TEST(Placement, TheLastFileWrittenEndsAsItsOwnPartsLeftTheSession) {
+  const struct {
+    std::string head, setting, opener, closer;
+  } cases[] = {
+      {"", "SET @a = '", "START TRANSACTION;\n", "COMMIT"},
+      {"--\n-- PostgreSQL database dump\n--\n", "SET application_name = '", "\\restrict abc\n",
+       "\\unrestrict"},
+  };
+  for (const auto& c : cases) {
+    std::string dump = c.head;
+    for (int i = 0; i < 5; ++i) dump += "SELECT 1;\n";
+    dump += c.setting + std::string(800, 'x') + "';\n";
+    for (int i = 0; i < 5; ++i) dump += "SELECT 2;\n";
+    dump += c.opener + "SELECT 3;\n";
+    auto o = placeAll(dump, 1001);
+    ASSERT_TRUE(o.err) << c.opener;
+    ASSERT_FALSE(o.files.empty());
+    for (const std::string& f : o.files) EXPECT_EQ(f.find(c.closer), std::string::npos) << f;
+  }
 }
 
 // A dump cut short inside an INSERT (a broken download) still leaves files that end soundly.
