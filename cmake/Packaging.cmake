@@ -1,5 +1,6 @@
 # The Debian package of both programs: `cpack -G DEB` in a build directory (scripts/package).
-# Its dependencies are read off the programs by dpkg-shlibdeps.
+# Its dependencies are read off the programs by dpkg-shlibdeps, but for libarchive, which the
+# programs load only for a bzip2, xz or zstd dump.
 
 set(CPACK_PACKAGE_NAME halvorix)
 set(CPACK_PACKAGE_VENDOR "Halvorix developers")
@@ -19,4 +20,5 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13")
 include(CPack)

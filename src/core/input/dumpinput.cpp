@@ -1,14 +1,12 @@
 #include "core/input/dumpinput.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "core/input/archivelibrary.h"
 #include "core/input/inputerrors.h"
 #include "errors/commonerrors.h"
 #include "errors/systemerror.h"
@@ -63,7 +61,7 @@ DumpInput::DumpInput(int fd, bool ownsFd, std::string path, const CancelFlag* ca
     : fd_(fd), ownsFd_(ownsFd), path_(std::move(path)), canceled_(canceled) {}
 
 DumpInput::~DumpInput() {
-  if (archive_ != nullptr) archive_read_free(archive_);
+  if (archive_ != nullptr) archiveLibrary_->readFree(archive_);
   if (ownsFd_ && fd_ >= 0) platform::closeFile(fd_);
 }
 
@@ -189,21 +187,29 @@ MaybeError DumpInput::readFirstBlock() {
 }
 
 MaybeError DumpInput::openArchive() {
-  archive_ = archive_read_new();
+  std::string why;
+  archiveLibrary_ = ArchiveLibrary::get(&why);
+  if (archiveLibrary_ == nullptr) {
+    return Error(Errc::Io, "can't read " + path_ + " (libarchive, which reads " +
+                               formatName(compression_) + ", could not be loaded: " + why +
+                               "): install libarchive13, or decompress the dump first");
+  }
+  const ArchiveLibrary& lib = *archiveLibrary_;
+  archive_ = lib.readNew();
   if (archive_ == nullptr) return dumpFileError("read", path_, ENOMEM);
   // Each filter may also bid for what it does not handle itself, so only the four are enabled;
   // the raw format takes the decompressed bytes as they are.
-  archive_read_support_filter_gzip(archive_);
-  archive_read_support_filter_bzip2(archive_);
-  archive_read_support_filter_xz(archive_);
-  archive_read_support_filter_zstd(archive_);
-  archive_read_support_format_raw(archive_);
-  archive_read_support_format_empty(archive_);
-  if (archive_read_open(archive_, this, nullptr, &DumpInput::archiveRead, nullptr) != ARCHIVE_OK) {
+  lib.supportFilterGzip(archive_);
+  lib.supportFilterBzip2(archive_);
+  lib.supportFilterXz(archive_);
+  lib.supportFilterZstd(archive_);
+  lib.supportFormatRaw(archive_);
+  lib.supportFormatEmpty(archive_);
+  if (lib.readOpen(archive_, this, nullptr, &DumpInput::archiveRead, nullptr) != ARCHIVE_OK) {
     return damaged();
   }
   struct archive_entry* entry = nullptr;
-  const int header = archive_read_next_header(archive_, &entry);
+  const int header = lib.readNextHeader(archive_, &entry);
   if (header == ARCHIVE_EOF) {
     archiveEnded_ = true;  // the stream holds nothing
     return std::nullopt;
@@ -222,7 +228,7 @@ ssize_t DumpInput::archiveRead(struct archive* /*a*/, void* self, const void** b
   auto r = in->readFile(in->rawBlock_.get(), rawBlockSize);
   if (r.err) {
     in->archiveCanceled_ = r.err->code() == Errc::Canceled;
-    archive_set_error(in->archive_, EIO, "%s", r.err->message().c_str());
+    in->archiveLibrary_->setError(in->archive_, EIO, "%s", r.err->message().c_str());
     return -1;
   }
   in->fileEnded_ = r.n == 0;
@@ -232,7 +238,7 @@ ssize_t DumpInput::archiveRead(struct archive* /*a*/, void* self, const void** b
 
 ReadResult DumpInput::readArchive(char* buf, std::size_t len) {
   if (archiveEnded_) return {0, std::nullopt};
-  const la_ssize_t n = archive_read_data(archive_, buf, len);
+  const la_ssize_t n = archiveLibrary_->readData(archive_, buf, len);
   if (n > 0) return {static_cast<std::size_t>(n), std::nullopt};
   if (n == 0) {
     archiveEnded_ = true;
@@ -278,7 +284,7 @@ ReadResult DumpInput::readDecompressed(char* buf, std::size_t len) {
 Error DumpInput::damaged() const {
   // The read libarchive waited for was ended by a cancel: the stream is not at fault.
   if (archiveCanceled_) return canceledError;
-  const char* error = archive_error_string(archive_);
+  const char* error = archiveLibrary_->errorString(archive_);
   const std::string why = error != nullptr ? error : "unknown error";
   // libarchive has no code for a stream cut short; its readers say so in these words («truncated
   // bzip2 input», «Truncated zstd input», lzma's «No progress is possible») once the file has

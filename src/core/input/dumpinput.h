@@ -17,6 +17,8 @@ struct archive;
 
 namespace halvorix::input {
 
+struct ArchiveLibrary;
+
 // The dump as the split reads it, opened once: a regular file, a pipe, a FIFO or standard input
 // ("-"), plain or compressed with gzip, bzip2, xz or zstd. compression is recognised by the first
 // bytes, never by the name; gzip is undone by GzipDecoder, which checks every member's CRC-32 and
@@ -120,6 +122,7 @@ class DumpInput final : public ByteSource {
   std::string raw_;
   bool rawPending_ = false;
   std::unique_ptr<char[]> rawBlock_;
+  const ArchiveLibrary* archiveLibrary_ = nullptr;  // loaded for the first such dump
   struct archive* archive_ = nullptr;
   bool archiveEnded_ = false;
   bool archiveCanceled_ = false;  // a read for libarchive ended with the cancel

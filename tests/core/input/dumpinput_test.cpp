@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -151,6 +152,34 @@ TEST_F(DumpInputTest, DamageAndCutsOfOtherCompressions) {
     ASSERT_TRUE(cut.err) << tool;
     EXPECT_EQ(cut.err->code(), Errc::Truncated) << cut.err->message();
   }
+}
+
+// libarchive is loaded only for a dump that needs it: a plain or gzip dump is read without it, an
+// xz dump loads it. In a child process that runs this test alone (the thread-safe style starts
+// the program anew), whose libraries no other test has loaded.
+bool archiveLibraryLoaded() {
+  return readFile("/proc/self/maps").find("libarchive") != std::string::npos;
+}
+
+TEST_F(DumpInputTest, LibarchiveIsLoadedOnlyForTheCompressionsItReads) {
+  const std::string text = sqlText(2000);
+  writeFile(dir + "/plain.sql", text);
+  writeFile(dir + "/dump.sql.gz", gzipMember(text));
+  ASSERT_EQ(std::system(("xz -c " + dir + "/plain.sql > " + dir + "/dump.sql.xz").c_str()), 0);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool before = archiveLibraryLoaded();
+        const bool plainAndGzip =
+            readAll(dir + "/plain.sql").text == text && readAll(dir + "/dump.sql.gz").text == text;
+        const bool afterThem = archiveLibraryLoaded();
+        const bool xz = readAll(dir + "/dump.sql.xz").text == text;
+        const bool afterXz = archiveLibraryLoaded();
+        std::fprintf(stderr, "loaded at the start %d, after plain and gzip %d, after xz %d\n",
+                     before, afterThem, afterXz);
+        std::exit(!before && plainAndGzip && !afterThem && xz && afterXz ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "loaded at the start 0, after plain and gzip 0, after xz 1");
 }
 
 // A NUL byte after the first block ends the input as binary, at the block that holds it, plain or
