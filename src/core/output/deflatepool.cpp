@@ -28,11 +28,11 @@ std::size_t piecesOf(std::size_t size) {
 
 }  // namespace
 
-// A thread's deflaters: zlib's, libdeflate's at the level, and libdeflate's fastest, made when
+// A thread's deflaters: zlib's, libdeflate's at the level, and libdeflate's fastest, each made when
 // first needed.
 class DeflatePool::Worker {
  public:
-  explicit Worker(int level) : zlib_(level), fast_(level) {}
+  explicit Worker(int level) : level_(level) {}
 
   void bound(Job& job, std::size_t piece) {
     job.pieceBounds_[piece] = quick().boundOf(job.piece(piece));
@@ -40,9 +40,10 @@ class DeflatePool::Worker {
 
   void deflate(Job& job) {
     const std::string_view text(job.text(), job.size);
-    auto size = job.fast ? fast_.deflate(text, job.last, job.deflated_)
-                         : zlib_.deflate({job.dictionary(), job.dictionaryBytes}, text, job.last,
-                                         job.deflated_);
+    auto size = job.fast ? made(fast_, level_).deflate(text, job.last, job.deflated_)
+                         : made(zlib_, level_)
+                               .deflate({job.dictionary(), job.dictionaryBytes}, text, job.last,
+                                        job.deflated_);
     // Rarely, on text that hardly shrinks: the fastest level wrote less, and what is written must
     // stay within its bound.
     if (size && job.bounded && job.quickBound > 0 && *size > job.quickBound) {
@@ -69,13 +70,17 @@ class DeflatePool::Worker {
     return size;
   }
 
-  FastDeflater& quick() {
-    if (!quick_) quick_ = std::make_unique<FastDeflater>(quickLevel);
-    return *quick_;
+  FastDeflater& quick() { return made(quick_, quickLevel); }
+
+  template <typename D>
+  static D& made(std::unique_ptr<D>& d, int level) {
+    if (!d) d = std::make_unique<D>(level);
+    return *d;
   }
 
-  Deflater zlib_;
-  FastDeflater fast_;
+  const int level_;
+  std::unique_ptr<Deflater> zlib_;
+  std::unique_ptr<FastDeflater> fast_;
   std::unique_ptr<FastDeflater> quick_;
   std::vector<unsigned char> piece_;
 };
