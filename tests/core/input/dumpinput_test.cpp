@@ -162,6 +162,9 @@ bool archiveLibraryLoaded() {
 }
 
 TEST_F(DumpInputTest, LibarchiveIsLoadedOnlyForTheCompressionsItReads) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows build links libarchive statically";
+#endif
   const std::string text = sqlText(2000);
   writeFile(dir + "/plain.sql", text);
   writeFile(dir + "/dump.sql.gz", gzipMember(text));
