@@ -4,7 +4,9 @@
 #   webimport.sh SPLITTER [IMPORTER]
 #
 # With IMPORTER (an executable halvorix-import), runs the cases of importcases.sh instead: the
-# parts imported by halvorix-import through the same servers.
+# parts imported by halvorix-import through the same servers. With --window TEST (the window's
+# import test, tests/ui/importdialog_test), runs the cases of windowcases.sh: the window's import
+# dialog driven through them.
 #
 # Starts a private MariaDB server and, on 127.0.0.1, PHP's built-in server for Debian's adminer
 # and phpmyadmin packages with an upload limit of 2 MB (upload_max_filesize=2M, post_max_size=8M).
@@ -24,8 +26,14 @@
 # HALVORIX_WEBIMPORT_KEEP=1 to keep the temporary folder (dumps, parts, logs).
 set -uo pipefail
 
+window_test=""
+if [ $# -eq 3 ] && [ "$2" = --window ] && [ -x "$3" ]; then
+  window_test=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+  set -- "$1"
+fi
 if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -x "$1" ] || { [ $# -eq 2 ] && [ ! -x "$2" ]; }; then
-  echo "usage: $0 SPLITTER [IMPORTER] (executables halvorix-split and halvorix-import)" >&2
+  echo "usage: $0 SPLITTER [IMPORTER | --window TEST] (executables halvorix-split and" \
+    "halvorix-import, or the window's import test)" >&2
   exit 2
 fi
 splitter=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -159,6 +167,12 @@ grep -q "a dash comment; with" "$work/reference.txt" ||
 # --- the cases ------------------------------------------------------------------------------------
 
 failures=0
+if [ -n "$window_test" ]; then
+  # shellcheck source=windowcases.sh
+  . "$here/windowcases.sh"
+  [ $failures -eq 0 ] || die "$failures of the window's cases failed"
+  exit 0
+fi
 if [ -n "$importer" ]; then
   # shellcheck source=importcases.sh
   . "$here/importcases.sh"

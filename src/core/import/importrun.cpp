@@ -14,6 +14,12 @@ ImportOutcome failed(ImportEnd end, std::string message, std::int64_t imported =
   return ImportOutcome{end, imported, skipped, std::move(message)};
 }
 
+// The end at `part`, which was refused or may be partly imported.
+ImportOutcome failedAt(const SetPart& part, ImportEnd end, std::string message,
+                       std::int64_t imported = 0, std::int64_t skipped = 0) {
+  return ImportOutcome{end, imported, skipped, std::move(message), part.number};
+}
+
 // A part size to split again with: the limit less a margin for the form's other fields.
 std::string splitSizeFor(std::int64_t limit) {
   const std::int64_t kib = (limit - 4096) / 1024;
@@ -96,8 +102,8 @@ ImportOutcome runImport(const ImportRequest& request, ImportReports& reports,
       }
       if (e->mark == ImportState::Mark::Refused) break;  // sent again once its cause is fixed
       if (e->mark == ImportState::Mark::Sending) {
-        return failed(
-            ImportEnd::MaybePartial,
+        return failedAt(
+            p, ImportEnd::MaybePartial,
             "The upload of " + p.fileName +
                 " got no answer in an earlier run: it may be "
                 "partly imported. Check in the database whether its statements took effect (its "
@@ -165,8 +171,8 @@ ImportOutcome runImport(const ImportRequest& request, ImportReports& reports,
                           " was sent; the parts before it are imported.",
                       outcome.imported, outcome.skipped);
       }
-      return failed(
-          ImportEnd::MaybePartial,
+      return failedAt(
+          part, ImportEnd::MaybePartial,
           answer.error().message() + " " + part.fileName +
               " may be partly imported: check "
               "in the database whether its statements took effect, then run the import again "
@@ -177,14 +183,14 @@ ImportOutcome runImport(const ImportRequest& request, ImportReports& reports,
     }
     if (!answer->imported) {
       (void)state.mark(part.fileName, ImportState::Mark::Refused, part.size, target);
-      return failed(ImportEnd::PartRefused,
-                    toolName((*tool)->kind()) + std::string(" refused ") + part.fileName + ": " +
-                        answer->message + ". The parts before it are imported; the statements of " +
-                        part.fileName +
-                        " before the failing one may have taken effect. Fix the cause, "
-                        "then run the import again: it goes on with " +
-                        part.fileName + ".",
-                    outcome.imported, outcome.skipped);
+      return failedAt(part, ImportEnd::PartRefused,
+                      toolName((*tool)->kind()) + std::string(" refused ") + part.fileName + ": " +
+                          answer->message +
+                          ". The parts before it are imported; the statements of " + part.fileName +
+                          " before the failing one may have taken effect. Fix the cause, "
+                          "then run the import again: it goes on with " +
+                          part.fileName + ".",
+                      outcome.imported, outcome.skipped);
     }
     if (auto bad = state.mark(part.fileName, ImportState::Mark::Imported, part.size, target))
       return failed(ImportEnd::Failed, bad->message(), outcome.imported, outcome.skipped);

@@ -54,6 +54,8 @@ struct ImportOutcome {
   std::int64_t skipped = 0;   // parts an earlier run had imported
   // For everything but Done: what happened and what to do, in a sentence or two.
   std::string message;
+  // PartRefused and MaybePartial: the number of the part that was refused or may be partial.
+  std::int64_t part = -1;
 };
 
 // Imports the set: checks every part against the tool's upload limit before the first upload,

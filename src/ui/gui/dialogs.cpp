@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include "ui/gui/keyring.h"
+
 namespace halvorix::gui {
 
 void Dialogs::showError(const Error& err, QWidget* parent) {
@@ -9,6 +11,14 @@ void Dialogs::showError(const Error& err, QWidget* parent) {
   if (err.code() != Errc::Canceled) {
     showErrorDialog(err, parent);
   }
+}
+
+Dialogs::Dialogs() = default;
+Dialogs::~Dialogs() = default;
+
+Keyring& Dialogs::keyring() {
+  if (!keyring_) keyring_ = desktopKeyring();
+  return *keyring_;
 }
 
 }  // namespace halvorix::gui

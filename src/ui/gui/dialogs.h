@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 class QWidget;
 
 namespace halvorix::gui {
+
+class Keyring;
 
 // A name filter of the file chooser: "SQL files" with "*.sql".
 struct FileFilter {
@@ -24,7 +27,8 @@ inline const Error dialogCanceled{Errc::Canceled, "dialog canceled"};
 // tests can answer the choosers and see the dialogs.
 class Dialogs {
  public:
-  virtual ~Dialogs() = default;
+  Dialogs();
+  virtual ~Dialogs();
   // The native open-file chooser, opened at the folder startFolder (the system's choice when
   // empty); dialogCanceled when the user dismisses it.
   virtual Result<std::string> chooseFile(QWidget* parent, const std::vector<FileFilter>& filters,
@@ -62,6 +66,13 @@ class Dialogs {
   // Logs "Error: " and the message, then shows the error dialog over parent, unless the error
   // only says that the user canceled: a split, or a chooser.
   void showError(const Error& err, QWidget* parent);
+
+  // Where an import's password is kept when the user asks for it; by default the desktop's
+  // keyring. Reaching it may block (an unlock prompt).
+  virtual Keyring& keyring();
+
+ private:
+  std::unique_ptr<Keyring> keyring_;
 };
 
 }  // namespace halvorix::gui

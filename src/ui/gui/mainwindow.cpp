@@ -29,6 +29,7 @@
 #include "ui/gui/estimateline.h"
 #include "ui/gui/finishednote.h"
 #include "ui/gui/headline.h"
+#include "ui/gui/importoffer.h"
 #include "ui/gui/importtoolchoice.h"
 #include "ui/gui/metacolumn.h"
 #include "ui/gui/pathtext.h"
@@ -86,6 +87,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, SplitRunFactory newRun,
                          return std::make_unique<run::SplitRun>(std::move(request), reports);
                        }),
       settings_(std::make_unique<WindowSettings>()),
+      imports_(std::make_unique<ImportOffer>(*dialogs_, *this)),
       controls_(new ControlsView),
       splitting_(new SplittingView(controls_->sizeCardWidth())),
       results_(new ResultsView) {
@@ -135,6 +137,9 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, SplitRunFactory newRun,
   }
   controls_->setSizeText(settings_->maximumSize());
   controls_->setCompressParts(settings_->compressParts());
+  connect(results_, &ResultsView::importAsked, this,
+          [this] { imports_->open(QString::fromStdString(latestRun().request().targetDir)); });
+  QTimer::singleShot(0, this, [this] { imports_->offerToResume(); });
 
   connect(controls_, &ControlsView::dumpPathEdited, this,
           [this](const QString& text) { sqlFileChanged(text); });

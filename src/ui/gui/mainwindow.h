@@ -18,6 +18,7 @@ namespace halvorix::gui {
 
 class ControlsView;
 class Dialogs;
+class ImportOffer;
 class RunReporter;
 class ResultsView;
 class SplittingView;
@@ -41,6 +42,9 @@ class MainWindow final : public QWidget, private RunDisplay {
 
   // Puts path into the SQL file entry as if typed (a dump named on the command line).
   void setSqlFile(const QString& path);
+  // The import of a split set: the "Import…" of a split's result, and the offer to resume an
+  // unfinished one, made once the window is shown.
+  ImportOffer& imports() { return *imports_; }
 
  protected:
   // During a split, asks whether to stop it; if so, stops the run, says so, and closes when the
@@ -97,6 +101,7 @@ class MainWindow final : public QWidget, private RunDisplay {
   const std::unique_ptr<Dialogs> dialogs_;
   const SplitRunFactory newRun_;
   const std::unique_ptr<WindowSettings> settings_;
+  const std::unique_ptr<ImportOffer> imports_;
   ControlsView* controls_;  // the window owns the widgets
   SplittingView* splitting_;
   ResultsView* results_;  // what the latest run gave, until the user starts again

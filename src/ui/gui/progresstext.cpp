@@ -5,13 +5,9 @@
 
 namespace halvorix::gui {
 
-namespace {
-
 QString megabytes(std::int64_t bytes) {
   return QString::number(static_cast<double>(bytes) / 1048576.0, 'f', 1);
 }
-
-}  // namespace
 
 QString progressText(std::int64_t parts, std::int64_t current, std::int64_t total,
                      double secondsElapsed) {
@@ -28,16 +24,31 @@ QString progressText(std::int64_t parts, std::int64_t current, std::int64_t tota
   if (share <= 0 || secondsElapsed < 0.5) {
     return text;
   }
-  const auto left = static_cast<long long>(std::lround(secondsElapsed / share - secondsElapsed));
+  return text + QStringLiteral(" · ") + timeLeftText(secondsElapsed / share - secondsElapsed);
+}
+
+QString importProgressText(std::int64_t partsDone, std::int64_t partsToSend, std::int64_t bytesSent,
+                           std::int64_t bytesToSend, double secondsLeft) {
+  QString text = QStringLiteral("%1 of %2 %3 · %4 of %5 MB")
+                     .arg(partsDone)
+                     .arg(partsToSend)
+                     .arg(partsToSend == 1 ? QStringLiteral("part") : QStringLiteral("parts"),
+                          megabytes(bytesSent), megabytes(bytesToSend));
+  if (secondsLeft >= 0) text += QStringLiteral(" · ") + timeLeftText(secondsLeft);
+  return text;
+}
+
+QString timeLeftText(double seconds) {
+  const auto left = static_cast<long long>(std::lround(std::max(seconds, 0.0)));
   if (left >= 3600) {
-    return text + QStringLiteral(" · %1:%2:%3 left")
-                      .arg(left / 3600)
-                      .arg(left / 60 % 60, 2, 10, QLatin1Char('0'))
-                      .arg(left % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2:%3 left")
+        .arg(left / 3600)
+        .arg(left / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(left % 60, 2, 10, QLatin1Char('0'));
   }
-  return text + QStringLiteral(" · %1:%2 left")
-                    .arg(left / 60, 2, 10, QLatin1Char('0'))
-                    .arg(left % 60, 2, 10, QLatin1Char('0'));
+  return QStringLiteral("%1:%2 left")
+      .arg(left / 60, 2, 10, QLatin1Char('0'))
+      .arg(left % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString progressTitle(double share) {

@@ -17,7 +17,8 @@ ResultsView::ResultsView(QWidget* parent)
       scroll_(new QScrollArea),
       openFolder_(new QPushButton(QStringLiteral("Open &Folder"))),
       openReadme_(new QPushButton(QStringLiteral("Open &Readme"))),
-      splitCompressed_(new QPushButton(QStringLiteral("Split Again Co&mpressed"))) {
+      splitCompressed_(new QPushButton(QStringLiteral("Split Again Co&mpressed"))),
+      import_(new QPushButton(QStringLiteral("&Import…"))) {
   setObjectName(QStringLiteral("resultsUI"));
   title_->setObjectName(QStringLiteral("labelResultsTitle"));
   text_->setObjectName(QStringLiteral("labelResults"));
@@ -25,6 +26,10 @@ ResultsView::ResultsView(QWidget* parent)
   openFolder_->setObjectName(QStringLiteral("buttonResultsOpenFolder"));
   openReadme_->setObjectName(QStringLiteral("buttonOpenReadme"));
   splitCompressed_->setObjectName(QStringLiteral("buttonSplitCompressed"));
+  import_->setObjectName(QStringLiteral("buttonResultsImport"));
+  import_->setToolTip(
+      QStringLiteral("Import the parts through phpMyAdmin's or Adminer's import page: the only "
+                     "step that uses the network, and only the address you give"));
   QFont bold = title_->font();
   bold.setBold(true);
   if (bold.pointSizeF() > 0) {
@@ -52,7 +57,8 @@ ResultsView::ResultsView(QWidget* parent)
   auto* buttons = new QGridLayout;
   buttons->addWidget(openFolder_, 0, 0);
   buttons->addWidget(openReadme_, 0, 1);
-  buttons->addWidget(splitCompressed_, 1, 0, 1, 2);
+  buttons->addWidget(import_, 0, 2);
+  buttons->addWidget(splitCompressed_, 1, 0, 1, 3);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(title_);
@@ -61,6 +67,7 @@ ResultsView::ResultsView(QWidget* parent)
   connect(openFolder_, &QPushButton::clicked, this, &ResultsView::openFolderAsked);
   connect(openReadme_, &QPushButton::clicked, this, &ResultsView::openReadmeAsked);
   connect(splitCompressed_, &QPushButton::clicked, this, &ResultsView::splitCompressedAsked);
+  connect(import_, &QPushButton::clicked, this, &ResultsView::importAsked);
 }
 
 void ResultsView::showResult(const QString& title, const QString& text, const QStringList& steps,
@@ -74,6 +81,8 @@ void ResultsView::showResult(const QString& title, const QString& text, const QS
   steps_->setText(numbered);
   steps_->setVisible(!steps.isEmpty());
   openReadme_->setVisible(readme);
+  // A set a web tool can take: a readme is written for every finished set of parts.
+  import_->setVisible(readme);
   splitCompressed_->setVisible(compressedOffer);
   show();
 }

@@ -12,9 +12,10 @@ namespace halvorix::gui {
 
 // What the last split gave, under the controls until the user starts again (another dump, or
 // another split): its title, what was written and the warnings, the numbered next steps for this
-// set, and Open Folder, Open Readme and, when compression would need fewer parts, Split Again
-// Compressed. The texts scroll when the window is too low for them; the buttons stay in sight. The
-// window fills it; the buttons come back as signals.
+// set, and Open Folder, Open Readme, Import… (the set through a web tool's import page) and, when
+// compression would need fewer parts, Split Again Compressed. The texts scroll when the window is
+// too low for them; the buttons stay in sight. The window fills it; the buttons come back as
+// signals.
 class ResultsView final : public QWidget {
   Q_OBJECT
 
@@ -32,6 +33,7 @@ class ResultsView final : public QWidget {
   void openFolderAsked();
   void openReadmeAsked();
   void splitCompressedAsked();
+  void importAsked();
 
  private:
   QLabel* title_;
@@ -41,6 +43,7 @@ class ResultsView final : public QWidget {
   QPushButton* openFolder_;
   QPushButton* openReadme_;
   QPushButton* splitCompressed_;
+  QPushButton* import_;
 };
 
 }  // namespace halvorix::gui
