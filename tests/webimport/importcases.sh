@@ -273,3 +273,24 @@ if "$splitter" -q -s 1200 -o "$set" "$work/refusal.sql" >"$set.split.log" 2>&1; 
     echo "ok   import-client-wrong-password: refused at the login"
   fi
 fi
+
+# On a terminal (script(1) gives the importer one): a line per part and under them one bar, with
+# the bytes sent and the time left, that reaches 100 % only once the last part is on its way, not
+# at the end of every part.
+if split_set import-terminal 256K 0; then
+  "${root[@]}" -e "DROP DATABASE IF EXISTS library"
+  script -qefc "$(printf '%q ' "$importer" --url "$url_adminer/adminer.php" --user webtest "$set")" \
+    /dev/null >"$set.tty.log" 2>&1
+  status=$?
+  # Each drawing of the bar on a line of its own, without the terminal's erase codes.
+  sed 's/\x1b\[K//g' "$set.tty.log" | tr '\r' '\n' | grep -v '^$' >"$set.tty.txt"
+  # What was drawn before the line of the last part but one.
+  early=$(sed "/^$((set_parts - 1))\/$set_parts library_/q" "$set.tty.txt" | grep -c '100\.0%')
+  if [ $status -ne 0 ] || [ "$(grep -c "^[0-9]*/$set_parts library_" "$set.tty.txt")" -ne "$set_parts" ] ||
+    [ "$early" -ne 0 ] || ! grep -q ' MB/s  [0-9][0-9]:[0-9][0-9] left' "$set.tty.txt"; then
+    fail_case import-terminal "expected $set_parts parts' lines under one bar with the time left," \
+      "at 100 % only for the last part ($early lines at 100 % before)" "$set.tty.txt"
+  else
+    echo "ok   import-terminal: $set_parts parts' lines, one bar with the time left, 100 % only at the end"
+  fi
+fi
