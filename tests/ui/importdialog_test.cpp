@@ -243,13 +243,13 @@ class ImportDialogTest : public QObject {
     {
       std::ofstream dump(dir() / "shop.sql");
       dump << "CREATE TABLE t (a INT, b TEXT);\n";
-      for (int i = 0; i < 4000; ++i) dump << "INSERT INTO t VALUES (" << i << ",'some text');\n";
+      for (int i = 0; i < 8000; ++i) dump << "INSERT INTO t VALUES (" << i << ",'some text');\n";
     }
     MainWindow window(std::make_unique<AnsweringDialogs>());
     window.show();
     child<QLineEdit>(&window, "entrySQLFile")->setText(temp->filePath("shop.sql"));
     child<QLineEdit>(&window, "entryTargetDirectory")->setText(temp->filePath("parts"));
-    child<QLineEdit>(&window, "entryMaximumFileSize")->setText("64K");
+    child<QLineEdit>(&window, "entryMaximumFileSize")->setText("0.1");
     child<QPushButton>(&window, "buttonSplit")->click();
     QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>(&window, "resultsUI")->isVisible(), 20000);
     auto* import = child<QPushButton>(&window, "buttonResultsImport");

@@ -10,8 +10,8 @@ namespace halvorix::gui {
 class Dialogs;
 class ImportDialog;
 
-// What the window offers of the import: the import dialog for a folder's set (the "Import…" of a
-// split's result), and at the start of a session, the import an earlier session left unfinished.
+// What the window offers of the import: the import dialog for a folder's set (the results page's
+// "Import…"), and at the start of a session, the import an earlier session left unfinished.
 class ImportOffer final {
  public:
   ImportOffer(Dialogs& dialogs, QWidget& window);
