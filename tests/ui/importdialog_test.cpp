@@ -222,6 +222,13 @@ class ImportDialogTest : public QObject {
              QLineEdit::Password);
     picture(dialog.get(), "import-form.png");
 
+    // A fingerprint that is none: refused on the form, nothing sent.
+    child<QLineEdit>(dialog.get(), "entryImportPin")->setText("abc");
+    start->click();
+    QVERIFY(!dialog->running());
+    QVERIFY(child<QLabel>(dialog.get(), "labelImportFormMessage")->text().contains("abc"));
+    child<QLineEdit>(dialog.get(), "entryImportPin")->clear();
+
     // Plain http to another machine: said, and refused without a byte sent.
     child<QLineEdit>(dialog.get(), "entryImportAddress")->setText("http://192.0.2.1/pma/");
     QVERIFY(network->text().contains("in the clear"));
@@ -273,7 +280,7 @@ class ImportDialogTest : public QObject {
       QVERIFY(!state.mark("shop_0.sql", import::ImportState::Mark::Imported, 9, target));
     }
     const ImportChoices choices{
-        temp->filePath("set"), "shop", "http://127.0.0.1:9/", "adminer", "webtest", "", true};
+        temp->filePath("set"), "shop", "http://127.0.0.1:9/", "adminer", "webtest", "", true, ""};
     QWidget window;
     window.show();
     ImportOffer offer(dialogs, window);

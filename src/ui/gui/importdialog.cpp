@@ -114,6 +114,7 @@ ImportDialog::ImportDialog(const QString& folder, Keyring& keyring, QWidget* par
   tool_->setCurrentIndex(std::max(0, tool_->findData(last.tool)));
   user_->setText(last.user);
   database_->setText(last.database);
+  pin_->setText(last.pin);
   remember_->setChecked(last.rememberPassword);
   if (last.rememberPassword && !last.address.isEmpty() && !last.user.isEmpty()) {
     resume(last, false);
@@ -160,6 +161,12 @@ QWidget* ImportDialog::buildForm() {
   database_ = new QLineEdit;
   database_->setObjectName(QStringLiteral("entryImportDatabase"));
   database_->setPlaceholderText(QStringLiteral("none: the parts select their own"));
+  pin_ = new QLineEdit;
+  pin_->setObjectName(QStringLiteral("entryImportPin"));
+  pin_->setPlaceholderText(QStringLiteral("only for a certificate no authority signed"));
+  pin_->setToolTip(
+      QStringLiteral("The SHA-256 fingerprint of the server's own certificate, as its host shows "
+                     "it: the import then takes that certificate and no other"));
   remember_ = new QCheckBox(QStringLiteral("&Remember the password in the desktop's keyring"));
   remember_->setObjectName(QStringLiteral("checkRememberPassword"));
   form->addRow(QStringLiteral("&Address of the tool:"), address_);
@@ -167,6 +174,7 @@ QWidget* ImportDialog::buildForm() {
   form->addRow(QStringLiteral("&User:"), user_);
   form->addRow(QStringLiteral("&Password:"), password_);
   form->addRow(QStringLiteral("&Database:"), database_);
+  form->addRow(QStringLiteral("Certificate &fingerprint:"), pin_);
   form->addRow(QString(), remember_);
   layout->addLayout(form);
 
@@ -292,7 +300,8 @@ ImportChoices ImportDialog::choices() const {
           tool_->currentData().toString(),
           user_->text(),
           database_->text().trimmed(),
-          remember_->isChecked()};
+          remember_->isChecked(),
+          pin_->text().trimmed()};
 }
 
 void ImportDialog::resume(const ImportChoices& choices, bool start) {
@@ -300,6 +309,7 @@ void ImportDialog::resume(const ImportChoices& choices, bool start) {
   tool_->setCurrentIndex(std::max(0, tool_->findData(choices.tool)));
   user_->setText(choices.user);
   database_->setText(choices.database);
+  pin_->setText(choices.pin);
   remember_->setChecked(choices.rememberPassword);
   if (choices.rememberPassword) {
     const auto kept =
@@ -326,6 +336,7 @@ void ImportDialog::startImport() {
   request_.folder = folder_.toStdString();
   request_.setName = set_->name;
   request_.connection.url = chosen.address.toStdString();
+  request_.connection.pin = chosen.pin.toStdString();
   if (chosen.tool == QStringLiteral("phpmyadmin")) request_.tool = import::ToolKind::PhpMyAdmin;
   if (chosen.tool == QStringLiteral("adminer")) request_.tool = import::ToolKind::Adminer;
   request_.login.user = chosen.user.toStdString();

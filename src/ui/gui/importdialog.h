@@ -89,6 +89,7 @@ class ImportDialog final : public QDialog {
   QLineEdit* user_;
   QLineEdit* password_;
   QLineEdit* database_;
+  QLineEdit* pin_;
   QCheckBox* remember_;
   QLabel* network_;
   QLabel* formMessage_;

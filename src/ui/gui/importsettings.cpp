@@ -10,6 +10,7 @@ const QString keyAddress = QStringLiteral("import/address");
 const QString keyTool = QStringLiteral("import/tool");
 const QString keyUser = QStringLiteral("import/user");
 const QString keyDatabase = QStringLiteral("import/database");
+const QString keyPin = QStringLiteral("import/certificatePin");
 const QString keyRemember = QStringLiteral("import/rememberPassword");
 const QString keyUnfinished = QStringLiteral("import/unfinished");
 
@@ -23,7 +24,7 @@ ImportChoices ImportSettings::lastChoices() const {
   return {settings_.value(keyFolder).toString(),  settings_.value(keySetName).toString(),
           settings_.value(keyAddress).toString(), settings_.value(keyTool).toString(),
           settings_.value(keyUser).toString(),    settings_.value(keyDatabase).toString(),
-          settings_.value(keyRemember).toBool()};
+          settings_.value(keyRemember).toBool(),  settings_.value(keyPin).toString()};
 }
 
 void ImportSettings::started(const ImportChoices& choices) {
@@ -34,6 +35,7 @@ void ImportSettings::started(const ImportChoices& choices) {
   settings_.setValue(keyUser, choices.user);
   settings_.setValue(keyDatabase, choices.database);
   settings_.setValue(keyRemember, choices.rememberPassword);
+  settings_.setValue(keyPin, choices.pin);
   settings_.setValue(keyUnfinished, true);
   settings_.sync();
 }

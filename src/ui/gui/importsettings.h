@@ -16,6 +16,9 @@ struct ImportChoices {
   QString user;
   QString database;
   bool rememberPassword = false;
+  // The SHA-256 fingerprint of the server's own certificate, for one no authority signed ("" for
+  // none): not a secret.
+  QString pin;
 };
 
 // The import the window last started, kept until it finishes, so that the next session offers to
