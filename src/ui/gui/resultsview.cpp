@@ -18,7 +18,7 @@ ResultsView::ResultsView(QWidget* parent)
       openFolder_(new QPushButton(QStringLiteral("Open &Folder"))),
       openReadme_(new QPushButton(QStringLiteral("Open &Readme"))),
       splitCompressed_(new QPushButton(QStringLiteral("Split Again Co&mpressed"))),
-      import_(new QPushButton(QStringLiteral("&Import…"))) {
+      import_(new QPushButton(QStringLiteral("Im&port…"))) {
   setObjectName(QStringLiteral("resultsUI"));
   title_->setObjectName(QStringLiteral("labelResultsTitle"));
   text_->setObjectName(QStringLiteral("labelResults"));
