@@ -6,6 +6,7 @@
 #include "core/sql/parser.h"
 #include "core/sql/psqlstatement.h"
 #include "core/sql/ridingcommands.h"
+#include "core/sql/sessionobjects.h"
 #include "core/sql/text.h"
 
 namespace halvorix::split {
@@ -72,59 +73,6 @@ bool isRowContinuation(sql::QueryPartType type) {
   return type == sql::QueryPartType::Row || type == sql::QueryPartType::FinishingClause;
 }
 
-// A name without the grave accents around it.
-std::string_view unquotedName(std::string_view s) {
-  if (s.size() > 2 && s.front() == '`' && s.back() == '`') s = s.substr(1, s.size() - 2);
-  return s;
-}
-
-// The first `n` words of a statement, its tokens other than whitespace, up to its terminator.
-std::vector<std::string_view> firstWords(const sql::QueryPart& qp, std::size_t n) {
-  std::vector<std::string_view> words;
-  for (std::size_t i = 0; i < qp.tokens.size() && words.size() < n; ++i) {
-    const sql::TokenType t = qp.tokens[i].type;
-    if (t == sql::TokenType::Whitespace) continue;
-    if (t == sql::TokenType::Terminator) break;
-    words.push_back(qp.literal(i));
-  }
-  return words;
-}
-
-// The names of a list «a, `b`» from word `i` of `w` on.
-std::vector<std::string_view> namesFrom(const std::vector<std::string_view>& w, std::size_t i) {
-  std::vector<std::string_view> names;
-  for (; i < w.size(); i += 2) {
-    names.push_back(unquotedName(w[i]));
-    if (i + 1 >= w.size() || w[i + 1] != ",") break;
-  }
-  return names;
-}
-
-// Whether a part executes the prepared statement `lowerName`.
-bool executes(const sql::QueryPart& qp, std::string_view lowerName) {
-  const std::vector<std::string_view> words = firstWords(qp, 2);
-  return words.size() == 2 && sql::equalsIgnoringCase(words[0], "execute") &&
-         sql::equalsIgnoringCase(unquotedName(words[1]), lowerName);
-}
-
-// Whether a part names table `lowerName`, in any letter case: a word that is the name, quoted or
-// not, or ends with «.name» (its database before it).
-bool namesTable(const sql::QueryPart& qp, std::string_view lowerName) {
-  const std::string_view name = lowerName;
-  for (std::size_t i = 0; i < qp.tokens.size(); ++i) {
-    if (qp.tokens[i].type != sql::TokenType::Word) continue;
-    const std::string_view word = qp.literal(i);
-    if (word.size() < name.size()) continue;
-    const std::string_view bare = unquotedName(word);
-    if (sql::equalsIgnoringCase(bare, name) ||
-        (bare.size() > name.size() && bare[bare.size() - name.size() - 1] == '.' &&
-         sql::equalsIgnoringCase(bare.substr(bare.size() - name.size()), name))) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 Placement::Placement(std::uint64_t maxFileSize, PartSink& sink, const sql::DialectRules& dialect)
@@ -166,42 +114,26 @@ bool Placement::willCreateNewFile(std::uint64_t sizeOfStaged, std::uint64_t next
 
 Placement::LastPart Placement::lastPartAfter(const sql::QueryPart& qp, LastPart before) const {
   if (qp.type == sql::QueryPartType::InsertHead) {
-    if (qp.copy) return LastPart::InsertHead;  // a COPY's data lines follow it
-    // A head followed by rows ends with VALUES (and whitespace); one that ends with «;» is a
-    // whole statement.
-    for (std::size_t i = qp.tokens.size(); i-- > 0;) {
-      if (qp.tokens[i].type == sql::TokenType::Whitespace) continue;
-      return qp.tokens[i].type == sql::TokenType::Values ? LastPart::InsertHead : LastPart::Other;
-    }
+    return qp.description.rowsFollow ? LastPart::InsertHead : LastPart::Other;
   }
   if (qp.type == sql::QueryPartType::Row && !qp.copy && !qp.tokens.empty() &&
       qp.tokens.back().type != sql::TokenType::Comma &&
       qp.tokens.back().type != sql::TokenType::Terminator) {
     return LastPart::OpenRow;
   }
-  // Not for one-row INSERT statements read whole, the bulk of some dumps.
-  if (qp.type == sql::QueryPartType::Statement && qp.wholeHead == 0) {
-    switch (sql::databaseEffectOf(qp)) {
-      case sql::DatabaseEffect::Drop:
-        return LastPart::DropDatabase;
-      case sql::DatabaseEffect::Create:
-        if (before == LastPart::DropDatabase) return LastPart::CreateDatabase;
-        break;
-      case sql::DatabaseEffect::None:
-        break;
-    }
+  switch (qp.description.database) {
+    case sql::DatabaseEffect::Drop:
+      return LastPart::DropDatabase;
+    case sql::DatabaseEffect::Create:
+      if (before == LastPart::DropDatabase) return LastPart::CreateDatabase;
+      break;
+    case sql::DatabaseEffect::None:
+      break;
   }
-  if (rules_.authorizationBlocks &&
-      (qp.type == sql::QueryPartType::Set || before == LastPart::Authorization)) {
-    // An ACL entry: SET SESSION AUTHORIZATION, GRANT or REVOKE statements, RESET.
-    const sql::LeadingWords w = sql::leadingWordsOf(qp);
-    if (qp.type == sql::QueryPartType::Set && w.count > 0 &&
-        sql::equalsIgnoringCase(w.words[0], "set") &&
-        sql::settingOf(qp) == "session authorization") {
-      return LastPart::Authorization;
-    }
-    if (before == LastPart::Authorization && sql::grantsOrRevokes(qp))
-      return LastPart::Authorization;
+  // An ACL entry: SET SESSION AUTHORIZATION, GRANT or REVOKE statements, RESET.
+  if (qp.description.acl == sql::AclStep::Authorization ||
+      (before == LastPart::Authorization && qp.description.acl == sql::AclStep::GrantOrRevoke)) {
+    return LastPart::Authorization;
   }
   return LastPart::Other;
 }
@@ -253,27 +185,17 @@ void Placement::notePreamble(std::int64_t file) {
 // and drops them, and which later file uses them.
 void Placement::followSessionObjects(const sql::QueryPart& qp) {
   const std::int64_t file = fileCount() - 1;
+  const sql::PartDescription& d = qp.description;
+  const std::vector<std::string>& names = d.sessionObjects();
   for (const SessionObject& o : sessionObjects_) {
     SessionWarning& w = warnings_[o.warning];
-    if (w.origin == file ||
-        !(o.prepared ? executes(qp, o.lowerName) : namesTable(qp, o.lowerName))) {
-      continue;
-    }
+    const bool uses = o.prepared ? d.sessionObject == sql::SessionObjectStep::Executes &&
+                                       sql::equalsIgnoringCase(names[0], o.lowerName)
+                                 : sql::namesTable(qp, o.lowerName);
+    if (w.origin == file || !uses) continue;
     if (w.first < 0) w.first = file;
     w.last = file;
   }
-  // INSERT and REPLACE, most of a dump's statements, make nothing: their first token tells.
-  for (const sql::QueryPart::TokenSpan& t : qp.tokens) {
-    if (t.type == sql::TokenType::Whitespace) continue;
-    if (t.type == sql::TokenType::Insert || t.type == sql::TokenType::Replace) return;
-    break;
-  }
-  if (qp.type != sql::QueryPartType::Statement) return;
-  const std::vector<std::string_view> w = firstWords(qp, 24);
-  if (w.empty()) return;
-  auto is = [&](std::size_t i, std::string_view lower) {
-    return i < w.size() && sql::equalsIgnoringCase(w[i], lower);
-  };
   auto forget = [&](std::string_view name, bool prepared) {
     std::erase_if(sessionObjects_, [&](const SessionObject& o) {
       return o.prepared == prepared && sql::equalsIgnoringCase(name, o.lowerName);
@@ -286,26 +208,22 @@ void Placement::followSessionObjects(const sql::QueryPart& qp) {
          std::string(name), file});
     sessionObjects_.push_back({sql::asciiLower(name), prepared, warnings_.size() - 1});
   };
-  if (is(0, "create")) {
-    std::size_t i = is(1, "or") && is(2, "replace") ? 3 : 1;
-    if (!is(i, "temporary") || !is(i + 1, "table")) return;
-    i += 2;
-    if (is(i, "if") && is(i + 1, "not") && is(i + 2, "exists")) i += 3;
-    if (i < w.size()) make(unquotedName(w[i]), false);
-  } else if (is(0, "drop")) {
-    if (is(1, "prepare") && w.size() > 2) {
-      forget(unquotedName(w[2]), true);
-      return;
-    }
-    std::size_t i = is(1, "temporary") ? 2 : 1;
-    if (!is(i, "table") && !is(i, "tables")) return;
-    ++i;
-    if (is(i, "if") && is(i + 1, "exists")) i += 2;
-    for (std::string_view name : namesFrom(w, i)) forget(name, false);
-  } else if (is(0, "prepare") && w.size() > 1) {
-    make(unquotedName(w[1]), true);
-  } else if (is(0, "deallocate") && is(1, "prepare") && w.size() > 2) {
-    forget(unquotedName(w[2]), true);
+  switch (d.sessionObject) {
+    case sql::SessionObjectStep::MakesTable:
+      make(names[0], false);
+      break;
+    case sql::SessionObjectStep::DropsTables:
+      for (const std::string& name : names) forget(name, false);
+      break;
+    case sql::SessionObjectStep::Prepares:
+      make(names[0], true);
+      break;
+    case sql::SessionObjectStep::DropsPrepared:
+      forget(names[0], true);
+      break;
+    case sql::SessionObjectStep::Executes:
+    case sql::SessionObjectStep::None:
+      break;
   }
 }
 
@@ -402,23 +320,23 @@ MaybeError Placement::remember(const sql::QueryPart& qp) {
   switch (qp.type) {
     case sql::QueryPartType::Set: {
       // A server-wide setting runs once, where it stands: a second GTID_PURGED fails.
-      if (!rules_.settingsByName && sql::setsServerWide(qp)) break;
+      if (qp.description.serverWide) break;
       Result<std::string> text = asRepeatedStatement(qp, rules_.settingsByName);
       if (!text) return text.error();
       if (rules_.settingsByName) {
         // A SET sets one setting: a later one on it replaces it.
-        std::string whole = sql::settingOf(qp);
+        const std::string_view whole = qp.description.setting();
         text->erase(0, sql::blankRunLength(*text));  // the blank lines before it in the dump
         sessionSettings_.add(qp, std::move(*text), -1,
-                             whole.empty() ? std::string() : "pg:" + whole);
+                             whole.empty() ? std::string() : "pg:" + std::string(whole));
         break;
       }
       // One that reads the data is named: later files run it against the data of their time.
-      std::string fromQuery = sql::variablesSetFromQuery(qp);
+      const std::string_view fromQuery = qp.description.setFromQuery();
       int tag = -1;
       if (!fromQuery.empty()) {
         warnings_.push_back(
-            {SessionWarning::Kind::SetFromQuery, std::move(fromQuery), fileCount() - 1});
+            {SessionWarning::Kind::SetFromQuery, std::string(fromQuery), fileCount() - 1});
         tag = static_cast<int>(warnings_.size() - 1);
       }
       sessionSettings_.add(qp, std::move(*text), tag);
@@ -462,7 +380,7 @@ MaybeError Placement::beginFile(const std::string& preambleText) {
 
 void Placement::followTransaction(const sql::QueryPart& qp) {
   if (qp.type != sql::QueryPartType::Statement && qp.type != sql::QueryPartType::Set) return;
-  switch (sql::transactionEffectOf(qp, rules_.implicitCommits)) {
+  switch (qp.description.transaction) {
     case sql::TransactionEffect::Begin:
       explicitTransaction_ = true;
       break;
@@ -535,21 +453,20 @@ void Placement::followClientSession(const sql::QueryPart& qp) {
       if (qp.clientCommand) needsClient_ = true;
       if (!rules_.largeObjects) return;
       followPsqlVariables(qp);
-      const sql::LargeObjectCall call = sql::largeObjectCallOf(qp);
-      switch (call.kind) {
-        case sql::LargeObjectCall::Kind::Open:
-          largeObject_ = LargeObject{call.oid, 0, true};
+      switch (qp.description.largeObject) {
+        case sql::LargeObjectStep::Open:
+          largeObject_ = LargeObject{std::string(qp.description.largeObjectOid()), 0, true};
           break;
-        case sql::LargeObjectCall::Kind::Write:
+        case sql::LargeObjectStep::Write:
           if (largeObject_) {
-            largeObject_->written += call.bytes;
-            largeObject_->known = largeObject_->known && call.known;
+            largeObject_->written += qp.description.largeObjectBytes;
+            largeObject_->known = largeObject_->known && qp.description.largeObjectBytesKnown;
           }
           break;
-        case sql::LargeObjectCall::Kind::Close:
+        case sql::LargeObjectStep::Close:
           largeObject_.reset();
           break;
-        case sql::LargeObjectCall::Kind::None:
+        case sql::LargeObjectStep::None:
           return;
       }
       break;
@@ -565,28 +482,27 @@ void Placement::followPsqlVariables(const sql::QueryPart& qp) {
   std::string key;
   std::string line;
   int tag = -1;
-  if (qp.clientCommand) {
-    const sql::PsqlVariableCommand command = sql::psqlVariableCommandOf(qp.text());
-    if (command.name.empty()) return;
-    key = command.name;
-    std::erase_if(psqlVariables_, [&](const PsqlVariable& v) { return v.key == key; });
-    if (command.unset) return;
-    line = sql::psqlCommandItself(qp.text());
-  } else {
-    if (qp.tokens.empty() || qp.tokens.back().type == sql::TokenType::Terminator) return;
-    std::string names = sql::gsetVariablesOf(qp);
-    if (names.empty()) {
-      if (qp.text().find("\\gset") == std::string::npos) return;
-      names = "psql's variables";
-    }
-    needsClient_ = true;
-    line = qp.text().substr(sql::blankRunLength(qp.text()));
-    if (line.empty() || line.back() != '\n') line += '\n';
-    key = "\\gset " + line;
-    std::erase_if(psqlVariables_, [&](const PsqlVariable& v) { return v.key == key; });
-    // Set from the data: later files set them from the data as it stands then.
-    warnings_.push_back({SessionWarning::Kind::SetFromQuery, std::move(names), fileCount() - 1});
-    tag = static_cast<int>(warnings_.size() - 1);
+  switch (qp.description.psqlVariable) {
+    case sql::PsqlVariableStep::None:
+      return;
+    case sql::PsqlVariableStep::Set:
+    case sql::PsqlVariableStep::Unset:
+      key = qp.description.psqlVariables();
+      std::erase_if(psqlVariables_, [&](const PsqlVariable& v) { return v.key == key; });
+      if (qp.description.psqlVariable == sql::PsqlVariableStep::Unset) return;
+      line = sql::psqlCommandItself(qp.text());
+      break;
+    case sql::PsqlVariableStep::SetFromQuery:
+      needsClient_ = true;
+      line = qp.text().substr(sql::blankRunLength(qp.text()));
+      if (line.empty() || line.back() != '\n') line += '\n';
+      key = "\\gset " + line;
+      std::erase_if(psqlVariables_, [&](const PsqlVariable& v) { return v.key == key; });
+      // Set from the data: later files set them from the data as it stands then.
+      warnings_.push_back({SessionWarning::Kind::SetFromQuery,
+                           std::string(qp.description.psqlVariables()), fileCount() - 1});
+      tag = static_cast<int>(warnings_.size() - 1);
+      break;
   }
   psqlVariables_.push_back({std::move(key), std::move(line), tag});
 }
@@ -740,7 +656,8 @@ bool Placement::cutLargeObjectWrite(const sql::QueryPart& s, following next, boo
   constexpr std::uint64_t fewestDigits = 256;
   if (fresh + call + fewestDigits >= threshold()) return false;
   const std::string_view text = s.text();
-  const std::string_view lead = text.substr(0, sql::blanksAndCommentsLength(text));
+  const std::string_view lead =
+      text.substr(0, sql::blanksAndCommentsLength(text, rules_.lexicon.comments()));
   cuttingWrite_ = true;
   for (std::size_t from = 0; from < w.hex.size() && !err;) {
     const std::uint64_t size = files_.back().size;
@@ -764,6 +681,7 @@ bool Placement::cutLargeObjectWrite(const sql::QueryPart& s, following next, boo
         lastPiece ? next
                   : following{sql::QueryPartType::Statement,
                               std::min<std::uint64_t>(call + w.hex.size() - from, threshold())};
+    writePiece_.description = sql::describePart(writePiece_, rules_);
     err = addPart(writePiece_, after, last && lastPiece);
   }
   cuttingWrite_ = false;
@@ -789,8 +707,7 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
     lastUse_ = std::move(*use);
     selectsDatabase_ = true;
   } else if (s.type == sql::QueryPartType::Connect ||
-             (!selectsDatabase_ && s.type == sql::QueryPartType::Statement && s.wholeHead == 0 &&
-              sql::databaseEffectOf(s) == sql::DatabaseEffect::Create)) {
+             s.description.database == sql::DatabaseEffect::Create) {
     selectsDatabase_ = true;
   }
 

@@ -7,6 +7,7 @@
 #include "core/sql/dialect.h"
 #include "core/sql/importtool.h"
 #include "core/sql/querypart.h"
+#include "core/sql/text.h"
 
 namespace halvorix::sql {
 
@@ -43,6 +44,11 @@ struct Lexicon {
   // A backslash that begins a statement opens a command of psql, which runs to the line's end:
   // one of `backslashCommands` is what the split makes of it, any other a Statement.
   std::span<const ClientCommand> backslashCommands = {};
+
+  // Its comments, as the readers of a statement's words skip them.
+  constexpr CommentRules comments() const noexcept {
+    return {hashComments, dashCommentsNeedBlank, nestedComments, executableComments};
+  }
 };
 
 // The client that imports a dialect's parts, as the readme and the window name it.

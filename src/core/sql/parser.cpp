@@ -213,12 +213,20 @@ void Parser::unscan(QueryPart& part, TokenType type, std::size_t begin) {
 }
 
 MaybeError Parser::parseNext(QueryPart& part) {
-  if (aheadNext_ < aheadCount_) return handOutAhead(part);
-  MaybeError err = parseOne(part);
-  // The rows of an INSERT are read to the statement's end before its head is handed out.
-  if (!err && part.type == QueryPartType::InsertHead && !part.copy &&
-      place_ == Place::AwaitingRow) {
-    readRowsAhead(part);
+  MaybeError err;
+  if (aheadNext_ < aheadCount_) {
+    err = handOutAhead(part);
+  } else {
+    err = parseOne(part);
+    // The rows of an INSERT are read to the statement's end before its head is handed out.
+    if (!err && part.type == QueryPartType::InsertHead && !part.copy &&
+        place_ == Place::AwaitingRow) {
+      readRowsAhead(part);
+    }
+  }
+  // Rows and finishing clauses, the bulk of a dump, tell nothing.
+  if (part.type != QueryPartType::Row && part.type != QueryPartType::FinishingClause) {
+    part.description = describePart(part, rules_);
   }
   return err;
 }

@@ -18,7 +18,8 @@ bool isNameByte(char c) {
          c == '.' || c == '$';
 }
 
-// Reads a statement's text from its start: blanks and comments skipped between what it reads.
+// Reads a statement's text from its start: blanks and comments skipped between what it reads, as
+// psql reads them.
 class TextCursor {
  public:
   explicit TextCursor(std::string_view text) : rest_(text) {}
@@ -71,7 +72,7 @@ class TextCursor {
   }
 
  private:
-  void skip() { rest_.remove_prefix(blanksAndCommentsLength(rest_)); }
+  void skip() { rest_.remove_prefix(blanksAndCommentsLength(rest_, postgresqlComments)); }
   std::string_view rest_;
 };
 
@@ -176,7 +177,7 @@ void PsqlStatementDepth::take(TokenType type, std::string_view literal) {
 }
 
 CopyData copyDataOf(const QueryPart& part) {
-  const LeadingWords lead = leadingWordsOf(part);
+  const LeadingWords lead = leadingWordsOf(part, postgresqlComments);
   if (lead.count == 0 || !is(lead.words[0], "copy")) return CopyData::None;
   bool fromStdin = false;
   bool block = false;
@@ -280,7 +281,7 @@ LargeObjectWrite largeObjectWriteOf(const QueryPart& part) {
   const std::string_view f = calledFunction(c);
   w.put = is(f, "lo_put");
   if (!w.put && !is(f, "lowrite")) return w;
-  const std::size_t start = blanksAndCommentsLength(text);
+  const std::size_t start = blanksAndCommentsLength(text, postgresqlComments);
   std::string_view offset;
   if (w.put) {
     if (c.quoted().empty() || !c.take(',')) return w;
@@ -312,7 +313,7 @@ LargeObjectWrite largeObjectWriteOf(const QueryPart& part) {
 }
 
 bool grantsOrRevokes(const QueryPart& part) {
-  const LeadingWords lead = leadingWordsOf(part);
+  const LeadingWords lead = leadingWordsOf(part, postgresqlComments);
   return lead.count > 0 && (is(lead.words[0], "grant") || is(lead.words[0], "revoke"));
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/sql/partdescription.h"
 #include "core/sql/token.h"
 #include "errors/error.h"
 #include "platform/unnamedfile.h"
@@ -97,6 +98,8 @@ class QueryPart {
   // Of a one-row INSERT statement read whole (of type QueryPartType::Statement, alone or first of a
   // run): the size of its head, the part it would have begun with apart. 0 for other parts.
   std::size_t wholeHead = 0;
+  // What the part does, as later rooms ask it: filled by the parser once it has read the part.
+  PartDescription description;
   std::string_view variable(const Assignment& a) const {
     return std::string_view(text_).substr(a.variableBegin, a.variableSize);
   }
@@ -141,6 +144,7 @@ class QueryPart {
     a.assignments.swap(b.assignments);
     a.runEnds.swap(b.runEnds);
     std::swap(a.wholeHead, b.wholeHead);
+    std::swap(a.description, b.description);
     a.text_.swap(b.text_);
     std::swap(a.gap_, b.gap_);
     std::swap(a.spilled_, b.spilled_);
@@ -158,6 +162,7 @@ class QueryPart {
     assignments.clear();
     runEnds.clear();
     wholeHead = 0;
+    description = PartDescription{};
     text_.clear();
     if (spill_) dropSpill();
   }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/sql/psqlstatement.h"
+#include "core/sql/sessionobjects.h"
 #include "core/sql/text.h"
 #include "core/sql/variable.h"
 
@@ -110,13 +112,13 @@ std::string variablesSetFromQuery(const QueryPart& part) {
   return names;
 }
 
-LeadingWords leadingWordsOf(const QueryPart& part) {
+LeadingWords leadingWordsOf(const QueryPart& part, CommentRules comments) {
   LeadingWords out;
   std::string_view s = part.text();
   std::size_t i = 0;
   while (i < s.size() && out.count < 4) {
     // Blanks and comments, which a statement keeps inside it.
-    const std::size_t skipped = blanksAndCommentsLength(s.substr(i));
+    const std::size_t skipped = blanksAndCommentsLength(s.substr(i), comments);
     if (skipped > 0) {
       i += skipped;
       continue;
@@ -140,7 +142,8 @@ LeadingWords leadingWordsOf(const QueryPart& part) {
   return out;
 }
 
-TransactionEffect transactionEffectOf(const QueryPart& part, bool implicitCommits) {
+TransactionEffect transactionEffectOf(const QueryPart& part, bool implicitCommits,
+                                      CommentRules comments) {
   if (part.type == QueryPartType::Set) {
     TransactionEffect effect = TransactionEffect::None;
     for (const auto& a : part.assignments) {
@@ -165,7 +168,7 @@ TransactionEffect transactionEffectOf(const QueryPart& part, bool implicitCommit
     if (t.type == TokenType::Insert || t.type == TokenType::Replace) return TransactionEffect::None;
     break;
   }
-  const LeadingWords w = leadingWordsOf(part);
+  const LeadingWords w = leadingWordsOf(part, comments);
   if (w.count == 0) return TransactionEffect::None;
   const std::string_view first = w.words[0];
   const std::string_view second = w.count > 1 ? w.words[1] : std::string_view();
@@ -201,7 +204,7 @@ TransactionEffect transactionEffectOf(const QueryPart& part, bool implicitCommit
   return TransactionEffect::None;
 }
 
-DatabaseEffect databaseEffectOf(const QueryPart& part) {
+DatabaseEffect databaseEffectOf(const QueryPart& part, CommentRules comments) {
   if (part.type != QueryPartType::Statement) return DatabaseEffect::None;
   for (const QueryPart::TokenSpan& t : part.tokens) {
     if (t.type == TokenType::Whitespace) continue;
@@ -209,7 +212,7 @@ DatabaseEffect databaseEffectOf(const QueryPart& part) {
     if (t.type == TokenType::Insert || t.type == TokenType::Replace) return DatabaseEffect::None;
     break;
   }
-  const LeadingWords w = leadingWordsOf(part);
+  const LeadingWords w = leadingWordsOf(part, comments);
   if (w.count < 2 || !(is(w.words[1], "database") || is(w.words[1], "schema"))) {
     return DatabaseEffect::None;
   }
@@ -224,6 +227,118 @@ bool setsServerWide(const QueryPart& part) {
     if (isServerWideVariable(part.variable(a))) return true;
   }
   return false;
+}
+
+namespace {
+
+// Whether the first token of a part other than whitespace is INSERT or REPLACE: a statement that
+// does nothing the description tells, most of a dump's.
+bool beginsWithInsert(const QueryPart& part) {
+  for (const QueryPart::TokenSpan& t : part.tokens) {
+    if (t.type == TokenType::Whitespace) continue;
+    return t.type == TokenType::Insert || t.type == TokenType::Replace;
+  }
+  return false;
+}
+
+// psql's variables: «\set» and «\unset» lines, and statements that «\gset» ends.
+void describePsqlVariables(const QueryPart& part, PartDescription& d,
+                           PartDescription::Names& names) {
+  if (part.clientCommand) {
+    const PsqlVariableCommand command = psqlVariableCommandOf(part.text());
+    if (command.name.empty()) return;
+    d.psqlVariable = command.unset ? PsqlVariableStep::Unset : PsqlVariableStep::Set;
+    names.psqlVariables = command.name;
+    return;
+  }
+  if (part.tokens.empty() || part.tokens.back().type == TokenType::Terminator) return;
+  std::string variables = gsetVariablesOf(part);
+  if (variables.empty()) {
+    if (part.text().find("\\gset") == std::string::npos) return;
+    variables = "psql's variables";
+  }
+  d.psqlVariable = PsqlVariableStep::SetFromQuery;
+  names.psqlVariables = std::move(variables);
+}
+
+void describeStatement(const QueryPart& part, const DialectRules& rules, PartDescription& d,
+                       PartDescription::Names& names) {
+  if (rules.psqlStatements) describePsqlVariables(part, d, names);
+  if (beginsWithInsert(part)) return;
+  const CommentRules comments = rules.lexicon.comments();
+  d.transaction = transactionEffectOf(part, rules.implicitCommits, comments);
+  d.database = databaseEffectOf(part, comments);
+  if (rules.authorizationBlocks && grantsOrRevokes(part)) d.acl = AclStep::GrantOrRevoke;
+  if (rules.largeObjects) {
+    LargeObjectCall call = largeObjectCallOf(part);
+    switch (call.kind) {
+      case LargeObjectCall::Kind::None:
+        break;
+      case LargeObjectCall::Kind::Open:
+        d.largeObject = LargeObjectStep::Open;
+        names.largeObjectOid = std::move(call.oid);
+        break;
+      case LargeObjectCall::Kind::Write:
+        d.largeObject = LargeObjectStep::Write;
+        d.largeObjectBytes = call.bytes;
+        d.largeObjectBytesKnown = call.known;
+        break;
+      case LargeObjectCall::Kind::Close:
+        d.largeObject = LargeObjectStep::Close;
+        break;
+    }
+  }
+  SessionObjectChange objects = sessionObjectChangeOf(part);
+  d.sessionObject = objects.step;
+  names.sessionObjects = std::move(objects.names);
+}
+
+void describeSet(const QueryPart& part, const DialectRules& rules, PartDescription& d,
+                 PartDescription::Names& names) {
+  d.transaction = transactionEffectOf(part, rules.implicitCommits, rules.lexicon.comments());
+  if (rules.settingsByName || rules.authorizationBlocks) names.setting = settingOf(part);
+  if (rules.authorizationBlocks && names.setting == "session authorization") {
+    const LeadingWords w = leadingWordsOf(part, rules.lexicon.comments());
+    if (w.count > 0 && equalsIgnoringCase(w.words[0], "set")) d.acl = AclStep::Authorization;
+  }
+  if (rules.settingsByName) return;
+  d.serverWide = setsServerWide(part);
+  if (!d.serverWide) names.setFromQuery = variablesSetFromQuery(part);
+}
+
+bool emptyNames(const PartDescription::Names& n) {
+  return n.setting.empty() && n.setFromQuery.empty() && n.largeObjectOid.empty() &&
+         n.sessionObjects.empty() && n.psqlVariables.empty();
+}
+
+}  // namespace
+
+PartDescription describePart(const QueryPart& part, const DialectRules& rules) {
+  PartDescription d;
+  PartDescription::Names names;
+  switch (part.type) {
+    case QueryPartType::InsertHead:
+      // A head followed by rows ends with VALUES (and whitespace); one that ends with «;» is a
+      // whole statement.
+      d.rowsFollow = part.copy;
+      for (std::size_t i = part.tokens.size(); i-- > 0 && !part.copy;) {
+        if (part.tokens[i].type == TokenType::Whitespace) continue;
+        d.rowsFollow = part.tokens[i].type == TokenType::Values;
+        break;
+      }
+      return d;
+    case QueryPartType::Statement:
+      describeStatement(part, rules, d, names);
+      break;
+    case QueryPartType::Set:
+      describeSet(part, rules, d, names);
+      break;
+    default:
+      return d;
+  }
+  if (!emptyNames(names))
+    d.names = std::make_shared<const PartDescription::Names>(std::move(names));
+  return d;
 }
 
 }  // namespace halvorix::sql

@@ -3,34 +3,19 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/sql/dialectrules.h"
+#include "core/sql/partdescription.h"
 #include "core/sql/querypart.h"
+#include "core/sql/text.h"
 
 namespace halvorix::sql {
 
-// What a statement does to the transaction of its session, as far as splitting cares: a part file
-// that ends while a transaction may hold uncommitted work must commit it, or the session's end
-// rolls the work back.
-enum class TransactionEffect : std::uint8_t {
-  None,
-  Begin,           // START TRANSACTION; BEGIN, BEGIN WORK, BEGIN TRANSACTION
-  End,             // COMMIT, ROLLBACK
-  ImplicitCommit,  // DDL on tables, databases, views, routines, ...; LOCK TABLES
-  AutocommitOff,   // SET autocommit, in any of its forms
-  AutocommitOn,    // SET autocommit = 1 (commits what is open)
-};
-
 // The effect of a statement. `implicitCommits`: whether the dialect commits before DDL (MySQL and
-// MariaDB do; SQLite does not).
-TransactionEffect transactionEffectOf(const QueryPart& part, bool implicitCommits);
+// MariaDB do; SQLite does not); `comments`: the dialect's, skipped between its words.
+TransactionEffect transactionEffectOf(const QueryPart& part, bool implicitCommits,
+                                      CommentRules comments = mysqlComments);
 
-// What a statement does to whole databases, as far as splitting cares: after a DROP DATABASE the
-// database a user imports into is gone until a statement creates or selects one.
-enum class DatabaseEffect : std::uint8_t {
-  None,
-  Drop,    // DROP DATABASE, DROP SCHEMA
-  Create,  // CREATE DATABASE, CREATE SCHEMA
-};
-DatabaseEffect databaseEffectOf(const QueryPart& part);
+DatabaseEffect databaseEffectOf(const QueryPart& part, CommentRules comments = mysqlComments);
 
 // Whether a SET statement changes the server rather than the session (SET GLOBAL, SET
 // @@GLOBAL.x, SET PERSIST, SET PERSIST_ONLY) or an account (SET DEFAULT ROLE, SET PASSWORD): it
@@ -46,12 +31,17 @@ bool assignsUserVariables(const QueryPart& part);
 // Run again in a later session, it reads the data as it stands then.
 std::string variablesSetFromQuery(const QueryPart& part);
 
-// The first words of a statement, after blanks, block comments and a versioned comment's opener
-// («/*!40101 »), lower-cased; at most `n` of them, up to its terminator.
+// The first words of a statement (at most four, up to its terminator), after blanks, the
+// comments of `comments` and a versioned comment's opener («/*!40101 »).
 struct LeadingWords {
   std::string_view words[4];
   int count = 0;
 };
-LeadingWords leadingWordsOf(const QueryPart& part);
+LeadingWords leadingWordsOf(const QueryPart& part, CommentRules comments = mysqlComments);
+
+// Tells what `part` does, as the rooms after core/sql ask it, by the rules of its dialect: read
+// once, when the parser has read the part (or the placement has made one, a piece of a large
+// object's write). Rows and finishing clauses tell nothing.
+PartDescription describePart(const QueryPart& part, const DialectRules& rules);
 
 }  // namespace halvorix::sql

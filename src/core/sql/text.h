@@ -67,11 +67,39 @@ constexpr bool opensExecutableComment(int third, int fourth) noexcept {
   return third == '!' || third == '+' || (third == 'M' && fourth == '!');
 }
 
-// The length of the blanks and comments at the start of `s`: line comments («#», and «--» before
-// a blank or the end) through their line feed, and block comments that are remarks, through their
-// «*/» (or to the end, unclosed). Stops at a comment that carries statements («/*!», «/*M!»,
-// «/*+»).
-constexpr std::size_t blanksAndCommentsLength(std::string_view s) noexcept {
+// The length of the block comment that `s` begins with («/*»), through its «*/», or all of `s`
+// when it is not closed. `nested`: a «/*» inside opens a comment that its own «*/» closes.
+constexpr std::size_t blockCommentLength(std::string_view s, bool nested) noexcept {
+  std::size_t depth = 1;
+  for (std::size_t i = 2; i + 1 < s.size(); ++i) {
+    if (s[i] == '*' && s[i + 1] == '/') {
+      ++i;
+      if (--depth == 0) return i + 1;
+    } else if (nested && s[i] == '/' && s[i + 1] == '*') {
+      ++i;
+      ++depth;
+    }
+  }
+  return s.size();
+}
+
+// Which comments a dialect's text has, as the readers of a statement's words skip them.
+struct CommentRules {
+  bool hash = true;            // «#» opens a line comment
+  bool dashNeedsBlank = true;  // «--» opens one only before a blank or the end
+  bool nested = false;         // «/* /* */ */» is one comment
+  bool executable = true;      // «/*!», «/*M!» and «/*+» carry statements: no comment
+};
+// MySQL's and MariaDB's (and sqlite3's .dump, read as they are).
+inline constexpr CommentRules mysqlComments{};
+// PostgreSQL's, as psql reads them: «#» is an operator there.
+inline constexpr CommentRules postgresqlComments{false, false, true, false};
+
+// The length of the blanks and comments at the start of `s`, by `rules`: line comments through
+// their line feed, and block comments that are remarks through their «*/» (or to the end,
+// unclosed). Stops at a comment that carries statements.
+constexpr std::size_t blanksAndCommentsLength(std::string_view s,
+                                              CommentRules rules = mysqlComments) noexcept {
   std::size_t i = 0;
   while (i < s.size()) {
     const std::string_view rest = s.substr(i);
@@ -80,14 +108,15 @@ constexpr std::size_t blanksAndCommentsLength(std::string_view s) noexcept {
       ++i;
       continue;
     }
-    if (rest[0] == '#' || (rest.substr(0, 2) == "--" && (rest.size() == 2 || isBlank(rest[2])))) {
+    if ((rules.hash && rest[0] == '#') ||
+        (rest.substr(0, 2) == "--" &&
+         (!rules.dashNeedsBlank || rest.size() == 2 || isBlank(rest[2])))) {
       end = rest.find('\n');
       end = end == std::string_view::npos ? rest.size() : end + 1;
     } else if (rest.substr(0, 2) == "/*" &&
-               !opensExecutableComment(rest.size() > 2 ? rest[2] : -1,
-                                       rest.size() > 3 ? rest[3] : -1)) {
-      end = rest.find("*/", 2);
-      end = end == std::string_view::npos ? rest.size() : end + 2;
+               !(rules.executable && opensExecutableComment(rest.size() > 2 ? rest[2] : -1,
+                                                            rest.size() > 3 ? rest[3] : -1))) {
+      end = blockCommentLength(rest, rules.nested);
     } else {
       break;
     }

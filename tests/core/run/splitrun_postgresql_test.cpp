@@ -211,6 +211,26 @@ TEST_F(PostgreSQLSplit, AnOpenTransactionGoesOnInTheNextFile) {
   }
 }
 
+// The statement that opens the transaction is read with psql's comments: «--» needs no blank
+// after it, and comments nest. Read with MySQL's, these openings were no BEGIN, and the files
+// ended without a COMMIT, which psql rolls back at the session's end.
+TEST_F(PostgreSQLSplit, ATransactionIsToldThroughPsqlsComments) {
+  std::string body;
+  for (int i = 0; i < 40; ++i)
+    body += "CREATE TABLE t" + std::to_string(i) + " (a integer, b text);\n";
+  for (const std::string opening :
+       {"START--the load\nTRANSACTION;\n", "BEGIN /* a /* nested */ comment */;\n"}) {
+    SCOPED_TRACE(opening);
+    auto o = split("--\n-- PostgreSQL database dump\n--\n" + opening + body + "COMMIT;\n", 1200);
+    ASSERT_FALSE(o.doneErr) << o.doneErr->message();
+    ASSERT_GE(o.files.size(), 2u);
+    for (std::size_t i = 0; i + 1 < o.files.size(); ++i) {
+      EXPECT_TRUE(o.files[i].ends_with(";\nCOMMIT;\n")) << o.files[i];
+      EXPECT_TRUE(o.files[i + 1].starts_with("BEGIN;\nCREATE TABLE")) << o.files[i + 1];
+    }
+  }
+}
+
 // A dump with every construct that must not be cut inside, split at many maximums: each file
 // reads alone by psql's rules, and the files run what the dump runs, in its order.
 TEST_F(PostgreSQLSplit, EveryFileRunsAloneAtAnyMaximum) {
