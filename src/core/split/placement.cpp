@@ -5,69 +5,12 @@
 
 #include "core/sql/parser.h"
 #include "core/sql/psqlstatement.h"
-#include "core/sql/ridingcommands.h"
-#include "core/sql/sessionobjects.h"
+#include "core/sql/statementkind.h"
 #include "core/sql/text.h"
 
 namespace halvorix::split {
 
 namespace {
-
-// The text of a statement as it must stand in a preamble: ended by «;» whatever delimiter it
-// carried in the dump, and by a line feed.
-std::string asPreambleStatement(const sql::QueryPart& qp) {
-  // Under another delimiter a part that begins with SET may hold more statements after a «;»
-  // (SET @a = 1; DROP TABLE t; ...;;): only the SET is repeated, never what follows it.
-  for (std::size_t i = 0; i < qp.tokens.size(); ++i) {
-    if (qp.tokens[i].type == sql::TokenType::Word && qp.literal(i) == ";") {
-      return qp.text().substr(0, qp.tokens[i].begin + 1) + "\n";
-    }
-  }
-  std::string text = qp.text();
-  for (std::size_t i = qp.tokens.size(); i-- > 0;) {
-    if (qp.tokens[i].type == sql::TokenType::Terminator) {
-      if (qp.literal(i) != ";") text.replace(qp.tokens[i].begin, qp.tokens[i].size, ";");
-      // What follows in the preamble begins on a line of its own (a DELIMITER line must).
-      if (text.back() != '\n') text += '\n';
-      return text;
-    }
-    if (qp.tokens[i].type != sql::TokenType::Whitespace) break;
-  }
-  // The dump ended without a terminator: end the statement here.
-  text += ";\n";
-  return text;
-}
-
-// A client command line without the whitespace that stood before it.
-std::string asCommandLine(const sql::QueryPart& qp) {
-  std::string_view text = qp.text();
-  const std::size_t b = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-  std::string line(text.substr(b == std::string_view::npos ? text.size() : b));
-  if (line.empty() || line.back() != '\n') line += '\n';
-  return line;
-}
-
-// A statement that every later file repeats, as its preamble repeats it: without the client
-// commands that ride on it, which the dump runs once. An error when a command there ends or
-// clears the statement, so that what the client runs of it cannot be told.
-Result<std::string> asRepeatedStatement(const sql::QueryPart& qp, bool psql) {
-  if (qp.clientCommand) return asCommandLine(qp);
-  sql::RidingCommands riding = sql::cutRidingCommands(qp, psql);
-  switch (riding.outcome) {
-    case sql::RidingCommands::Outcome::None:
-      return asPreambleStatement(qp);
-    case sql::RidingCommands::Outcome::Cut:
-      return asPreambleStatement(riding.part);
-    case sql::RidingCommands::Outcome::Refused:
-      break;
-  }
-  return Error(Errc::Other,
-               "the client command " + riding.command + " stands inside \"" +
-                   std::string(sql::trimBlanks(qp.text().substr(0, 80))) +
-                   "\", a statement that every later part must repeat, and ends or clears it: "
-                   "what the client runs of it cannot be repeated alone; put the command on "
-                   "a line of its own, after the statement's delimiter");
-}
 
 bool isRowContinuation(sql::QueryPartType type) {
   return type == sql::QueryPartType::Row || type == sql::QueryPartType::FinishingClause;
@@ -80,7 +23,8 @@ Placement::Placement(std::uint64_t maxFileSize, PartSink& sink, const sql::Diale
       sink_(sink),
       rules_(dialect),
       baseReserve_(dialect.clauseReserve),
-      reserve_(dialect.clauseReserve) {
+      reserve_(dialect.clauseReserve),
+      replay_(dialect, watcher_) {
   updateThreshold();
 }
 
@@ -90,7 +34,7 @@ void Placement::updateThreshold() noexcept {
   const std::uint64_t reserve = reserve_ < maxFileSize_ ? reserve_ : baseReserve_;
   const std::uint64_t t = maxFileSize_ > reserve ? maxFileSize_ - reserve : 1;
   // Room for what ends a file now: the commit of an open transaction, and so on.
-  const std::uint64_t ending = fileEnding().size();
+  const std::uint64_t ending = replay_.fileEnding().size();
   const std::uint64_t endingRoom = ending > 0 ? ending + 1 : 0;
   threshold_ = t > endingRoom ? t - endingRoom : 1;
 }
@@ -161,144 +105,14 @@ bool Placement::beginsNewFile(sql::QueryPartType type, std::uint64_t partSize, s
   return size + partSize >= threshold();
 }
 
-std::vector<SessionWarning> Placement::sessionWarnings() const {
-  std::vector<SessionWarning> out;
-  for (const SessionWarning& w : warnings_) {
-    if (w.first >= 0) out.push_back(w);
-  }
-  return out;
-}
-
-void Placement::notePreamble(std::int64_t file) {
-  auto note = [&](int tag) {
-    SessionWarning& w = warnings_[static_cast<std::size_t>(tag)];
-    if (w.first < 0) w.first = file;
-    w.last = file;
-  };
-  sessionSettings_.forEachTag(note);
-  for (const PsqlVariable& v : psqlVariables_) {
-    if (v.tag >= 0) note(v.tag);
-  }
-}
-
-// Follows the temporary tables and prepared statements of the dump's session: which part makes
-// and drops them, and which later file uses them.
-void Placement::followSessionObjects(const sql::QueryPart& qp) {
-  const std::int64_t file = fileCount() - 1;
-  const sql::PartDescription& d = qp.description;
-  const std::vector<std::string>& names = d.sessionObjects();
-  for (const SessionObject& o : sessionObjects_) {
-    SessionWarning& w = warnings_[o.warning];
-    const bool uses = o.prepared ? d.sessionObject == sql::SessionObjectStep::Executes &&
-                                       sql::equalsIgnoringCase(names[0], o.lowerName)
-                                 : sql::namesTable(qp, o.lowerName);
-    if (w.origin == file || !uses) continue;
-    if (w.first < 0) w.first = file;
-    w.last = file;
-  }
-  auto forget = [&](std::string_view name, bool prepared) {
-    std::erase_if(sessionObjects_, [&](const SessionObject& o) {
-      return o.prepared == prepared && sql::equalsIgnoringCase(name, o.lowerName);
-    });
-  };
-  auto make = [&](std::string_view name, bool prepared) {
-    forget(name, prepared);
-    warnings_.push_back(
-        {prepared ? SessionWarning::Kind::PreparedStatement : SessionWarning::Kind::TemporaryTable,
-         std::string(name), file});
-    sessionObjects_.push_back({sql::asciiLower(name), prepared, warnings_.size() - 1});
-  };
-  switch (d.sessionObject) {
-    case sql::SessionObjectStep::MakesTable:
-      make(names[0], false);
-      break;
-    case sql::SessionObjectStep::DropsTables:
-      for (const std::string& name : names) forget(name, false);
-      break;
-    case sql::SessionObjectStep::Prepares:
-      make(names[0], true);
-      break;
-    case sql::SessionObjectStep::DropsPrepared:
-      forget(names[0], true);
-      break;
-    case sql::SessionObjectStep::Executes:
-    case sql::SessionObjectStep::None:
-      break;
-  }
-}
-
-namespace {
-
-// Takes the preamble's pieces as its text.
-struct PreambleText {
-  std::string text;
-  void add(std::string_view piece) { text += piece; }
-  void addSettings(const sql::SessionSettings& settings) {
-    for (const std::string& set : settings.statements()) text += set;
-  }
-};
-
-// Takes the preamble's pieces only as their size: the settings of a dump that sets a million
-// variables are not joined once more for every statement.
-struct PreambleSize {
-  std::uint64_t size = 0;
-  void add(std::string_view piece) { size += piece.size(); }
-  void addSettings(const sql::SessionSettings& settings) { size += settings.textBytes(); }
-};
-
-}  // namespace
-
-template <class Out>
-void Placement::buildPreamble(Out& out, bool head) const {
-  if (sandboxLine_) out.add(*sandboxLine_);
-  // psql's commands first: restricted mode refuses them, and a \connect begins a new session.
-  out.add(encodingLine_);
-  out.add(connectLine_);
-  for (const PsqlVariable& v : psqlVariables_) out.add(v.line);
-  out.add(restrictLine_);
-  out.addSettings(sessionSettings_);
-  if (lastUse_) out.add(*lastUse_);
-  // The dump's transaction goes on where the last file committed it.
-  if (explicitTransaction_) {
-    out.add(rules_.beginText);
-    // A large object being written is open again, at the end of what was written of it.
-    if (largeObject_) {
-      out.add("SELECT pg_catalog.lo_open('" + largeObject_->oid + "', 131072);\n" +
-              "SELECT pg_catalog.lo_lseek64(0, " + std::to_string(largeObject_->written) +
-              ", 0);\n");
-    }
-  }
-  if (delimiterCommand_) out.add(*delimiterCommand_);
-  if (head && insertHeadRemembered_) out.add(lastInsertHead_);
-}
-
-std::string Placement::preamble(const sql::QueryPart& qp) const {
-  PreambleText out;
-  buildPreamble(out, qp.type != sql::QueryPartType::InsertHead);
-  return std::move(out.text);
-}
-
-std::uint64_t Placement::repeatedSize() const {
-  PreambleSize out;
-  buildPreamble(out, false);
-  return out.size;
-}
-
 // Follows what a part changes of what later files repeat, writing nothing: once the files would
 // repeat too much, the rest of the dump is read only for the most they would repeat.
 void Placement::followWithoutWriting(const sql::QueryPart& qp) {
-  if (!repeatedPeak_) endingWhenStopped_ = fileEnding();
-  if (qp.type == sql::QueryPartType::Use) {
-    if (Result<std::string> use =
-            asRepeatedStatement(qp, !rules_.lexicon.backslashCommands.empty()))
-      lastUse_ = std::move(*use);
-  }
-  if (qp.type != sql::QueryPartType::Row && qp.type != sql::QueryPartType::InsertHead) {
-    (void)remember(qp);  // the run fails already
-    followTransaction(qp);
-  }
-  if (qp.type != sql::QueryPartType::Row) followClientSession(qp);
-  repeatedPeak_ = std::max(repeatedPeak_.value_or(0), repeatedSize());
+  if (!repeatedPeak_) endingWhenStopped_ = replay_.fileEnding();
+  // The run fails already: an error of what cannot be repeated is not told.
+  (void)replay_.take(qp);
+  (void)replay_.follow(qp, fileCount() - 1);
+  repeatedPeak_ = std::max(repeatedPeak_.value_or(0), replay_.repeatedSize());
 }
 
 Error Placement::repeatedTooLarge() const {
@@ -315,51 +129,6 @@ Error Placement::repeatedTooLarge() const {
                    std::to_string(smallest) + " bytes or more, which leaves them that quarter");
 }
 
-// Records what later preambles must repeat once `qp` is written.
-MaybeError Placement::remember(const sql::QueryPart& qp) {
-  switch (qp.type) {
-    case sql::QueryPartType::Set: {
-      // A server-wide setting runs once, where it stands: a second GTID_PURGED fails.
-      if (qp.description.serverWide) break;
-      Result<std::string> text = asRepeatedStatement(qp, rules_.settingsByName);
-      if (!text) return text.error();
-      if (rules_.settingsByName) {
-        // A SET sets one setting: a later one on it replaces it.
-        const std::string_view whole = qp.description.setting();
-        text->erase(0, sql::blankRunLength(*text));  // the blank lines before it in the dump
-        sessionSettings_.add(qp, std::move(*text), -1,
-                             whole.empty() ? std::string() : "pg:" + std::string(whole));
-        break;
-      }
-      // One that reads the data is named: later files run it against the data of their time.
-      const std::string_view fromQuery = qp.description.setFromQuery();
-      int tag = -1;
-      if (!fromQuery.empty()) {
-        warnings_.push_back(
-            {SessionWarning::Kind::SetFromQuery, std::string(fromQuery), fileCount() - 1});
-        tag = static_cast<int>(warnings_.size() - 1);
-      }
-      sessionSettings_.add(qp, std::move(*text), tag);
-      break;
-    }
-    case sql::QueryPartType::Delimiter:
-      if (!qp.delimiter.empty()) delimiter_ = qp.delimiter;
-      updateThreshold();
-      if (qp.delimiter == ";") {
-        delimiterCommand_.reset();
-      } else {
-        delimiterCommand_ = asCommandLine(qp);
-      }
-      break;
-    case sql::QueryPartType::Sandbox:
-      sandboxLine_ = asCommandLine(qp);
-      break;
-    default:
-      break;
-  }
-  return std::nullopt;
-}
-
 MaybeError Placement::failed(MaybeError err, std::int64_t file) {
   if (err && !failure_) {
     failure_ = err;
@@ -372,45 +141,13 @@ MaybeError Placement::beginFile(const std::string& preambleText) {
   if (failure_) return failure_;
   files_.emplace_back();
   lastInFile_ = LastPart::None;
-  fileRestricted_ = !restrictLine_.empty();
+  replay_.beginFile();
   MaybeError err = failed(sink_.beginFile(preambleText));
   files_.back().size = sink_.fileSize();
   return err;
 }
 
-void Placement::followTransaction(const sql::QueryPart& qp) {
-  if (qp.type != sql::QueryPartType::Statement && qp.type != sql::QueryPartType::Set) return;
-  switch (qp.description.transaction) {
-    case sql::TransactionEffect::Begin:
-      explicitTransaction_ = true;
-      break;
-    case sql::TransactionEffect::End:
-    case sql::TransactionEffect::ImplicitCommit:  // autocommit stays as it was
-      explicitTransaction_ = false;
-      break;
-    case sql::TransactionEffect::AutocommitOff:
-      autocommitOff_ = true;
-      break;
-    case sql::TransactionEffect::AutocommitOn:
-      autocommitOff_ = false;
-      explicitTransaction_ = false;
-      break;
-    case sql::TransactionEffect::None:
-      break;
-  }
-  updateThreshold();
-}
-
-std::string Placement::fileEnding() const {
-  std::string text;
-  if (largeObject_ && explicitTransaction_) text += "SELECT pg_catalog.lo_close(0);\n";
-  if (transactionOpen()) text += commitLine();
-  // The restricted mode that the file's \restrict began ends with the file.
-  if (fileRestricted_ && !restrictLine_.empty()) text += "\\un" + restrictLine_.substr(1);
-  return text;
-}
-
-MaybeError Placement::endFile() { return endFile(fileEnding()); }
+MaybeError Placement::endFile() { return endFile(replay_.fileEnding()); }
 
 MaybeError Placement::endFile(const std::string& ending) {
   if (files_.empty()) return std::nullopt;
@@ -421,90 +158,6 @@ MaybeError Placement::endFile(const std::string& ending) {
   }
   if (ending.empty() && !(rules_.partsEndWithLineFeed && !lastEndsLine_)) return std::nullopt;
   return write((lastEndsLine_ ? "" : "\n") + ending);
-}
-
-void Placement::followClientSession(const sql::QueryPart& qp) {
-  switch (qp.type) {
-    case sql::QueryPartType::Connect:
-      // A new session: in the database named, with the server's defaults, nothing open.
-      needsClient_ = true;
-      connectLine_ = sql::psqlCommandItself(qp.text());
-      sessionSettings_.clear();
-      explicitTransaction_ = false;
-      largeObject_.reset();
-      break;
-    case sql::QueryPartType::Encoding:
-      needsClient_ = true;
-      encodingLine_ = sql::psqlCommandItself(qp.text());
-      break;
-    case sql::QueryPartType::Restrict:
-      needsClient_ = true;
-      restrictLine_ = sql::psqlCommandItself(qp.text());
-      fileRestricted_ = true;
-      break;
-    case sql::QueryPartType::Unrestrict:
-      restrictLine_.clear();
-      fileRestricted_ = false;
-      break;
-    case sql::QueryPartType::InsertHead:
-      if (qp.copy) needsClient_ = true;
-      return;
-    case sql::QueryPartType::Statement: {
-      if (qp.clientCommand) needsClient_ = true;
-      if (!rules_.largeObjects) return;
-      followPsqlVariables(qp);
-      switch (qp.description.largeObject) {
-        case sql::LargeObjectStep::Open:
-          largeObject_ = LargeObject{std::string(qp.description.largeObjectOid()), 0, true};
-          break;
-        case sql::LargeObjectStep::Write:
-          if (largeObject_) {
-            largeObject_->written += qp.description.largeObjectBytes;
-            largeObject_->known = largeObject_->known && qp.description.largeObjectBytesKnown;
-          }
-          break;
-        case sql::LargeObjectStep::Close:
-          largeObject_.reset();
-          break;
-        case sql::LargeObjectStep::None:
-          return;
-      }
-      break;
-    }
-    default:
-      return;
-  }
-  updateThreshold();
-}
-
-// Follows psql's variables: «\set» and «\unset» lines, and statements that «\gset» ends.
-void Placement::followPsqlVariables(const sql::QueryPart& qp) {
-  std::string key;
-  std::string line;
-  int tag = -1;
-  switch (qp.description.psqlVariable) {
-    case sql::PsqlVariableStep::None:
-      return;
-    case sql::PsqlVariableStep::Set:
-    case sql::PsqlVariableStep::Unset:
-      key = qp.description.psqlVariables();
-      std::erase_if(psqlVariables_, [&](const PsqlVariable& v) { return v.key == key; });
-      if (qp.description.psqlVariable == sql::PsqlVariableStep::Unset) return;
-      line = sql::psqlCommandItself(qp.text());
-      break;
-    case sql::PsqlVariableStep::SetFromQuery:
-      needsClient_ = true;
-      line = qp.text().substr(sql::blankRunLength(qp.text()));
-      if (line.empty() || line.back() != '\n') line += '\n';
-      key = "\\gset " + line;
-      std::erase_if(psqlVariables_, [&](const PsqlVariable& v) { return v.key == key; });
-      // Set from the data: later files set them from the data as it stands then.
-      warnings_.push_back({SessionWarning::Kind::SetFromQuery,
-                           std::string(qp.description.psqlVariables()), fileCount() - 1});
-      tag = static_cast<int>(warnings_.size() - 1);
-      break;
-  }
-  psqlVariables_.push_back({std::move(key), std::move(line), tag});
 }
 
 MaybeError Placement::write(std::string_view text) {
@@ -643,11 +296,11 @@ bool Placement::cutLargeObjectWrite(const sql::QueryPart& s, following next, boo
       files_.empty()) {
     return false;
   }
-  const std::uint64_t fresh = preamble(s).size();
+  const std::uint64_t fresh = replay_.preamble(true).size();
   if (fresh + s.size() < threshold()) return false;
   const sql::LargeObjectWrite w = sql::largeObjectWriteOf(s);
   // A lowrite goes on in a later file only through the object opened again behind its bytes.
-  if (!w.cuttable || (!w.put && !(largeObject_ && largeObject_->known && explicitTransaction_))) {
+  if (!w.cuttable || (!w.put && !replay_.largeObjectReopens())) {
     return false;
   }
   // The call around the digits, with room for an offset that grows by a few digits.
@@ -695,19 +348,9 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
     return std::nullopt;
   }
   if (MaybeError err; cutLargeObjectWrite(s, next, last, err)) return err;
-  if (s.type == sql::QueryPartType::InsertHead) {
-    lastInsertHead_.assign(s.text());
-    insertHeadRemembered_ = true;
-  } else if (!isRowContinuation(s.type)) {
-    insertHeadRemembered_ = false;
-  }
-  if (s.type == sql::QueryPartType::Use) {
-    Result<std::string> use = asRepeatedStatement(s, !rules_.lexicon.backslashCommands.empty());
-    if (!use) return failed(use.error());
-    lastUse_ = std::move(*use);
-    selectsDatabase_ = true;
-  } else if (s.type == sql::QueryPartType::Connect ||
-             s.description.database == sql::DatabaseEffect::Create) {
+  if (MaybeError err = replay_.take(s)) return failed(err);
+  if (s.type == sql::QueryPartType::Use || s.type == sql::QueryPartType::Connect ||
+      s.description.database == sql::DatabaseEffect::Create) {
     selectsDatabase_ = true;
   }
 
@@ -719,7 +362,7 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
   if (rowDecidedNext_) newFile = *rowDecidedNext_;
   const LastPart lastAfterS = lastPartAfter(s, lastInFile_);
   // A large object whose written bytes are not known cannot be reopened behind them.
-  if (largeObject_ && !largeObject_->known) newFile = false;
+  if (replay_.largeObjectUncounted()) newFile = false;
   if (!newFile && s.type == sql::QueryPartType::InsertHead && lastInFile_ != LastPart::None &&
       lastInFile_ != LastPart::InsertHead && willCreateNewFile(s.size(), next.size)) {
     newFile = true;
@@ -737,11 +380,12 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
   // A file that would leave less than a quarter of the maximum for the dump's own statements is
   // not begun: files would grow with the square of the dump, each repeating what every one
   // before it set, until the disk is full.
-  if (newFile && repeatedSize() * 4 > maxFileSize_ * 3) {
+  if (newFile && replay_.repeatedSize() * 4 > maxFileSize_ * 3) {
     followWithoutWriting(s);
     return std::nullopt;
   }
-  const std::string preambleText = newFile ? preamble(s) : std::string();
+  const std::string preambleText =
+      newFile ? replay_.preamble(s.type != sql::QueryPartType::InsertHead) : std::string();
   const std::uint64_t sizeAfterS = (newFile ? preambleText.size() : size) + s.size();
   const bool nextBeginsNewFile =
       !last && beginsNewFile(next.type, next.size, sizeAfterS, lastAfterS);
@@ -758,7 +402,7 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
   }
   if (newFile || files_.empty()) {
     if (auto err = beginFile(preambleText)) return err;
-    if (newFile) notePreamble(fileCount() - 1);
+    if (newFile) replay_.noteRepeated(fileCount() - 1);
   }
   // A part held in part on disk fails here when its temporary file could not be written.
   MaybeError err = failed(s.writeTo([this](std::string_view piece) { return write(piece); }));
@@ -767,15 +411,14 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
   if (s.type == sql::QueryPartType::Row && !statementEnds) rowDecidedNext_ = nextBeginsNewFile;
   // A head may name a temporary table; a row or a clause names none.
   if (!isRowContinuation(s.type) &&
-      (!sessionObjects_.empty() || s.type == sql::QueryPartType::Statement)) {
-    followSessionObjects(s);
+      (watcher_.holdsObjects() || s.type == sql::QueryPartType::Statement)) {
+    watcher_.follow(s, fileCount() - 1);
   }
-  // Rows and heads, the bulk of a dump, change nothing that later files repeat.
+  MaybeError followErr = replay_.follow(s, fileCount() - 1);
   if (s.type != sql::QueryPartType::Row && s.type != sql::QueryPartType::InsertHead) {
-    if (auto rememberErr = remember(s)) return failed(rememberErr);
-    followTransaction(s);
+    updateThreshold();
   }
-  if (s.type != sql::QueryPartType::Row) followClientSession(s);
+  if (followErr) return failed(followErr);
   if (err) return err;
 
   // A COPY's data has no finishing clause: its file is ended.
@@ -786,7 +429,7 @@ MaybeError Placement::addPart(sql::QueryPart& s, following next, bool last) {
   if (statementEnds) {
     // The statement is over: its head is not repeated any more, and files that ended inside it
     // wait for no finishing clause.
-    insertHeadRemembered_ = false;
+    replay_.statementEnded();
     if (!filesEndingWithInserts_.empty()) {
       if (auto releaseErr = releaseHeldFiles()) return releaseErr;
     }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/split/partsink.h"
+#include "core/split/sessionreplay.h"
+#include "core/split/sessionwatcher.h"
 #include "core/sql/dialectrules.h"
 #include "core/sql/querypart.h"
 #include "core/sql/sessionsettings.h"
@@ -34,23 +36,6 @@ struct OversizedFile {
   std::optional<std::uint64_t> gzipSize;
   // It holds an INSERT statement whose rows do not read as rows, written whole as it stands.
   bool notRows = false;
-};
-
-// What a part file runs otherwise than the dump's one session would: a variable set from a query
-// that later files set again from the data as it stands then, or a temporary table or prepared
-// statement that later files use though their session never made it.
-struct SessionWarning {
-  enum class Kind : std::uint8_t {
-    SetFromQuery,       // `name`: the variables, «@a, @b»
-    TemporaryTable,     // `name`: the table
-    PreparedStatement,  // `name`: the statement
-  };
-  Kind kind;
-  std::string name;
-  std::int64_t origin;  // the file that sets or makes it
-  // The later files that set it again (in their preamble) or use it.
-  std::int64_t first = -1;
-  std::int64_t last = -1;
 };
 
 // The rules that decide where every query part goes: staging with one part of look-ahead, the
@@ -82,7 +67,7 @@ class Placement {
                                             bool stopped = false, std::string_view after = {});
   // Whether a part holds what only the dialect's own client runs: psql's backslash commands or
   // COPY data, the mysql client's commands.
-  bool needsClient() const noexcept { return needsClient_; }
+  bool needsClient() const noexcept { return replay_.needsClient(); }
   // Whether the dump selects its database (USE, \connect) or creates one.
   bool selectsDatabase() const noexcept { return selectsDatabase_; }
 
@@ -95,7 +80,7 @@ class Placement {
   }
   std::vector<OversizedFile> oversizedFiles() const;
   // What later files run otherwise than the dump's session would, in the order it came.
-  std::vector<SessionWarning> sessionWarnings() const;
+  std::vector<SessionWarning> sessionWarnings() const { return watcher_.warnings(); }
 
  private:
   // What the current file holds last, as far as the placement of the next part is concerned.
@@ -137,21 +122,10 @@ class Placement {
   // for a commit. Kept up to date by updateThreshold, since it is asked several times per part.
   std::uint64_t threshold() const noexcept { return threshold_; }
   void updateThreshold() noexcept;
-  // Whether a transaction may hold uncommitted work after the parts written so far.
-  bool transactionOpen() const noexcept { return explicitTransaction_ || autocommitOff_; }
-  std::string commitLine() const { return "COMMIT" + delimiter_ + "\n"; }
-  std::uint64_t commitLineSize() const noexcept { return 7 + delimiter_.size(); }
-  // What ends a file while the dump's session holds what it holds now: the close of an open large
-  // object, the commit of an open transaction, the end of restricted mode.
-  std::string fileEnding() const;
-  // Ends the current file before the next begins: writes its ending (`ending`, or fileEnding()),
+  // Ends the current file before the next begins: writes its ending (`ending`, or the replay's),
   // unless the file waits for a finishing clause, which the ending must follow.
   [[nodiscard]] MaybeError endFile();
   [[nodiscard]] MaybeError endFile(const std::string& ending);
-  // Follows what the client's session holds beyond SQL: psql's database, restricted mode and
-  // encoding, a large object open.
-  void followClientSession(const sql::QueryPart& qp);
-  void followTransaction(const sql::QueryPart& qp);
   [[nodiscard]] MaybeError releaseHeldFiles();
   [[nodiscard]] MaybeError finishInserts(const sql::QueryPart& qp);
   [[nodiscard]] MaybeError addStaged(const sql::QueryPart& next, bool last);
@@ -166,20 +140,9 @@ class Placement {
   // Keeps the first failure of the sink: after it nothing more is written. `file`: the file it
   // left unfinished, when not the current one.
   MaybeError failed(MaybeError err, std::int64_t file = -1);
-  std::string preamble(const sql::QueryPart& qp) const;
-  // Hands the preamble to `out` piece by piece (`out.add(text)`, `out.addSettings(settings)`);
-  // `head`: with the head of the INSERT statement going on.
-  template <class Out>
-  void buildPreamble(Out& out, bool head) const;
-  // The size of what every file repeats: the preamble without the head of a statement.
-  std::uint64_t repeatedSize() const;
   void followWithoutWriting(const sql::QueryPart& qp);
   // The error of a dump whose files would repeat too much, with the smallest maximum that works.
   Error repeatedTooLarge() const;
-  [[nodiscard]] MaybeError remember(const sql::QueryPart& qp);
-  // Notes the files that a preamble or a part of file `file` makes warnings of.
-  void notePreamble(std::int64_t file);
-  void followSessionObjects(const sql::QueryPart& qp);
 
   const std::uint64_t maxFileSize_;
   PartSink& sink_;
@@ -209,14 +172,6 @@ class Placement {
   // A piece of a large object's write being cut (cutLargeObjectWrite).
   sql::QueryPart writePiece_;
   bool cuttingWrite_ = false;
-  // The remembered INSERT head's text; its storage is kept between statements, so that dumps of
-  // one-row INSERT statements do not allocate for every row.
-  std::string lastInsertHead_;
-  bool insertHeadRemembered_ = false;
-  sql::SessionSettings sessionSettings_;         // the SET statements, each ending with «;»
-  std::optional<std::string> lastUse_;           // its text, ending with «;»
-  std::optional<std::string> delimiterCommand_;  // the DELIMITER line in force, unless «;»
-  std::optional<std::string> sandboxLine_;
   // Files that ended inside the statement now being written, waiting for its finishing clause;
   // `ending`: what follows the clause (a commit of the transaction open when the file ended).
   struct HeldFile {
@@ -224,45 +179,13 @@ class Placement {
     std::string ending;
   };
   std::vector<HeldFile> filesEndingWithInserts_;
-
-  // Temporary tables and prepared statements that the dump's session holds, and what they warn.
-  struct SessionObject {
-    std::string lowerName;
-    bool prepared;
-    std::size_t warning;  // in warnings_
-  };
-  std::vector<SessionObject> sessionObjects_;
-  std::vector<SessionWarning> warnings_;
-
-  bool explicitTransaction_ = false;  // opened by START TRANSACTION or BEGIN, not yet ended
-  bool autocommitOff_ = false;
-  std::string delimiter_ = ";";
   bool lastEndsLine_ = true;  // the text written last ends with a line feed
 
-  bool needsClient_ = false;
-  // PostgreSQL's session, as psql runs the dump.
   bool selectsDatabase_ = false;
-  std::string encodingLine_;  // the last «\encoding» line
-  // psql's variables, which every file sets again as the dump's session holds them (a
-  // \connect keeps them): the latest «\set» line of each, and the statements that «\gset»
-  // ends, which set them from a query. `tag`: the warning of a \gset, or -1.
-  struct PsqlVariable {
-    std::string key;  // the variable's name; of a \gset, its statement
-    std::string line;
-    int tag = -1;
-  };
-  std::vector<PsqlVariable> psqlVariables_;
-  void followPsqlVariables(const sql::QueryPart& qp);
-  std::string connectLine_;      // the last «\connect» line: later files begin in its database
-  std::string restrictLine_;     // «\restrict KEY» while the dump is in restricted mode
-  bool fileRestricted_ = false;  // the current file is in restricted mode
-  // The large object that pg_dump writes now (lo_open … lo_close), and the bytes written of it.
-  struct LargeObject {
-    std::string oid;
-    std::uint64_t written = 0;
-    bool known = true;  // every lowrite's bytes were counted: a later file can seek behind them
-  };
-  std::optional<LargeObject> largeObject_;
+  // What later files run otherwise than the dump's session would, and what each new file must
+  // begin with and each file end with.
+  SessionWatcher watcher_;
+  SessionReplay replay_;
 };
 
 }  // namespace halvorix::split
