@@ -123,7 +123,7 @@ GzipPartSink::GzipPartSink(std::function<std::string(std::int64_t)> fileName,
                            FileFolder* folder)
     : fileName_(std::move(fileName)),
       maxFileSize_(maxFileSize),
-      reserve_(reserve),
+      room_(maxFileSize > reserve ? maxFileSize - reserve : 1),
       level_(level),
       folder_(folder) {}
 
@@ -322,8 +322,13 @@ std::uint64_t GzipPartSink::minSettle() const noexcept {
 }
 
 std::uint64_t GzipPartSink::room() const noexcept {
-  // Below the least reserve the placement keeps.
-  const std::uint64_t limit = maxFileSize_ > reserve_ ? maxFileSize_ - reserve_ : 1;
+  // Below the size the placement fills the file to, and at least 1,000 bytes below the maximum,
+  // the sizes are settled before the placement cuts by them. Settled only 128 bytes below
+  // (PostgreSQL's reserve, where the placement cut), the PostgreSQL sample at 4,096 B made 2,537
+  // gzip parts instead of 1,222: the placement cut by bounds the sink had not settled yet.
+  constexpr std::uint64_t settleAhead = 1000;
+  const std::uint64_t ahead = maxFileSize_ > settleAhead ? maxFileSize_ - settleAhead : 1;
+  const std::uint64_t limit = std::min(room_, ahead);
   const std::uint64_t used = headerSize + endAllowance;
   return limit > used ? limit - used : 0;
 }

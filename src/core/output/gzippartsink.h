@@ -59,9 +59,9 @@ class GzipPartSink final : public split::PartSink {
   // of a dictionary; half a mebibyte keeps twice the threads busy on a part's text.
   static constexpr std::size_t blockSize = 512 * 1024;
 
-  // `reserve`: the room the placement keeps below the maximum for what it may append to a file
-  // later (a finishing clause); a file is settled before its size comes that close. `folder`: where
-  // the files are made, when the caller has it open.
+  // `reserve`: the room kept below the maximum for what may be appended to a file later, until
+  // the placement hands the sink the room it keeps (setRoom); a file is settled before its size
+  // comes near the rest. `folder`: where the files are made, when the caller has it open.
   GzipPartSink(std::function<std::string(std::int64_t)> fileName, std::uint64_t maxFileSize,
                std::uint64_t reserve, int level = defaultLevel, FileFolder* folder = nullptr);
   ~GzipPartSink() override;
@@ -78,6 +78,7 @@ class GzipPartSink final : public split::PartSink {
   [[nodiscard]] MaybeError replaceHeldByte(std::int64_t number, std::string_view text) override;
   [[nodiscard]] MaybeError releaseHeldBytes() override;
   std::uint64_t fileSize() const override;
+  void setRoom(std::uint64_t size) override { room_ = size; }
   bool sizesDependOnPieces() const noexcept override { return true; }
   [[nodiscard]] MaybeError finish() override;
   Removed removeFrom(std::int64_t number) override;
@@ -153,7 +154,8 @@ class GzipPartSink final : public split::PartSink {
 
   const std::function<std::string(std::int64_t)> fileName_;
   const std::uint64_t maxFileSize_;
-  const std::uint64_t reserve_;
+  // The size the placement fills the current file to (setRoom).
+  std::uint64_t room_;
   const int level_;
   FileFolder* const folder_;
   std::int64_t fileNumber_ = 0;          // the number the next file gets

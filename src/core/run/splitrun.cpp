@@ -30,13 +30,10 @@ constexpr const char* standardInputPartName = "dump";
 std::unique_ptr<split::PartSink> makeFileSink(output::PartFileNames& names,
                                               const SplitRequest& request) {
   if (!request.gzipParts) return std::make_unique<output::PartFileSink>(names);
-  // The largest reserve of any dialect, not the dump's own: the gzip sink settles its sizes once
-  // they come that close to the maximum, and with PostgreSQL's 128 bytes it settled too late to
-  // tell the placement exact sizes, which then cut parts of 4 KiB of pg_dump's COPY rows at half
-  // their size (2,537 parts of an 8 MiB dump instead of 1,222).
+  // The placement hands the sink the room it keeps for each file (PartSink::setRoom).
   return std::make_unique<output::GzipPartSink>(
-      [&names](std::int64_t number) { return names.fileName(number); }, request.maxPartSize,
-      split::clauseReserve, request.gzipLevel, &names);
+      [&names](std::int64_t number) { return names.fileName(number); }, request.maxPartSize, 0,
+      request.gzipLevel, &names);
 }
 
 // The most SQL a part of the request may hold; 0: no bound.

@@ -28,6 +28,10 @@ class PartSink {
   // The current file's size as it will stand on disk, or a safe bound above it (a compressing sink
   // cannot know its last bytes before they are written). The placement rules cut by it.
   virtual std::uint64_t fileSize() const = 0;
+  // The size the placement fills the current file to, from now on: the maximum less the room it
+  // keeps for what it may append later (a finishing clause, a commit). A sink that can only bound
+  // its size settles it before the bound comes near.
+  virtual void setRoom(std::uint64_t size) { (void)size; }
   // Whether fileSize depends on how the text comes in pieces (a compressor's does): the parser then
   // hands heads and rows apart instead of whole runs of them.
   virtual bool sizesDependOnPieces() const noexcept { return false; }

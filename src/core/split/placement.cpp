@@ -36,7 +36,11 @@ void Placement::updateThreshold() noexcept {
   // Room for what ends a file now: the commit of an open transaction, and so on.
   const std::uint64_t ending = replay_.fileEnding().size();
   const std::uint64_t endingRoom = ending > 0 ? ending + 1 : 0;
-  threshold_ = t > endingRoom ? t - endingRoom : 1;
+  const std::uint64_t threshold = t > endingRoom ? t - endingRoom : 1;
+  if (threshold == threshold_) return;
+  threshold_ = threshold;
+  // The one rule of the room left: the sink is told it, to settle its sizes before it.
+  sink_.setRoom(threshold_);
 }
 
 std::vector<OversizedFile> Placement::oversizedFiles() const {

@@ -159,7 +159,7 @@ class Placement {
   std::optional<bool> rowDecidedNext_;
   const std::uint64_t baseReserve_;  // the dialect's, before any clause was seen
   std::uint64_t reserve_;
-  std::uint64_t threshold_ = 0;
+  std::uint64_t threshold_ = 0;  // 0: not computed yet
   std::optional<sql::QueryPart> staged_;
   // Once a file would have to repeat more than three quarters of the maximum: nothing more is
   // written, and this is the most that a file would repeat in the dump read so far.

@@ -353,6 +353,28 @@ TEST(Placement, NothingIsWrittenAfterAFailure) {
   }
 }
 
+// The room left in a file has one rule, the placement's: the sink is told the size the files are
+// cut at whenever it changes (the dialect's reserve for a clause, a commit's room while a
+// transaction is open, a longer clause once one was seen), so that a sink that only bounds its
+// sizes settles them before the cut.
+TEST(Placement, TheSinkIsToldTheRoomTheFilesAreCutAt) {
+  const std::uint64_t max = 16 * 1024;
+  const std::string clause = "ON DUPLICATE KEY UPDATE " + std::string(1500, 'c') + ";\n";
+  std::string dump = "START TRANSACTION;\nINSERT INTO t VALUES ";
+  for (int r = 0; r < 50; ++r) dump += (r ? ",(" : "(") + std::to_string(r) + ")";
+  dump += " " + clause + "COMMIT;\nSELECT 1;\n";
+  testing::RecordingSink sink;
+  ASSERT_FALSE(testing::placeInto(dump, max, sink));
+  const std::uint64_t commitRoom = std::string("COMMIT;\n").size() + 1;
+  EXPECT_EQ(sink.rooms,
+            (std::vector<std::uint64_t>{max - 1000, max - 1000 - commitRoom,
+                                        max - clause.size() - commitRoom, max - clause.size()}));
+
+  testing::RecordingSink pg;
+  ASSERT_FALSE(testing::placeInto("--\n-- PostgreSQL database dump\n--\nSELECT 1;\n", max, pg));
+  EXPECT_EQ(pg.rooms, (std::vector<std::uint64_t>{max - 128}));
+}
+
 // Adminer's INSERT+UPDATE export writes a long clause after every statement: files keep room for
 // the longest one seen, and a file that still goes over is told apart.
 TEST(Placement, RoomForTheLongestFinishingClause) {

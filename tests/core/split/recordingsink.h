@@ -41,13 +41,15 @@ class RecordingSink final : public PartSink {
   }
   MaybeError releaseHeldBytes() override { return step(); }
   std::uint64_t fileSize() const override { return files.empty() ? 0 : files.back().size(); }
+  void setRoom(std::uint64_t size) override { rooms.push_back(size); }
   MaybeError finish() override {
     ++finished;
     return std::nullopt;
   }
 
   std::vector<std::string> files;
-  std::vector<std::int64_t> held;  // every file that was held for a clause
+  std::vector<std::int64_t> held;    // every file that was held for a clause
+  std::vector<std::uint64_t> rooms;  // every room the placement handed, in order
   int finished = 0;
   int failAt = -1;  // the operation (counted from 0) that fails, and every one after it
 
