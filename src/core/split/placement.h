@@ -39,10 +39,11 @@ struct OversizedFile {
 };
 
 // The rules that decide where every query part goes: staging with one part of look-ahead, the
-// rollover below the maximum, the preamble that every new file repeats (session settings, the
-// database in use, the client's delimiter, the open INSERT head), the «;» that ends a file's last
-// value row, and the finishing clause copied to every file that ended inside its statement. It
-// touches no file: everything goes to the sink.
+// rollover below the maximum (the room left, which it hands the sink), the «;» that ends a file's
+// last value row, and the finishing clause copied to every file that ended inside its statement.
+// What a new file begins with and a file ends with is the SessionReplay's, and what later files
+// run otherwise than the dump's session the SessionWatcher's; both read each part by its
+// description. It touches no file: everything goes to the sink.
 class Placement {
  public:
   // Places the parts of a dump of `dialect`, whose rules say what a part must begin and end with
