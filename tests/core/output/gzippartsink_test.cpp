@@ -60,6 +60,7 @@ class TeeSink final : public PartSink {
   }
   MaybeError releaseHeldBytes() override { return gz_.releaseHeldBytes(); }
   std::uint64_t fileSize() const override { return gz_.fileSize(); }
+  void setRoom(std::uint64_t size) override { gz_.setRoom(size); }
   MaybeError finish() override { return gz_.finish(); }
 
   testing::RecordingSink plain;
@@ -121,6 +122,33 @@ class GzipPartSinkTest : public testing::SplitFixture {
     }
   }
 };
+
+// A clause longer than the dialect's reserve makes the placement keep more room; the sink is told,
+// and settles its sizes before the placement cuts by them. Settling only the reserve below the
+// maximum, it still reported bounds when the placement cut: this dump, 1,131 bytes compressed,
+// went into 4 files at 4 KiB.
+TEST_F(GzipPartSinkTest, FilesSettleBelowTheRoomALongClauseLeaves) {
+  std::string clause = "ON DUPLICATE KEY UPDATE ";
+  for (int c = 0; c < 60; ++c) {
+    const std::string name = "`c" + std::to_string(100 + c) + "`";
+    clause += (c ? ", " : "") + name + " = VALUES(" + name + ")";
+  }
+  clause += ";\n";
+  std::string dump;
+  for (int s = 0; s < 3; ++s) {
+    dump += "INSERT INTO `wide` VALUES ";
+    for (int r = 0; r < 80; ++r) {
+      dump += (r ? ",\n(" : "(") + std::to_string(s) + "," + std::to_string(r) + ",'" +
+              std::string(40, 'v') + "')";
+    }
+    dump += "\n" + clause;
+  }
+  const GzipRun run = place(dump, 4096);
+  ASSERT_FALSE(run.err) << run.err->message();
+  EXPECT_EQ(run.texts.size(), 1u);
+  EXPECT_EQ(run.texts, run.plain);
+  expectSizesKept(run, 4096, dump);
+}
 
 TEST_F(GzipPartSinkTest, PartsHoldThePlainPlacementsTextCutAtTheSamePlaces) {
   std::mt19937 rng(1212);
