@@ -28,6 +28,7 @@ class SqlBoundSink final : public split::PartSink {
   [[nodiscard]] MaybeError replaceHeldByte(std::int64_t number, std::string_view text) override;
   [[nodiscard]] MaybeError releaseHeldBytes() override { return sink_->releaseHeldBytes(); }
   std::uint64_t fileSize() const override;
+  void setRoom(std::uint64_t size) override { sink_->setRoom(size); }
   bool sizesDependOnPieces() const noexcept override { return sink_->sizesDependOnPieces(); }
   [[nodiscard]] MaybeError finish() override { return sink_->finish(); }
   Removed removeFrom(std::int64_t number) override { return sink_->removeFrom(number); }
