@@ -11,8 +11,8 @@
 
 #include "core/run/splitrun.h"
 #include "tests/core/output/gunzip.h"
-#include "tests/core/run/splitfixture.h"
 #include "tests/core/rooms.h"
+#include "tests/core/run/splitfixture.h"
 
 namespace halvorix::test {
 namespace {
